@@ -1,0 +1,32 @@
+# The two commands a developer needs: `make run` and `make test`. Both install what is missing.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: setup configure build run test lint format bench clean
+
+setup:
+	@bash scripts/setup
+
+configure: setup
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@./$(BUILD)/pennrix
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+lint: configure
+	@bash scripts/lint $(BUILD)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+bench: build
+	@bash scripts/bench $(BUILD)
+
+clean:
+	@rm -rf $(BUILD)

@@ -1,0 +1,17 @@
+// Small text helpers: trimming, case, splitting.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pennrix::core {
+
+// Removes ASCII white space (space, tab, CR, LF, VT, FF) at both ends.
+std::string trim(std::string_view text);
+// ASCII lower case; other bytes (UTF-8 sequences) stay as they are.
+std::string ascii_lower(std::string_view text);
+std::vector<std::string> split(std::string_view text, char separator);
+bool starts_with(std::string_view text, std::string_view prefix);
+
+}  // namespace pennrix::core
