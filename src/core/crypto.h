@@ -1,0 +1,28 @@
+// Cryptographic helpers on OpenSSL: random bytes, Base64url, digests, HMAC.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pennrix::core {
+
+// Bytes from the operating system's cryptographically secure source; throws std::runtime_error
+// when none can be drawn.
+std::string random_bytes(std::size_t count);
+// Random text of `count` characters from a-z, A-Z and 0-9.
+std::string random_alphanumeric(std::size_t count);
+
+// URL-safe Base64 without padding ("-" and "_" instead of "+" and "/").
+std::string base64url_encode(std::string_view bytes);
+// Gives no value for characters outside the alphabet or an impossible length.
+std::optional<std::string> base64url_decode(std::string_view text);
+
+std::string md5_hex(std::string_view bytes);     // lower-case hexadecimal
+std::string sha256_hex(std::string_view bytes);  // lower-case hexadecimal
+std::string hmac_sha256(std::string_view key, std::string_view message);  // raw 32 bytes
+
+// Compares in time that does not depend on where the texts differ.
+bool constant_time_equals(std::string_view a, std::string_view b);
+
+}  // namespace pennrix::core
