@@ -12,7 +12,7 @@ namespace pennrix::config {
 
 // The start is refused; the message goes to standard error and the process ends non-zero.
 class ConfigRefused : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

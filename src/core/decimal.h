@@ -24,8 +24,8 @@ enum class Rounding {
 // digits with the last one rounded half to even (exact quotients keep their natural form:
 // 17/8 = 2.125, 6.0/3 = 2.0). A double never enters or leaves this type.
 class Decimal {
-public:
-    Decimal();  // 0
+  public:
+    Decimal();                    // 0
     Decimal(std::int64_t value);  // NOLINT(google-explicit-constructor): whole numbers mix freely
 
     // Plain ("-12.50", "3", ".5", "+1") or exponent notation ("1e2", "1.5E-3"); surrounding
@@ -66,7 +66,7 @@ public:
     // Same digits and exponent (2.0 and 2 differ): for tests of the printed form.
     bool same_representation(const Decimal& other) const;
 
-private:
+  private:
     // Coefficient as decimal digits without leading zeros ("0" for zero), kept as text so that
     // this header needs no big-integer library; arithmetic happens in decimal.cpp.
     bool m_negative = false;
