@@ -17,8 +17,6 @@ namespace pennrix::config {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 fs::path executable_dir() {
 #ifdef __APPLE__
     std::array<char, 4096> buffer{};
@@ -32,6 +30,8 @@ fs::path executable_dir() {
     return error ? fs::path() : exe.parent_path();
 #endif
 }
+
+namespace {
 
 fs::path home_dir() {
     auto home = env_value("HOME");

@@ -9,4 +9,7 @@ namespace pennrix::config {
 // source tree the program was built from.
 std::filesystem::path program_dir();
 
+// The folder of the running executable; empty when it cannot be found.
+std::filesystem::path executable_dir();
+
 }  // namespace pennrix::config
