@@ -250,6 +250,8 @@ Decimal::Decimal(Decimal&& other) noexcept
 }
 
 Decimal& Decimal::operator=(const Decimal& other) {
+    if (this == &other)
+        return *this;
     DecimalAccess::coefficient(*this) = DecimalAccess::coefficient(other);
     m_exponent = other.m_exponent;
     m_negative = other.m_negative;
@@ -476,14 +478,15 @@ Decimal& Decimal::operator/=(const Decimal& other) {
 }
 
 bool operator==(const Decimal& a, const Decimal& b) {
-    return (a <=> b) == 0;
+    return std::is_eq(a <=> b);
 }
 
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
     if (a.m_negative != b.m_negative)
         return a.m_negative ? std::strong_ordering::less : std::strong_ordering::greater;
-    const std::strong_ordering magnitude = DecimalAccess::compare_magnitude(a, b);
-    return a.m_negative ? 0 <=> magnitude : magnitude;
+    // Among negative numbers the larger magnitude is the smaller number.
+    return a.m_negative ? DecimalAccess::compare_magnitude(b, a)
+                        : DecimalAccess::compare_magnitude(a, b);
 }
 
 bool Decimal::same_representation(const Decimal& other) const {
