@@ -1,0 +1,106 @@
+// The HTML of a form's fields: label, input with the value kept, help text and errors.
+#include <fmt/format.h>
+
+#include "web/form.h"
+#include "web/html.h"
+
+namespace pennrix::web {
+
+namespace {
+
+std::string error_list(const std::vector<std::string>& errors, std::string_view css_class) {
+    if (errors.empty())
+        return {};
+    std::string html = fmt::format("<ul class=\"{}\">", css_class);
+    for (const auto& message : errors)
+        html += "<li>" + html_escape(message) + "</li>";
+    return html + "</ul>";
+}
+
+std::string input(std::string_view type, const std::string& id, const std::string& name,
+                  const std::string& value, std::string attributes) {
+    std::string html = fmt::format("<input type=\"{}\" name=\"{}\" id=\"{}\"", type,
+                                   html_escape(name), html_escape(id));
+    if (!value.empty())
+        html += " value=\"" + html_escape(value) + "\"";
+    return html + attributes + ">";
+}
+
+std::string select(const Field& field, const std::string& id, const std::string& name,
+                   const std::string& value, const std::string& attributes) {
+    std::string html = fmt::format("<select name=\"{}\" id=\"{}\"{}>", html_escape(name),
+                                   html_escape(id), attributes);
+    bool has_empty = false;
+    for (const auto& choice : field.choice_list())
+        has_empty = has_empty || choice.value.empty();
+    if (!has_empty)
+        html += "<option value=\"\">---------</option>";
+    for (const auto& choice : field.choice_list()) {
+        html += fmt::format("<option value=\"{}\"{}>{}</option>", html_escape(choice.value),
+                            choice.value == value ? " selected" : "", html_escape(choice.label));
+    }
+    return html + "</select>";
+}
+
+std::string widget(const Field& field, const std::string& id, const std::string& name,
+                   const std::string& value) {
+    std::string attributes = field.required() ? " required" : "";
+    if (field.length_limit())
+        attributes += fmt::format(" maxlength=\"{}\"", *field.length_limit());
+    switch (field.kind()) {
+        case FieldKind::LongText:
+            return fmt::format("<textarea name=\"{}\" id=\"{}\" rows=\"4\"{}>{}</textarea>",
+                               html_escape(name), html_escape(id), attributes, html_escape(value));
+        case FieldKind::Decimal:
+            // Text, not "number": a number input throws away "2,5" with a decimal comma.
+            return input("text", id, name, value, attributes + " inputmode=\"decimal\"");
+        case FieldKind::Integer:
+            return input("text", id, name, value, attributes + " inputmode=\"numeric\"");
+        case FieldKind::Date:
+            return input("date", id, name, value, attributes);
+        case FieldKind::Email:
+            return input("email", id, name, value, attributes);
+        case FieldKind::Choice:
+            return select(field, id, name, value, attributes);
+        case FieldKind::Boolean: {
+            bool ticked = !value.empty() && value != "0" && value != "false";
+            return input("checkbox", id, name, "",
+                         std::string(ticked ? " checked" : "") + attributes);
+        }
+        case FieldKind::Image:
+            return input("file", id, name, "", attributes + " accept=\"image/jpeg,image/png\"");
+        case FieldKind::Text:
+            break;
+    }
+    return input("text", id, name, value, attributes);
+}
+
+}  // namespace
+
+std::string Form::render_field(std::string_view name) const {
+    const Field& spec = field(name);
+    std::string sent_name = html_name(name);
+    std::string id = "id_" + sent_name;
+    const auto& messages = errors(name);
+    std::string html = fmt::format("<div class=\"field field-{}{}\">", html_escape(sent_name),
+                                   messages.empty() ? "" : " has-error");
+    std::string label =
+        fmt::format("<label for=\"{}\">{}</label>", html_escape(id), html_escape(spec.label()));
+    std::string control = widget(spec, id, sent_name, display_value(name));
+    // A checkbox reads best with its label behind it.
+    html += spec.kind() == FieldKind::Boolean ? control + label : label + control;
+    if (!spec.help_text().empty()) {
+        html += "<p class=\"help\">" + html_escape(spec.help_text()) + "</p>";
+    }
+    return html + error_list(messages, "errorlist") + "</div>";
+}
+
+std::string Form::render(std::string_view csrf_token) const {
+    std::string html = csrf_hidden_input(csrf_token);
+    html += error_list(m_form_errors, "errorlist nonfield");
+    for (const auto& spec : m_fields)
+        html += render_field(spec.name());
+    return html;
+}
+
+}  // namespace pennrix::web

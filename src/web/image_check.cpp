@@ -1,0 +1,41 @@
+#include "web/image_check.h"
+
+#include <climits>
+
+#include <stb_image.h>
+
+namespace pennrix::web {
+
+namespace {
+
+bool has_image_signature(std::string_view bytes) {
+    static constexpr std::string_view JPEG = "\xFF\xD8\xFF";
+    static constexpr std::string_view PNG = "\x89PNG\r\n\x1A\n";
+    return bytes.starts_with(JPEG) || bytes.starts_with(PNG);
+}
+
+}  // namespace
+
+bool is_accepted_image(std::string_view bytes) {
+    if (!has_image_signature(bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        return false;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0)
+        return false;
+    if (width <= 0 || height <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) {
+        return false;
+    }
+    // Only a full decode finds a file that is cut off or broken after its header.
+    stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 0);
+    if (pixels == nullptr)
+        return false;
+    stbi_image_free(pixels);
+    return true;
+}
+
+}  // namespace pennrix::web
