@@ -1,0 +1,129 @@
+#include "web/templates.h"
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include <kainjow/mustache.hpp>
+#include <nlohmann/json.hpp>
+
+namespace pennrix::web {
+
+namespace km = kainjow::mustache;
+
+namespace {
+
+km::data to_mustache(const nlohmann::ordered_json& value) {
+    switch (value.type()) {
+        case nlohmann::ordered_json::value_t::object: {
+            km::data object{km::data::type::object};
+            for (const auto& [key, item] : value.items())
+                object.set(key, to_mustache(item));
+            return object;
+        }
+        case nlohmann::ordered_json::value_t::array: {
+            km::data list{km::data::type::list};
+            for (const auto& item : value)
+                list.push_back(to_mustache(item));
+            return list;
+        }
+        case nlohmann::ordered_json::value_t::string:
+            return km::data{value.get_ref<const std::string&>()};
+        case nlohmann::ordered_json::value_t::boolean:
+            return km::data{value.get<bool>()};
+        case nlohmann::ordered_json::value_t::null:
+        case nlohmann::ordered_json::value_t::discarded:
+            return km::data{false};
+        default:
+            return km::data{value.dump()};
+    }
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in)
+        throw TemplateError("Vorlage nicht lesbar: " + path.string());
+    return text.str();
+}
+
+struct CachedTemplate {
+    std::filesystem::file_time_type modified;
+    std::shared_ptr<km::mustache> parsed;
+};
+
+// Parsed templates of this worker thread: mustache's render() changes the object, so threads
+// never share one. A changed file is parsed anew.
+std::map<std::filesystem::path, CachedTemplate>& template_cache() {
+    thread_local std::map<std::filesystem::path, CachedTemplate> cache;
+    return cache;
+}
+
+km::mustache& parsed_template(const std::filesystem::path& path) {
+    auto& cache = template_cache();
+    auto modified = std::filesystem::last_write_time(path);
+    auto& entry = cache[path];
+    if (!entry.parsed || entry.modified != modified) {
+        auto parsed = std::make_shared<km::mustache>(read_file(path));
+        if (!parsed->is_valid()) {
+            cache.erase(path);
+            throw TemplateError("Vorlage " + path.string() + ": " + parsed->error_message());
+        }
+        entry = {modified, std::move(parsed)};
+    }
+    return *entry.parsed;
+}
+
+bool is_safe_name(std::string_view name) {
+    return !name.empty() && name.front() != '/' && name.find("..") == std::string_view::npos;
+}
+
+}  // namespace
+
+TemplateEngine::TemplateEngine(std::vector<std::filesystem::path> folders)
+    : m_folders(std::move(folders)) {}
+
+std::filesystem::path TemplateEngine::find(std::string_view name) const {
+    if (!is_safe_name(name))
+        throw TemplateError("Ungültiger Vorlagenname: " + std::string(name));
+    for (const auto& folder : m_folders) {
+        auto candidate = folder / std::string(name);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error))
+            return candidate;
+    }
+    throw TemplateError("Vorlage nicht gefunden: " + std::string(name));
+}
+
+std::string TemplateEngine::render(std::string_view name, const nlohmann::ordered_json& view,
+                                   const std::function<std::string()>& csrf_token) const {
+    auto path = find(name);
+    km::mustache& page = parsed_template(path);
+    km::data data = to_mustache(view);
+    if (csrf_token) {
+        data.set("csrf_token",
+                 km::lambda{[&csrf_token](const std::string&) { return csrf_token(); }});
+    }
+    std::string html = page.render(data);
+    if (!page.is_valid()) {
+        std::string message = page.error_message();
+        template_cache().erase(path);  // the failed render leaves the parsed object unusable
+        throw TemplateError("Vorlage " + std::string(name) + ": " + message);
+    }
+    return html;
+}
+
+std::vector<std::filesystem::path> default_template_folders(
+    const std::filesystem::path& program_dir) {
+    std::vector<std::filesystem::path> folders;
+    if (!program_dir.empty())
+        folders.push_back(program_dir / "templates");
+#ifdef PENNRIX_SOURCE_DIR
+    folders.emplace_back(std::filesystem::path(PENNRIX_SOURCE_DIR) / "templates");
+#endif
+    return folders;
+}
+
+}  // namespace pennrix::web
