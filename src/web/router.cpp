@@ -219,6 +219,14 @@ std::string Router::url_for(std::string_view name, const UrlArgs& params,
     throw std::invalid_argument("Unbekannte Route: " + std::string(name));
 }
 
+bool Router::contains(std::string_view name) const {
+    for (const auto& route : m_routes) {
+        if (route.name() == name)
+            return true;
+    }
+    return false;
+}
+
 std::string Router::with_prefix(std::string_view path) const {
     return m_prefix + std::string(path);
 }

@@ -97,6 +97,7 @@ class Router {
     // A path of this program (without prefix) as a URL with the prefix.
     std::string with_prefix(std::string_view path) const;
 
+    bool contains(std::string_view name) const;
     const std::vector<Route>& routes() const { return m_routes; }
     const std::string& prefix() const { return m_prefix; }
 

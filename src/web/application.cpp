@@ -1,0 +1,57 @@
+#include "web/application.h"
+
+#include <fmt/format.h>
+
+#include "web/log.h"
+
+namespace pennrix::web {
+
+namespace {
+
+void log_outcome(const RequestContext& context, const Response& response) {
+    if (context.failure_logged || response.status < 400)
+        return;
+    auto level = response.status >= 500 ? LogLevel::Error : LogLevel::Warning;
+    logger().log(level, fmt::format("{} {} {}", response.status, context.request().method,
+                                    context.request().path));
+}
+
+}  // namespace
+
+Application::Application(config::Settings settings, Router router, NavigationProvider navigation,
+                         DemoGuard demo_guard)
+    : m_settings(std::move(settings)),
+      m_router(std::move(router)),
+      m_templates(default_template_folders(m_settings.program_dir)),
+      m_sessions(m_settings.secret_key),
+      m_environment{m_settings, m_router, m_templates, m_sessions, std::move(navigation)} {
+    m_pipeline.add(std::make_unique<SecurityHeadersStage>(m_settings));
+    m_pipeline.add(std::make_unique<StaticFilesStage>(m_settings));
+    m_pipeline.add(std::make_unique<SessionStage>(m_settings, m_sessions));
+    m_pipeline.add(std::make_unique<CommonStage>(m_settings));
+    m_pipeline.add(std::make_unique<FlashStage>());
+    m_pipeline.add(std::make_unique<DemoGuardStage>(std::move(demo_guard)));
+    m_pipeline.add(std::make_unique<FrameOptionsStage>());
+    m_pipeline.add(std::make_unique<RoutingStage>());
+    m_pipeline.add(std::make_unique<FormTokenStage>(m_settings));
+    m_pipeline.add(std::make_unique<HandlerStage>());
+}
+
+Response Application::handle(Request& request) const {
+    RequestContext context(request, m_environment);
+    Response response;
+    try {
+        response = m_pipeline.run(context);
+    } catch (const std::exception& failure) {
+        // A stage failed outside any handler (the session store, for instance).
+        logger().error(fmt::format("Interner Fehler bei {} {}: {}", request.method, request.path,
+                                   failure.what()));
+        context.failure_logged = true;
+        response = failure_response(failure, request, m_settings.debug);
+        apply_security_headers(response, request, m_settings);
+    }
+    log_outcome(context, response);
+    return response;
+}
+
+}  // namespace pennrix::web
