@@ -1,0 +1,49 @@
+#include "pages/shell.h"
+
+#include <memory>
+
+#include "pages/dashboard.h"
+#include "pages/manifest.h"
+#include "pages/navigation.h"
+#include "web/application.h"
+#include "web/context.h"
+#include "web/files/media_files.h"
+#include "web/stages.h"
+
+namespace pennrix::pages {
+
+namespace {
+
+using web::MethodRule;
+
+// Uploaded photos; only the local program (or a debug run) serves them itself.
+void add_media_route(web::Router& router, const config::Settings& settings) {
+    if (!settings.debug && !settings.local_mode)
+        return;
+    std::string prefix = web::media_prefix(settings);
+    if (prefix.empty())
+        return;
+    router.add("media", "/" + prefix + "<path:file_path>", MethodRule::Any,
+               [](web::RequestContext& context) {
+                   return web::serve_media_file(context.request(), context.settings().media_root,
+                                                context.text_param("file_path"));
+               });
+}
+
+}  // namespace
+
+web::Router build_routes(const config::Settings& settings) {
+    web::Router router(settings.script_name);
+    router.add("dashboard", "/", MethodRule::Any, dashboard);
+    router.add("pwa_manifest", "/manifest.webmanifest", MethodRule::Any, pwa_manifest);
+    add_media_route(router, settings);
+    return router;
+}
+
+std::function<web::Response(web::Request&)> build_application(const config::Settings& settings) {
+    auto application = std::make_shared<const web::Application>(settings, build_routes(settings),
+                                                                add_navigation_values);
+    return [application](web::Request& request) { return application->handle(request); };
+}
+
+}  // namespace pennrix::pages
