@@ -78,6 +78,10 @@ Field& Form::add_email(std::string name, std::string label) {
     return add(FieldKind::Email, std::move(name), std::move(label));
 }
 
+Field& Form::add_file(std::string name, std::string label) {
+    return add(FieldKind::File, std::move(name), std::move(label));
+}
+
 Field& Form::add_image(std::string name, std::string label) {
     return add(FieldKind::Image, std::move(name), std::move(label));
 }

@@ -18,7 +18,18 @@
 
 namespace pennrix::web {
 
-enum class FieldKind { Text, LongText, Decimal, Integer, Date, Choice, Boolean, Email, Image };
+enum class FieldKind {
+    Text,
+    LongText,
+    Decimal,
+    Integer,
+    Date,
+    Choice,
+    Boolean,
+    Email,
+    File,   // any uploaded file (a CSV list, for instance)
+    Image,  // an uploaded JPEG or PNG that decodes
+};
 
 struct Choice {
     std::string value;
@@ -104,6 +115,7 @@ class Form {
     // A checkbox; optional (unticked is false) unless made required.
     Field& add_boolean(std::string name, std::string label);
     Field& add_email(std::string name, std::string label);
+    Field& add_file(std::string name, std::string label);
     // An uploaded JPEG or PNG picture.
     Field& add_image(std::string name, std::string label);
 

@@ -203,7 +203,7 @@ void clean_upload(const Field& field, const UploadedFile* upload, CleanResult& r
         result.errors.emplace_back(EMPTY_FILE);
         return;
     }
-    if (!is_accepted_image(upload->read_all())) {
+    if (field.kind() == FieldKind::Image && !is_accepted_image(upload->read_all())) {
         result.errors.emplace_back(NOT_AN_IMAGE);
         return;
     }
@@ -279,7 +279,7 @@ Field& Field::help(std::string text) {
 CleanResult clean_field(const Field& field, const std::optional<std::string>& raw,
                         const UploadedFile* upload) {
     CleanResult result;
-    if (field.kind() == FieldKind::Image) {
+    if (field.kind() == FieldKind::File || field.kind() == FieldKind::Image) {
         clean_upload(field, upload, result);
         return result;
     }

@@ -67,6 +67,8 @@ std::string widget(const Field& field, const std::string& id, const std::string&
             return input("checkbox", id, name, "",
                          std::string(ticked ? " checked" : "") + attributes);
         }
+        case FieldKind::File:
+            return input("file", id, name, "", attributes);
         case FieldKind::Image:
             return input("file", id, name, "", attributes + " accept=\"image/jpeg,image/png\"");
         case FieldKind::Text:

@@ -101,7 +101,8 @@ std::string TemplateEngine::render(std::string_view name, const nlohmann::ordere
                                    const std::function<std::string()>& csrf_token) const {
     auto path = find(name);
     km::mustache& page = parsed_template(path);
-    km::data data = to_mustache(view);
+    // A view that is no object (an empty "{}" argument is null) still gets the token.
+    km::data data = view.is_object() ? to_mustache(view) : km::data{km::data::type::object};
     if (csrf_token) {
         data.set("csrf_token",
                  km::lambda{[&csrf_token](const std::string&) { return csrf_token(); }});

@@ -184,6 +184,11 @@ TEST(FormImages, CheckTheUploadOfTheirField) {
     EXPECT_EQ(clean_field(photo, std::nullopt, &none).errors.at(0),
               "Dieses Feld ist zwingend erforderlich.");
     EXPECT_TRUE(clean_field(Field(photo).optional(), std::nullopt, &none).errors.empty());
+    // A plain file field takes any bytes, but no empty file either.
+    Field list(FieldKind::File, "liste", "Liste");
+    EXPECT_EQ(printed(clean_field(list, std::nullopt, &text).value), "file");
+    EXPECT_EQ(clean_field(list, std::nullopt, &empty).errors.at(0),
+              "Die hochgeladene Datei ist leer.");
 }
 
 Form student_form(std::string prefix = {}) {
