@@ -1,0 +1,28 @@
+// Internal: all-or-nothing for the statements of one save or delete rule.
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+namespace pennrix::records::detail {
+
+// Outside a transaction it opens one (BEGIN IMMEDIATE, so that the write lock is taken before
+// the first read and a second writer waits instead of failing); inside the caller's transaction
+// it sets a savepoint, so that a failed rule undoes only its own statements and the caller
+// decides about the rest. Without commit() everything is undone when the scope ends.
+class WriteScope {
+  public:
+    explicit WriteScope(SQLite::Database& db);
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+    // Throws when the commit fails (a deferred reference check); everything is then undone.
+    void commit();
+
+  private:
+    SQLite::Database& m_db;
+    bool m_nested;
+    bool m_done = false;
+};
+
+}  // namespace pennrix::records::detail
