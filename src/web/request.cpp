@@ -6,7 +6,8 @@
 namespace pennrix::web {
 
 std::string UploadedFile::read_all() const {
-    if (!spooled_path) return content;
+    if (!spooled_path)
+        return content;
     std::ifstream in(*spooled_path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();

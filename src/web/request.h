@@ -17,7 +17,7 @@ namespace pennrix::web {
 // spooled to a temporary file (`spooled_path`), which is removed when the request ends.
 struct UploadedFile {
     std::string field_name;
-    std::string file_name;     // as the browser sent it; never trusted as a path
+    std::string file_name;  // as the browser sent it; never trusted as a path
     std::string content_type;
     std::uint64_t size = 0;
     std::string content;                                // when not spooled
