@@ -2,36 +2,40 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 namespace pennrix::records::detail {
 
 namespace {
-constexpr const char* SAVEPOINT_NAME = "pennrix_records_write";
-}
+const std::string SAVEPOINT = "SAVEPOINT pennrix_records_write";
+const std::string RELEASE = "RELEASE pennrix_records_write";
+const std::string ROLLBACK_TO = "ROLLBACK TO pennrix_records_write";
+}  // namespace
 
-WriteScope::WriteScope(SQLite::Database& db)
-    : m_db(db), m_nested(sqlite3_get_autocommit(db.getHandle()) == 0) {
-    if (m_nested) {
-        m_db.exec(std::string("SAVEPOINT ") + SAVEPOINT_NAME);
+WriteScope::WriteScope(SQLite::Database& db) : m_db(db) {
+    if (sqlite3_get_autocommit(db.getHandle()) != 0) {
+        m_transaction.emplace(db);
     } else {
-        m_db.exec("BEGIN IMMEDIATE");
+        m_db.exec(SAVEPOINT);
     }
 }
 
 WriteScope::~WriteScope() {
-    if (m_done)
-        return;
-    // Nothing may escape a destructor; a failed rollback leaves the connection to its owner.
-    if (m_nested) {
-        m_db.tryExec(std::string("ROLLBACK TO ") + SAVEPOINT_NAME);
-        m_db.tryExec(std::string("RELEASE ") + SAVEPOINT_NAME);
-    } else if (sqlite3_get_autocommit(m_db.getHandle()) == 0) {
-        m_db.tryExec("ROLLBACK");
-    }
+    if (m_transaction || m_released)
+        return;  // the transaction rolls back by itself
+    // Nothing may escape a destructor; a failed rollback leaves the caller's transaction to
+    // its own owner.
+    m_db.tryExec(ROLLBACK_TO);
+    m_db.tryExec(RELEASE);
 }
 
 void WriteScope::commit() {
-    m_db.exec(m_nested ? std::string("RELEASE ") + SAVEPOINT_NAME : std::string("COMMIT"));
-    m_done = true;
+    if (m_transaction) {
+        m_transaction->commit();
+        return;
+    }
+    m_db.exec(RELEASE);
+    m_released = true;
 }
 
 }  // namespace pennrix::records::detail

@@ -3,12 +3,16 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <optional>
+
+#include "db/connection.h"
+
 namespace pennrix::records::detail {
 
-// Outside a transaction it opens one (BEGIN IMMEDIATE, so that the write lock is taken before
-// the first read and a second writer waits instead of failing); inside the caller's transaction
-// it sets a savepoint, so that a failed rule undoes only its own statements and the caller
-// decides about the rest. Without commit() everything is undone when the scope ends.
+// Outside a transaction it opens one (db::Transaction: the write lock is taken before the first
+// read, so a second writer waits instead of failing); inside the caller's transaction it sets a
+// savepoint, so that a failed rule undoes only its own statements and the caller decides about
+// the rest. Without commit() everything is undone when the scope ends.
 class WriteScope {
   public:
     explicit WriteScope(SQLite::Database& db);
@@ -21,8 +25,8 @@ class WriteScope {
 
   private:
     SQLite::Database& m_db;
-    bool m_nested;
-    bool m_done = false;
+    std::optional<db::Transaction> m_transaction;  // empty when nested in the caller's
+    bool m_released = false;
 };
 
 }  // namespace pennrix::records::detail
