@@ -57,11 +57,13 @@ class TempDir {
 
 // A fresh migrated database file per test, with builders that save records with defaults.
 class RecordsTest : public ::testing::Test {
+  public:
+    SQLite::Database& db() { return *m_db; }
+
   protected:
     RecordsTest() : m_db(db::open_database(database_path())) { db::migrate(*m_db); }
 
     std::filesystem::path database_path() const { return m_dir.path() / "pennrix.sqlite3"; }
-    SQLite::Database& db() { return *m_db; }
 
     std::int64_t count(const std::string& table) {
         // The table name comes from the test itself, never from data.
