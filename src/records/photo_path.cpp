@@ -95,8 +95,9 @@ struct NameParts {
 NameParts split_extension(const std::string& name) {
     auto dot = name.rfind('.');
     NameParts parts{name, ""};
-    if (dot != std::string::npos && dot > 0)
+    if (dot != std::string::npos)
         parts = {name.substr(0, dot), name.substr(dot)};
+    // Nothing left of the stem (".jpg", "..", "???"): a fixed stem keeps the name meaningful.
     bool only_dots =
         std::all_of(parts.stem.begin(), parts.stem.end(), [](char c) { return c == '.'; });
     if (only_dots)
