@@ -19,25 +19,30 @@ using BigInt = boost::multiprecision::cpp_int;
 // only a runaway loop of multiplications can get here.
 constexpr std::int64_t MAX_EXPONENT = 100'000'000;
 
-// 10^n for the sizes that division and rounding use all the time, computed once.
-constexpr int CACHED_POWERS = 80;
+// 10^n. The powers that division and rounding use all the time come from a table, uncopied.
+class PowerOfTen {
+  public:
+    explicit PowerOfTen(std::int64_t n) {
+        static constexpr int TABLE_SIZE = 80;
+        static const std::array<BigInt, TABLE_SIZE> table = [] {
+            std::array<BigInt, TABLE_SIZE> powers;
+            powers[0] = 1;
+            for (int i = 1; i < TABLE_SIZE; ++i)
+                powers[i] = powers[i - 1] * 10;
+            return powers;
+        }();
+        if (n < TABLE_SIZE) {
+            m_value = &table[static_cast<std::size_t>(n)];
+        } else {
+            m_computed = boost::multiprecision::pow(BigInt(10), static_cast<unsigned>(n));
+        }
+    }
+    const BigInt& value() const { return m_value != nullptr ? *m_value : m_computed; }
 
-const BigInt& cached_power_of_ten(int n) {
-    static const std::array<BigInt, CACHED_POWERS> powers = [] {
-        std::array<BigInt, CACHED_POWERS> table;
-        table[0] = 1;
-        for (int i = 1; i < CACHED_POWERS; ++i)
-            table[i] = table[i - 1] * 10;
-        return table;
-    }();
-    return powers[n];
-}
-
-BigInt power_of_ten(std::int64_t n) {
-    if (n < CACHED_POWERS)
-        return cached_power_of_ten(static_cast<int>(n));
-    return boost::multiprecision::pow(BigInt(10), static_cast<unsigned>(n));
-}
+  private:
+    const BigInt* m_value = nullptr;
+    BigInt m_computed;
+};
 
 int count_digits(std::uint64_t value) {
     int digits = 1;
@@ -57,9 +62,9 @@ std::int64_t count_digits(const BigInt& value) {
         return count_digits(static_cast<std::uint64_t>(value));
     // 2^(bits-1) <= value < 2^bits: estimate from log10(2), then correct by comparison.
     std::int64_t digits = (bits - 1) * 30103 / 100000 + 1;
-    while (digits > 1 && value < power_of_ten(digits - 1))
+    while (digits > 1 && value < PowerOfTen(digits - 1).value())
         --digits;
-    while (value >= power_of_ten(digits))
+    while (value >= PowerOfTen(digits).value())
         ++digits;
     return digits;
 }
@@ -78,7 +83,8 @@ BigInt round_off(bool negative, const BigInt& coefficient, std::int64_t count, R
         // Everything is dropped and the dropped part is below half a unit.
         remainder = coefficient;
     } else {
-        boost::multiprecision::divide_qr(coefficient, power_of_ten(count), quotient, remainder);
+        boost::multiprecision::divide_qr(coefficient, PowerOfTen(count).value(), quotient,
+                                         remainder);
     }
     if (remainder.is_zero())
         return quotient;
@@ -97,7 +103,7 @@ BigInt round_off(bool negative, const BigInt& coefficient, std::int64_t count, R
             if (beyond)
                 break;
             const BigInt doubled = remainder * 2;
-            const int half = doubled.compare(power_of_ten(count));
+            const int half = doubled.compare(PowerOfTen(count).value());
             away =
                 half > 0 || (half == 0 && (rounding == Rounding::HalfUp || bit_test(quotient, 0)));
             break;
@@ -158,8 +164,8 @@ struct DecimalAccess {
         if (ea == eb)
             return {coefficient(a), coefficient(b)};
         if (ea > eb)
-            return {coefficient(a) * power_of_ten(ea - eb), coefficient(b)};
-        return {coefficient(a), coefficient(b) * power_of_ten(eb - ea)};
+            return {coefficient(a) * PowerOfTen(ea - eb).value(), coefficient(b)};
+        return {coefficient(a), coefficient(b) * PowerOfTen(eb - ea).value()};
     }
 
     static Decimal add(const Decimal& a, const Decimal& b, bool negate_b) {
@@ -201,9 +207,11 @@ struct DecimalAccess {
         BigInt quotient;
         BigInt remainder;
         if (shift >= 0) {
-            divide_qr(coefficient(a) * power_of_ten(shift), coefficient(b), quotient, remainder);
+            divide_qr(coefficient(a) * PowerOfTen(shift).value(), coefficient(b), quotient,
+                      remainder);
         } else {
-            divide_qr(coefficient(a), coefficient(b) * power_of_ten(-shift), quotient, remainder);
+            divide_qr(coefficient(a), coefficient(b) * PowerOfTen(-shift).value(), quotient,
+                      remainder);
         }
         if (!remainder.is_zero()) {
             // A last digit of 0 or 5 would look like an exact half or whole; 1 or 6 rounds the
@@ -242,6 +250,8 @@ Decimal::Decimal(Decimal&& other) noexcept
 }
 
 Decimal& Decimal::operator=(const Decimal& other) {
+    if (this == &other)
+        return *this;
     DecimalAccess::coefficient(*this) = DecimalAccess::coefficient(other);
     m_exponent = other.m_exponent;
     m_negative = other.m_negative;
@@ -329,7 +339,7 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
         for (std::size_t i = start; i < start + length; ++i) {
             chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
         }
-        coefficient = coefficient * power_of_ten(static_cast<std::int64_t>(length)) + chunk;
+        coefficient = coefficient * PowerOfTen(static_cast<std::int64_t>(length)).value() + chunk;
     }
     return DecimalAccess::make(negative, std::move(coefficient), exponent);
 }
@@ -366,8 +376,8 @@ Decimal Decimal::quantize(int places, Rounding rounding) const {
     const std::int64_t target = -static_cast<std::int64_t>(places);
     const BigInt& coefficient = DecimalAccess::coefficient(*this);
     if (target <= m_exponent) {
-        return DecimalAccess::make(m_negative, coefficient * power_of_ten(m_exponent - target),
-                                   target);
+        return DecimalAccess::make(m_negative,
+                                   coefficient * PowerOfTen(m_exponent - target).value(), target);
     }
     return DecimalAccess::make(
         m_negative, round_off(m_negative, coefficient, target - m_exponent, rounding), target);
@@ -394,7 +404,9 @@ bool Decimal::is_whole() const {
     if (count_digits(coefficient) <= -static_cast<std::int64_t>(m_exponent)) {
         return coefficient.is_zero();
     }
-    return (coefficient % power_of_ten(-static_cast<std::int64_t>(m_exponent))).is_zero();
+    const BigInt fraction =
+        coefficient % PowerOfTen(-static_cast<std::int64_t>(m_exponent)).value();
+    return fraction.is_zero();
 }
 
 Decimal Decimal::abs() const {
@@ -412,9 +424,9 @@ std::int64_t Decimal::to_int64() const {
     if (m_exponent > 19 && !coefficient.is_zero()) {
         magnitude = std::numeric_limits<std::uint64_t>::max();
     } else if (m_exponent >= 0) {
-        magnitude = coefficient * power_of_ten(m_exponent);
+        magnitude = coefficient * PowerOfTen(m_exponent).value();
     } else {
-        magnitude = coefficient / power_of_ten(-static_cast<std::int64_t>(m_exponent));
+        magnitude = coefficient / PowerOfTen(-static_cast<std::int64_t>(m_exponent)).value();
     }
     const BigInt limit = m_negative ? BigInt(std::numeric_limits<std::int64_t>::max()) + 1
                                     : BigInt(std::numeric_limits<std::int64_t>::max());
@@ -466,14 +478,15 @@ Decimal& Decimal::operator/=(const Decimal& other) {
 }
 
 bool operator==(const Decimal& a, const Decimal& b) {
-    return (a <=> b) == 0;
+    return std::is_eq(a <=> b);
 }
 
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
     if (a.m_negative != b.m_negative)
         return a.m_negative ? std::strong_ordering::less : std::strong_ordering::greater;
-    const std::strong_ordering magnitude = DecimalAccess::compare_magnitude(a, b);
-    return a.m_negative ? 0 <=> magnitude : magnitude;
+    // Among negative numbers the larger magnitude is the smaller number.
+    return a.m_negative ? DecimalAccess::compare_magnitude(b, a)
+                        : DecimalAccess::compare_magnitude(a, b);
 }
 
 bool Decimal::same_representation(const Decimal& other) const {

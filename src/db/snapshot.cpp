@@ -74,7 +74,7 @@ void check_label(std::string_view label) {
 }  // namespace
 
 std::filesystem::path backups_dir(const config::Settings& settings) {
-    const auto path = settings.backups_dir_path();
+    auto path = settings.backups_dir_path();
     std::filesystem::create_directories(path);
     return path;
 }

@@ -185,6 +185,36 @@ TEST(DecimalRounding, ToIntegral) {
     EXPECT_TRUE(dec("7").to_integral(Rounding::Floor).same_representation(dec("7")));
 }
 
+TEST(DecimalRounding, PointThresholdsRoundUpToTheStep) {
+    // max points × percent ÷ 100, then up to the next multiple of the point step, as the grading
+    // records do it; the steps keep the places of the stored fields.
+    struct Case {
+        const char* max_points;
+        const char* percent;
+        const char* step;
+        const char* raw;
+        const char* threshold;
+    };
+    const Case cases[] = {
+        {"40.00", "90.00", "1.00", "36.0000", "36.00"},
+        {"40.00", "65.00", "1.00", "26.0000", "26.00"},
+        {"23.00", "90.00", "1.00", "20.7000", "21.00"},
+        {"23.00", "90.00", "0.50", "20.7000", "21.00"},
+        {"23.00", "90.00", "0.25", "20.7000", "20.75"},
+        {"23.00", "50.00", "1.00", "11.5000", "12.00"},
+        {"23.00", "50.00", "0.50", "11.5000", "11.50"},
+        {"17.00", "65.00", "0.25", "11.0500", "11.25"},
+        {"7.00", "33.33", "0.50", "2.3331", "2.50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.max_points) + " × " + c.percent + " % by " + c.step);
+        const Decimal step = dec(c.step);
+        const Decimal raw = dec(c.max_points) * dec(c.percent) / 100;
+        EXPECT_EQ(raw.str(), c.raw);
+        EXPECT_EQ(((raw / step).to_integral(Rounding::Ceiling) * step).str(), c.threshold);
+    }
+}
+
 // Python's str() of a + b, a - b and a * b.
 struct ArithmeticCase {
     const char* a;
