@@ -18,7 +18,7 @@ std::string error_list(const std::vector<std::string>& errors, std::string_view 
 }
 
 std::string input(std::string_view type, const std::string& id, const std::string& name,
-                  const std::string& value, std::string attributes) {
+                  const std::string& value, const std::string& attributes) {
     std::string html = fmt::format("<input type=\"{}\" name=\"{}\" id=\"{}\"", type,
                                    html_escape(name), html_escape(id));
     if (!value.empty())

@@ -188,7 +188,8 @@ std::string Route::build_path(const UrlArgs& params) const {
     return path;
 }
 
-Router::Router(std::optional<std::string> script_name) : m_prefix(script_name.value_or("")) {}
+Router::Router(std::optional<std::string> script_name)
+    : m_prefix(std::move(script_name).value_or("")) {}
 
 void Router::add(std::string name, std::string pattern, MethodRule method, RouteHandler handler) {
     for (const auto& route : m_routes) {

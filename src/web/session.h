@@ -11,7 +11,7 @@
 namespace pennrix::web {
 
 inline constexpr std::string_view SESSION_COOKIE_NAME = "sessionid";
-inline constexpr std::int64_t SESSION_SECONDS = 14 * 24 * 60 * 60;  // two weeks
+inline constexpr std::int64_t SESSION_SECONDS = std::int64_t{14} * 24 * 60 * 60;  // two weeks
 
 // Loaded on first use, so requests that never touch the session never open the database.
 class Session {
