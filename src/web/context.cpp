@@ -79,9 +79,13 @@ Response RequestContext::redirect(std::string_view name, const UrlArgs& params,
 
 nlohmann::ordered_json RequestContext::navigation_values() {
     nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    nlohmann::ordered_json query = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : m_request.query.pairs())
+        query[name] = value;  // last wins
     values["request"] = {{"path", m_request.path},
                          {"query_string", m_request.query_string},
-                         {"full_path", m_request.full_path()}};
+                         {"full_path", m_request.full_path()},
+                         {"query", std::move(query)}};
     values["static_url"] = settings().static_file_url("");
     nlohmann::ordered_json messages = nlohmann::ordered_json::array();
     if (m_messages) {
