@@ -49,6 +49,12 @@ Response Application::handle(Request& request) const {
         context.failure_logged = true;
         response = failure_response(failure, request, m_settings.debug);
         apply_security_headers(response, request, m_settings);
+    } catch (...) {
+        logger().error(fmt::format("Interner Fehler bei {} {}: unbekannte Ausnahme", request.method,
+                                   request.path));
+        context.failure_logged = true;
+        response = Response::error(500);
+        apply_security_headers(response, request, m_settings);
     }
     log_outcome(context, response);
     return response;

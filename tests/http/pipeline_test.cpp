@@ -278,6 +278,9 @@ TEST_F(PipelineTest, DemoModeSendsSecureCookiesAndTransportSecurityOnSecureReque
 
 TEST_F(PipelineTest, HandlerFailuresAre500AndLoggedOnce) {
     LogCapture log;
+    std::vector<std::string> notified;  // the error sink sees error records only
+    web::logger().set_error_sink(
+        [&notified](const web::LogRecord& record) { notified.push_back(record.message); });
     auto server = start(local_settings(m_folder.path()));
     auto reply = server->get("/boom/");
     EXPECT_EQ(reply.status, 500);
@@ -291,6 +294,9 @@ TEST_F(PipelineTest, HandlerFailuresAre500AndLoggedOnce) {
     EXPECT_NE(records[0].message.find("kaputt"), std::string::npos);
     EXPECT_EQ(records[1].level, web::LogLevel::Warning);
     EXPECT_NE(records[1].message.find("404"), std::string::npos);
+    web::logger().set_error_sink({});
+    ASSERT_EQ(notified.size(), 1u);
+    EXPECT_EQ(notified[0], records[0].message);
 }
 
 TEST_F(PipelineTest, DebugModeShowsTheFailureEscaped) {
