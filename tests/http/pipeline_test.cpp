@@ -287,6 +287,7 @@ TEST_F(PipelineTest, HandlerFailuresAre500AndLoggedOnce) {
     EXPECT_EQ(reply.body.find("kaputt"), std::string::npos);  // no details outside debug mode
     EXPECT_EQ(reply.header("X-Frame-Options"), "DENY");
     EXPECT_EQ(server->get("/nichts/").status, 404);
+    web::logger().set_error_sink({});
 
     auto records = log.records();
     ASSERT_EQ(records.size(), 2u);
@@ -294,7 +295,6 @@ TEST_F(PipelineTest, HandlerFailuresAre500AndLoggedOnce) {
     EXPECT_NE(records[0].message.find("kaputt"), std::string::npos);
     EXPECT_EQ(records[1].level, web::LogLevel::Warning);
     EXPECT_NE(records[1].message.find("404"), std::string::npos);
-    web::logger().set_error_sink({});
     ASSERT_EQ(notified.size(), 1u);
     EXPECT_EQ(notified[0], records[0].message);
 }
