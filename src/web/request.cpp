@@ -5,8 +5,14 @@
 
 namespace pennrix::web {
 
+TempFile::~TempFile() {
+    std::error_code ignored;
+    std::filesystem::remove(m_path, ignored);
+}
+
 std::string UploadedFile::read_all() const {
-    if (!spooled_path) return content;
+    if (!spooled_path)
+        return content;
     std::ifstream in(*spooled_path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
