@@ -418,8 +418,9 @@ void MultipartParser::end_part() {
         m_result.fields.add(std::move(m_part.name), replace_invalid_utf8(m_part.value));
         return;
     }
+    // An empty file input: browsers send a part without file name and bytes. It means "no file".
     if (m_part.file.file_name.empty() && m_part.file.size == 0)
-        return;  // "no file"
+        return;
     m_result.files.push_back(std::move(m_part.file));
 }
 
