@@ -133,9 +133,15 @@ class BodySink {
     std::optional<int> m_failure;
 };
 
-struct FileDescriptor {
-    int fd;
+// Closes the file once httplib has let go of the content provider that reads it.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd(fd) {}
     ~FileDescriptor() { ::close(fd); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    const int fd;
 };
 
 }  // namespace
@@ -385,7 +391,7 @@ void HttpServer::Impl::send(Response& response, const std::string& accept_encodi
         send(missing, accept_encoding, out);
         return;
     }
-    auto file = std::make_shared<FileDescriptor>(FileDescriptor{fd});
+    auto file = std::make_shared<FileDescriptor>(fd);
     out.set_content_provider(
         static_cast<std::size_t>(info.st_size),
         content_type.empty() ? "application/octet-stream" : content_type,
