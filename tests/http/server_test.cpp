@@ -217,6 +217,26 @@ TEST_F(ServerTest, BodiesOverALimitAre400WithoutCallingTheHandler) {
     EXPECT_EQ(m_calls, 2);
 }
 
+TEST_F(ServerTest, ARefusedBodyLeavesTheConnectionInStep) {
+    ServerLimits limits;
+    limits.max_body_bytes = 4 * 1024 * 1024;
+    start(limits);
+    // Over the in-memory limit but small enough to read to its end: the connection stays usable.
+    HttpConnection connection(m_port);
+    const std::string over = "text=" + std::string(2621440, 'x');
+    const test::HeaderList form = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    EXPECT_EQ(connection.send({"POST", "/", form, over}).status, 400);
+    EXPECT_EQ(connection.send({"POST", "/", form, over, 4096}).status, 400);
+    EXPECT_EQ(connection.send({"GET", "/next"}).body, "GET /next\n");
+    // Over the whole-body limit: refused unread, and the connection is closed.
+    HttpConnection huge(m_port);
+    const auto refused = huge.send({"PUT", "/", {{"Content-Length", "99999999"}}, ""});
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.header("Connection"), "close");
+    EXPECT_TRUE(huge.closed_by_server(5000));
+    EXPECT_EQ(m_calls, 1);
+}
+
 TEST_F(ServerTest, MultipartUploadsSpoolLargeFilesAndRemoveThemAfterTheRequest) {
     start();
     std::string large(3 * 1024 * 1024, '\0');
@@ -335,6 +355,12 @@ TEST_F(ServerTest, OddPathsReachTheHandlerDecoded) {
     EXPECT_EQ(test::http_get(m_port, "/" + long_segment).body, "GET /" + long_segment + "\n");
     EXPECT_EQ(test::http_get(m_port, "/a%20b/%0A/%C3%A4").body, "GET /a b/\n/ä\n");
     EXPECT_EQ(test::http_request(m_port, {"DELETE", "/x", {}, "", 0}).body, "DELETE /x\n");
+    // Requests that httplib itself refuses still get our plain page.
+    HttpConnection garbage(m_port);
+    garbage.write_raw("NONSENSE\r\n\r\n");
+    const auto refused = garbage.read_reply();
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.body.find("Ungültige Anfrage (400)"), std::string::npos);
 }
 
 TEST_F(ServerTest, StaticAndMediaPathsNeverLeaveTheirFolders) {
