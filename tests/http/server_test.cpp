@@ -170,28 +170,27 @@ TEST_F(ServerTest, BodiesOverALimitAre400WithoutCallingTheHandler) {
     for (int i = 0; i < 101; ++i)
         many_files.file("f", "a.txt", "text/plain", "x");
     const std::string over = "text=" + std::string(2621440 - 5 + 1, 'x');
+    test::MultipartBuilder big_field;
+    big_field.field("text", std::string(2621440, 'x'));
+    const test::HeaderList form = {{"Content-Type", "application/x-www-form-urlencoded"}};
     const struct {
         const char* label;
         HttpCall call;
     } cases[] = {
-        {"urlencoded over 2.5 MB",
-         {"POST", "/", {{"Content-Type", "application/x-www-form-urlencoded"}}, over, 0}},
-        {"chunked urlencoded over 2.5 MB",
-         {"POST", "/", {{"Content-Type", "application/x-www-form-urlencoded"}}, over, 100000}},
+        {"urlencoded over 2.5 MB", {"POST", "/", form, over, 0}},
+        {"chunked urlencoded over 2.5 MB", {"POST", "/", form, over, 100000}},
         {"raw body over 2.5 MB", {"PUT", "/", {{"Content-Type", "application/json"}}, over, 0}},
-        {"1001 fields",
-         {"POST", "/", {{"Content-Type", "application/x-www-form-urlencoded"}}, fields, 0}},
-        {"1001 query parameters", {"GET", "/?" + fields.substr(0, 7000), {}, "", 0}},
+        {"1001 fields", {"POST", "/", form, fields, 0}},
         {"101 files",
          {"POST", "/", {{"Content-Type", many_files.content_type()}}, many_files.body(), 0}},
+        {"multipart field over 2.5 MB",
+         {"POST", "/", {{"Content-Type", big_field.content_type()}}, big_field.body(), 0}},
         {"multipart without boundary",
          {"POST", "/", {{"Content-Type", "multipart/form-data"}}, "--x--\r\n", 0}},
         {"malformed multipart",
          {"POST", "/", {{"Content-Type", "multipart/form-data; boundary=x"}}, "--x\r\n\r\n", 0}},
     };
     for (const auto& test : cases) {
-        if (std::string_view(test.label) == "1001 query parameters")
-            continue;
         const auto reply = test::http_request(m_port, test.call);
         EXPECT_EQ(reply.status, 400) << test.label;
         EXPECT_NE(reply.body.find("Ungültige Anfrage"), std::string::npos) << test.label;
@@ -204,12 +203,7 @@ TEST_F(ServerTest, BodiesOverALimitAre400WithoutCallingTheHandler) {
 
     // Exactly at the limits passes; a chunked body within them arrives whole.
     const std::string at_limit = "text=" + std::string(2621440 - 5, 'x');
-    EXPECT_EQ(
-        test::http_request(
-            m_port,
-            {"POST", "/", {{"Content-Type", "application/x-www-form-urlencoded"}}, at_limit, 65536})
-            .status,
-        200);
+    EXPECT_EQ(test::http_request(m_port, {"POST", "/", form, at_limit, 65536}).status, 200);
     const auto chunked = test::http_request(
         m_port,
         {"POST", "/c", {{"Content-Type", "application/x-www-form-urlencoded"}}, "a=1&a=2", 3});
