@@ -133,9 +133,75 @@ class BodySink {
     std::optional<int> m_failure;
 };
 
+// Where a body's bytes go: the multipart parser, or memory for urlencoded and other bodies.
+class BodyTarget {
+  public:
+    BodyTarget(const std::string& content_type, const ParseLimits& limits)
+        : m_type(media_type(content_type)), m_limits(limits) {
+        if (m_type != "multipart/form-data")
+            return;
+        if (auto boundary = parse_content_type_boundary(content_type)) {
+            m_parser.emplace(*boundary, limits);
+        }
+    }
+
+    // A status to refuse the body with, or nothing while it is fine.
+    std::optional<int> feed(std::string_view bytes) {
+        if (is_multipart()) {
+            if (m_parser && m_parser->feed(bytes))
+                return std::nullopt;
+            return 400;
+        }
+        if (m_memory.size() + bytes.size() > m_limits.max_memory_bytes)
+            return 400;
+        m_memory.append(bytes);
+        return std::nullopt;
+    }
+
+    // The status for a body that was refused: the parser knows when the fault was ours.
+    int failure_status(int fallback) {
+        if (!m_parser)
+            return fallback;
+        auto result = m_parser->finish();
+        return result ? fallback : status_for(result.error());
+    }
+
+    // 0 once the complete body is in the request, else the status to answer with.
+    int finish(Request& request) {
+        request.is_multipart = is_multipart();
+        if (is_multipart()) {
+            if (!m_parser)
+                return 400;
+            auto result = m_parser->finish();
+            if (!result)
+                return status_for(result.error());
+            request.form = std::move(result.value().fields);
+            request.files = std::move(result.value().files);
+            return 0;
+        }
+        if (m_type != "application/x-www-form-urlencoded") {
+            request.body = std::move(m_memory);
+            return 0;
+        }
+        auto form = parse_urlencoded(m_memory, m_limits);
+        if (!form)
+            return status_for(form.error());
+        request.form = std::move(form.value());
+        return 0;
+    }
+
+  private:
+    bool is_multipart() const { return m_type == "multipart/form-data"; }
+
+    std::string m_type;
+    const ParseLimits& m_limits;
+    std::optional<MultipartParser> m_parser;
+    std::string m_memory;
+};
+
 // Closes the file once httplib has let go of the content provider that reads it.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd(fd) {}
     ~FileDescriptor() { ::close(fd); }
     FileDescriptor(const FileDescriptor&) = delete;
@@ -269,66 +335,22 @@ Request HttpServer::Impl::convert_request(const httplib::Request& raw,
 
 int HttpServer::Impl::read_body(const httplib::Request& raw, const httplib::ContentReader& reader,
                                 const std::string& content_type, Request& request) const {
-    if (raw.has_header("Content-Length")) {
-        const auto declared = raw.get_header_value<std::uint64_t>("Content-Length");
-        if (declared > limits.max_body_bytes) {
-            close_after_response(raw);
-            return 400;
-        }
+    if (raw.has_header("Content-Length") &&
+        raw.get_header_value<std::uint64_t>("Content-Length") > limits.max_body_bytes) {
+        close_after_response(raw);
+        return 400;
     }
-    const std::string type = media_type(content_type);
+    BodyTarget target(content_type, limits.parse);
     BodySink sink(limits.max_body_bytes);
-    std::optional<MultipartParser> multipart;
-    if (type == "multipart/form-data") {
-        request.is_multipart = true;
-        const auto boundary = parse_content_type_boundary(content_type);
-        if (boundary)
-            multipart.emplace(*boundary, limits.parse);
-    }
-    std::string memory;
     const bool complete = reader([&](const char* data, std::size_t size) {
-        return sink.take({data, size}, [&](std::string_view bytes) -> std::optional<int> {
-            if (request.is_multipart) {
-                if (!multipart)
-                    return 400;
-                return multipart->feed(bytes) ? std::nullopt : std::optional<int>(400);
-            }
-            if (memory.size() + bytes.size() > limits.parse.max_memory_bytes)
-                return 400;
-            memory.append(bytes);
-            return std::nullopt;
-        });
+        return sink.take({data, size}, [&](std::string_view bytes) { return target.feed(bytes); });
     });
+    // A body we stopped reading leaves unread bytes on the connection: it cannot carry another.
     if (!complete)
         close_after_response(raw);
-    if (!complete || sink.failure()) {
-        // A multipart failure may be our own (no room for a spool file): ask the parser.
-        if (multipart && sink.failure()) {
-            auto result = multipart->finish();
-            if (!result)
-                return status_for(result.error());
-        }
-        return sink.failure().value_or(400);
-    }
-    if (request.is_multipart) {
-        if (!multipart)
-            return 400;
-        auto result = multipart->finish();
-        if (!result)
-            return status_for(result.error());
-        request.form = std::move(result.value().fields);
-        request.files = std::move(result.value().files);
-        return 0;
-    }
-    if (type != "application/x-www-form-urlencoded") {
-        request.body = std::move(memory);
-        return 0;
-    }
-    auto form = parse_urlencoded(memory, limits.parse);
-    if (!form)
-        return status_for(form.error());
-    request.form = std::move(form.value());
-    return 0;
+    if (!complete || sink.failure())
+        return target.failure_status(sink.failure().value_or(400));
+    return target.finish(request);
 }
 
 Response HttpServer::Impl::run_handler(Request& request) {
