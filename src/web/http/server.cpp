@@ -24,10 +24,10 @@ namespace {
 
 // After a limit is broken the rest of the body is still read (and thrown away) up to this much,
 // so that the client, still sending, gets to read our 400 instead of a reset connection.
-constexpr std::uint64_t DRAIN_ALLOWANCE = 64 * 1024 * 1024;
+constexpr std::uint64_t DRAIN_ALLOWANCE = std::uint64_t{64} * 1024 * 1024;
 // Smaller bodies are not worth a gzip header.
 constexpr std::size_t MIN_COMPRESS_BYTES = 256;
-constexpr std::size_t FILE_CHUNK_BYTES = 64 * 1024;
+constexpr std::size_t FILE_CHUNK_BYTES = std::size_t{64} * 1024;
 // Any path, "\n" included (a decoded "%0A"), goes to our one handler.
 constexpr const char* ANY_PATH = "[\\s\\S]*";
 
@@ -278,7 +278,7 @@ void HttpServer::Impl::configure() {
         out.set_content(error_for_status(out.status).body, "text/html; charset=utf-8");
     });
     server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& out, std::exception_ptr) {
+        [](const httplib::Request&, httplib::Response& out, const std::exception_ptr&) {
             out.status = 500;
             out.set_content(error_for_status(500).body, "text/html; charset=utf-8");
         });

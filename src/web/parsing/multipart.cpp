@@ -176,8 +176,8 @@ std::optional<std::string> parse_content_type_boundary(std::string_view content_
     return boundary;
 }
 
-MultipartParser::MultipartParser(std::string boundary, ParseLimits limits)
-    : m_delimiter("\r\n--" + boundary), m_limits(std::move(limits)), m_buffer("\r\n") {
+MultipartParser::MultipartParser(std::string_view boundary, ParseLimits limits)
+    : m_delimiter("\r\n--" + std::string(boundary)), m_limits(std::move(limits)), m_buffer("\r\n") {
     if (boundary.empty() || boundary.size() > MAX_BOUNDARY_LENGTH) {
         fail(ParseErrorKind::Malformed, "invalid multipart boundary");
     }
@@ -445,7 +445,7 @@ bool MultipartParser::fail(ParseErrorKind kind, std::string message) {
 
 ParseResult<MultipartBody> parse_multipart(std::string_view body, std::string_view boundary,
                                            const ParseLimits& limits) {
-    MultipartParser parser{std::string(boundary), limits};
+    MultipartParser parser{boundary, limits};
     parser.feed(body);
     return parser.finish();
 }

@@ -33,7 +33,7 @@ std::optional<std::string> parse_content_type_boundary(std::string_view content_
 // but counts towards max_files.
 class MultipartParser {
   public:
-    MultipartParser(std::string boundary, ParseLimits limits = {});
+    MultipartParser(std::string_view boundary, ParseLimits limits = {});
     ~MultipartParser();
     MultipartParser(const MultipartParser&) = delete;
     MultipartParser& operator=(const MultipartParser&) = delete;
