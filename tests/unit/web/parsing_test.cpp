@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -323,7 +324,8 @@ TEST(ParseMultipart, SpoolsFilesAboveTheThresholdToDiskWithTheirBytesIntact) {
 TEST(ParseMultipart, RemovesSpoolFilesOfABodyThatFails) {
     ParseLimits limits;
     limits.spool_threshold = 10;
-    const auto spool_dir = std::filesystem::temp_directory_path() / "pennrix-spool-test";
+    const auto spool_dir = std::filesystem::temp_directory_path() /
+                           ("pennrix-spool-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(spool_dir);
     std::filesystem::create_directories(spool_dir);
     limits.spool_dir = spool_dir;
