@@ -3,8 +3,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <thread>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -18,10 +18,12 @@ namespace {
 // Runs a program with arguments, without a shell; waits for it when asked.
 void run_program(const std::vector<std::string>& arguments, bool wait) {
     std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return;
     int status = 0;
     if (wait) {
         waitpid(pid, &status, 0);
@@ -40,11 +42,21 @@ std::string json_string_literal(const std::string& text) {
     std::string literal = "\"";
     for (unsigned char c : text) {
         switch (c) {
-            case '"': literal += "\\\""; break;
-            case '\\': literal += "\\\\"; break;
-            case '\n': literal += "\\n"; break;
-            case '\r': literal += "\\r"; break;
-            case '\t': literal += "\\t"; break;
+            case '"':
+                literal += "\\\"";
+                break;
+            case '\\':
+                literal += "\\\\";
+                break;
+            case '\n':
+                literal += "\\n";
+                break;
+            case '\r':
+                literal += "\\r";
+                break;
+            case '\t':
+                literal += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     literal += fmt::format("\\u{:04x}", c);

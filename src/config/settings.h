@@ -12,7 +12,7 @@ namespace pennrix::config {
 
 // The start is refused; the message goes to standard error and the process ends non-zero.
 class ConfigRefused : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -42,6 +42,8 @@ struct Settings {
     bool csrf_cookie_secure = false;
     long long hsts_seconds = 0;
 
+    // Server errors are posted to the notification topic only outside debug mode.
+    bool notifications_enabled() const { return !ntfy_url.empty() && !debug; }
     // Demo mode honours X-Forwarded-Proto; elsewhere a request is never secure.
     bool honours_forwarded_proto() const { return demo_mode; }
     // The static URL of a file below the static folder: "/static/" + path.

@@ -18,8 +18,8 @@ std::string base64url_encode(std::string_view bytes);
 // Gives no value for characters outside the alphabet or an impossible length.
 std::optional<std::string> base64url_decode(std::string_view text);
 
-std::string md5_hex(std::string_view bytes);     // lower-case hexadecimal
-std::string sha256_hex(std::string_view bytes);  // lower-case hexadecimal
+std::string md5_hex(std::string_view bytes);                              // lower-case hexadecimal
+std::string sha256_hex(std::string_view bytes);                           // lower-case hexadecimal
 std::string hmac_sha256(std::string_view key, std::string_view message);  // raw 32 bytes
 
 // Compares in time that does not depend on where the texts differ.

@@ -8,7 +8,8 @@ void FormData::add(std::string name, std::string value) {
 
 std::optional<std::string> FormData::get(std::string_view name) const {
     for (auto it = m_pairs.rbegin(); it != m_pairs.rend(); ++it) {
-        if (it->first == name) return it->second;
+        if (it->first == name)
+            return it->second;
     }
     return std::nullopt;
 }
@@ -21,11 +22,14 @@ std::string FormData::get_or(std::string_view name, std::string_view fallback) c
 std::vector<std::string> FormData::get_all(std::string_view name) const {
     std::vector<std::string> values;
     for (const auto& [key, value] : m_pairs) {
-        if (key == name) values.push_back(value);
+        if (key == name)
+            values.push_back(value);
     }
     return values;
 }
 
-bool FormData::contains(std::string_view name) const { return get(name).has_value(); }
+bool FormData::contains(std::string_view name) const {
+    return get(name).has_value();
+}
 
 }  // namespace pennrix::web

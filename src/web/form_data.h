@@ -10,7 +10,7 @@
 namespace pennrix::web {
 
 class FormData {
-public:
+  public:
     void add(std::string name, std::string value);
     // The last value given for the name (as browsers and most toolkits read a single field).
     std::optional<std::string> get(std::string_view name) const;
@@ -22,7 +22,7 @@ public:
     bool empty() const { return m_pairs.empty(); }
     const std::vector<std::pair<std::string, std::string>>& pairs() const { return m_pairs; }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> m_pairs;
 };
 

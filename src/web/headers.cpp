@@ -22,7 +22,8 @@ void Headers::set(std::string name, std::string value) {
 }
 
 void Headers::set_default(std::string name, std::string value) {
-    if (!contains(name)) add(std::move(name), std::move(value));
+    if (!contains(name))
+        add(std::move(name), std::move(value));
 }
 
 void Headers::remove(std::string_view name) {
@@ -31,7 +32,8 @@ void Headers::remove(std::string_view name) {
 
 std::optional<std::string> Headers::get(std::string_view name) const {
     for (const auto& [key, value] : m_fields) {
-        if (iequals(key, name)) return value;
+        if (iequals(key, name))
+            return value;
     }
     return std::nullopt;
 }
@@ -39,11 +41,14 @@ std::optional<std::string> Headers::get(std::string_view name) const {
 std::vector<std::string> Headers::get_all(std::string_view name) const {
     std::vector<std::string> values;
     for (const auto& [key, value] : m_fields) {
-        if (iequals(key, name)) values.push_back(value);
+        if (iequals(key, name))
+            values.push_back(value);
     }
     return values;
 }
 
-bool Headers::contains(std::string_view name) const { return get(name).has_value(); }
+bool Headers::contains(std::string_view name) const {
+    return get(name).has_value();
+}
 
 }  // namespace pennrix::web

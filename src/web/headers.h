@@ -10,7 +10,7 @@
 namespace pennrix::web {
 
 class Headers {
-public:
+  public:
     // Appends a field, also when one of the name exists (Set-Cookie, Vary).
     void add(std::string name, std::string value);
     // Replaces every field of the name by one.
@@ -23,7 +23,7 @@ public:
     bool contains(std::string_view name) const;
     const std::vector<std::pair<std::string, std::string>>& fields() const { return m_fields; }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> m_fields;
 };
 

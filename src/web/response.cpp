@@ -8,11 +8,15 @@ std::string Cookie::header_value() const {
     std::string text = fmt::format("{}={}; Path={}", name, value, path);
     if (max_age) {
         text += fmt::format("; Max-Age={}", *max_age);
-        if (*max_age == 0) text += "; Expires=Thu, 01 Jan 1970 00:00:00 GMT";
+        if (*max_age == 0)
+            text += "; Expires=Thu, 01 Jan 1970 00:00:00 GMT";
     }
-    if (http_only) text += "; HttpOnly";
-    if (secure) text += "; Secure";
-    if (!same_site.empty()) text += "; SameSite=" + same_site;
+    if (http_only)
+        text += "; HttpOnly";
+    if (secure)
+        text += "; Secure";
+    if (!same_site.empty())
+        text += "; SameSite=" + same_site;
     return text;
 }
 
@@ -69,7 +73,8 @@ constexpr ErrorText ERROR_TEXTS[] = {
 Response Response::error(int status) {
     const ErrorText* text = &ERROR_TEXTS[4];
     for (const auto& candidate : ERROR_TEXTS) {
-        if (candidate.status == status) text = &candidate;
+        if (candidate.status == status)
+            text = &candidate;
     }
     return html(fmt::format("<!doctype html>\n<html lang=\"de-AT\"><head><meta charset=\"utf-8\">"
                             "<title>{0}</title></head><body><h1>{0}</h1><p>{1}</p></body></html>\n",

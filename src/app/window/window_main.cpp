@@ -14,8 +14,10 @@ constexpr int EXIT_NO_DISPLAY = 3;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
-    if (!gtk_init_check(&argc, &argv)) return EXIT_NO_DISPLAY;
+    if (argc != 3)
+        return 2;
+    if (!gtk_init_check(&argc, &argv))
+        return EXIT_NO_DISPLAY;
 
     const std::string address = argv[1];
     const std::string storage = argv[2];
