@@ -349,6 +349,10 @@ TEST_F(ServerTest, OddPathsReachTheHandlerDecoded) {
     EXPECT_EQ(test::http_get(m_port, "/" + long_segment).body, "GET /" + long_segment + "\n");
     EXPECT_EQ(test::http_get(m_port, "/a%20b/%0A/%C3%A4").body, "GET /a b/\n/ä\n");
     EXPECT_EQ(test::http_request(m_port, {"DELETE", "/x", {}, "", 0}).body, "DELETE /x\n");
+    // A POST without any length has no body; it must not wait for the client to close.
+    HttpConnection no_length(m_port);
+    no_length.write_raw("POST /leer HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(no_length.read_reply().body, "POST /leer\n");
     // Requests that httplib itself refuses still get our plain page.
     HttpConnection garbage(m_port);
     garbage.write_raw("NONSENSE\r\n\r\n");
