@@ -41,10 +41,9 @@ ResolvedPath resolve_inside(const std::filesystem::path& root,
     if (error)
         return {};
     // Compare whole components, so "/media-old" is not inside "/media".
-    const auto [root_end, path_it] =
+    const auto differ =
         std::mismatch(real_root.begin(), real_root.end(), real_path.begin(), real_path.end());
-    (void)path_it;
-    if (root_end != real_root.end())
+    if (differ.first != real_root.end())
         return {PathLocation::Outside, {}};
     return {PathLocation::Inside, real_path};
 }
