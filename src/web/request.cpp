@@ -5,6 +5,11 @@
 
 namespace pennrix::web {
 
+TempFile::~TempFile() {
+    std::error_code ignored;
+    std::filesystem::remove(m_path, ignored);
+}
+
 std::string UploadedFile::read_all() const {
     if (!spooled_path)
         return content;

@@ -1,0 +1,115 @@
+#include "db/snapshot.h"
+
+#include "core/date_time.h"
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace pennrix::db {
+
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 5000;
+constexpr int LOCK_RETRIES = 50;
+constexpr auto LOCK_RETRY_PAUSE = std::chrono::milliseconds(100);
+
+std::string failure_message(const std::filesystem::path& target, std::string_view detail) {
+    return "Die Sicherungskopie der Datenbank „" + target.filename().string() +
+           "“ konnte nicht geschrieben werden (" + std::string(detail) +
+           "). Ist genug Speicherplatz frei?";
+}
+
+void remove_copy(const std::filesystem::path& path) noexcept {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::filesystem::remove(path.string() + suffix, ignored);
+    }
+}
+
+// One step that copies every page under one read transaction: in WAL mode writers go on
+// meanwhile, and unlike page-by-page steps the copy never restarts because of them.
+void run_backup(SQLite::Database& source, SQLite::Database& destination) {
+    sqlite3_backup* backup =
+        sqlite3_backup_init(destination.getHandle(), "main", source.getHandle(), "main");
+    if (backup == nullptr) {
+        throw std::runtime_error(sqlite3_errmsg(destination.getHandle()));
+    }
+    int step = sqlite3_backup_step(backup, -1);
+    for (int retry = 0; (step == SQLITE_BUSY || step == SQLITE_LOCKED) && retry < LOCK_RETRIES;
+         ++retry) {
+        std::this_thread::sleep_for(LOCK_RETRY_PAUSE);
+        step = sqlite3_backup_step(backup, -1);
+    }
+    const int finish = sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE) {
+        throw std::runtime_error(sqlite3_errstr(step));
+    }
+    if (finish != SQLITE_OK) {
+        throw std::runtime_error(sqlite3_errstr(finish));
+    }
+}
+
+void copy_into(const std::filesystem::path& from, const std::filesystem::path& to) {
+    SQLite::Database source(from, SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
+    SQLite::Database destination(to, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    run_backup(source, destination);
+    // The pages carry the live file's WAL mark; a copy must stand alone as one file.
+    destination.exec("PRAGMA journal_mode = DELETE");
+}
+
+void check_label(std::string_view label) {
+    const bool unsafe = label.empty() || label.find('/') != std::string_view::npos ||
+                        label.find('\\') != std::string_view::npos ||
+                        label.find("..") != std::string_view::npos;
+    if (unsafe) {
+        throw std::invalid_argument("snapshot label is not a plain file name part: " +
+                                    std::string(label));
+    }
+}
+
+}  // namespace
+
+std::filesystem::path backups_dir(const config::Settings& settings) {
+    auto path = settings.backups_dir_path();
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::optional<std::filesystem::path> snapshot_database(const config::Settings& settings,
+                                                       std::string_view label) {
+    check_label(label);
+    if (!std::filesystem::exists(settings.database_path)) {
+        return std::nullopt;
+    }
+    const std::string file_name = std::string(label) + "-" + core::file_time_stamp() + ".sqlite3";
+    std::filesystem::path target = settings.backups_dir_path() / file_name;
+    try {
+        target = backups_dir(settings) / file_name;
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw SnapshotFailed(failure_message(target, error.code().message()));
+    }
+    consistent_copy(settings.database_path, target);
+    return target;
+}
+
+void consistent_copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    auto partial = to;
+    partial += ".unfertig";
+    remove_copy(partial);
+    try {
+        copy_into(from, partial);
+        std::filesystem::rename(partial, to);
+    } catch (const std::filesystem::filesystem_error& error) {
+        remove_copy(partial);
+        throw SnapshotFailed(failure_message(to, error.code().message()));
+    } catch (const std::exception& error) {
+        remove_copy(partial);
+        throw SnapshotFailed(failure_message(to, error.what()));
+    }
+}
+
+}  // namespace pennrix::db

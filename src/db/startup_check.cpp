@@ -1,0 +1,221 @@
+#include "db/startup_check.h"
+
+#include "config/version.h"
+#include "core/date_time.h"
+#include "db/connection.h"
+#include "db/migrations.h"
+#include "db/snapshot.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace pennrix::db {
+
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 5000;
+constexpr std::array<const char*, 3> JOURNAL_SUFFIXES = {"-wal", "-shm", "-journal"};
+
+constexpr const char* NEWER_VERSION_MESSAGE =
+    "Deine Daten stammen von einer neueren Pennrix-Version. Bitte installiere die neueste "
+    "Version von Pennrix – deine Daten sind unverändert.";
+
+std::filesystem::path with_suffix(const std::filesystem::path& path, const char* suffix) {
+    return path.string() + suffix;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::vector<std::string> query_ledger(SQLite::Database& database) {
+    // Reading the schema first makes a file that is no database fail here, not pass as a
+    // database without a ledger.
+    SQLite::Statement probe(database,
+                            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                            "'tarven_migrations'");
+    probe.executeStep();
+    if (probe.getColumn(0).getInt() == 0) {
+        return {};
+    }
+    std::vector<std::string> names;
+    try {
+        SQLite::Statement query(database,
+                                "SELECT name FROM tarven_migrations WHERE app = 'grades'");
+        while (query.executeStep()) {
+            names.push_back(query.getColumn(0).getString());
+        }
+    } catch (const SQLite::Exception& error) {
+        // A ledger without the expected columns counts as no ledger; anything else is a file
+        // that cannot be read.
+        if (error.getErrorCode() != SQLITE_ERROR) {
+            throw;
+        }
+        return {};
+    }
+    return names;
+}
+
+// A read-only connection on a WAL file still creates "-wal" and "-shm" beside it; those that it
+// created are empty of data and go again, so the check leaves no trace.
+void remove_created_journal_files(const std::filesystem::path& database,
+                                  const std::array<bool, 3>& existed) {
+    std::error_code ignored;
+    for (std::size_t i = 0; i < JOURNAL_SUFFIXES.size(); ++i) {
+        const auto path = with_suffix(database, JOURNAL_SUFFIXES[i]);
+        if (existed[i] || !std::filesystem::exists(path, ignored)) {
+            continue;
+        }
+        const bool is_wal = i == 0;
+        if (is_wal && std::filesystem::file_size(path, ignored) != 0) {
+            continue;
+        }
+        std::filesystem::remove(path, ignored);
+    }
+}
+
+std::string unreadable_message(const std::filesystem::path& database,
+                               const SQLite::Exception& error) {
+    const int code = error.getErrorCode();
+    const std::string reason = code == SQLITE_NOTADB || code == SQLITE_CORRUPT
+                                   ? "keine SQLite-Datenbank oder beschädigt"
+                                   : error.what();
+    return "Die Datenbank „" + database.string() + "“ kann nicht gelesen werden (" + reason +
+           "). Pennrix startet nicht, damit die Datei unverändert bleibt.";
+}
+
+// Moves the database with its journal files, which belong to it; a "-wal" left behind would be
+// replayed into the new database.
+void move_database(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::vector<const char*> moved;
+    try {
+        for (const char* suffix : JOURNAL_SUFFIXES) {
+            if (std::filesystem::exists(with_suffix(from, suffix))) {
+                std::filesystem::rename(with_suffix(from, suffix), with_suffix(to, suffix));
+                moved.push_back(suffix);
+            }
+        }
+        std::filesystem::rename(from, to);
+    } catch (const std::filesystem::filesystem_error& error) {
+        std::error_code ignored;
+        for (const char* suffix : moved) {
+            std::filesystem::rename(with_suffix(to, suffix), with_suffix(from, suffix), ignored);
+        }
+        throw DatabaseRefused("Die Datenbank der Vorversion konnte nicht nach „" + to.string() +
+                              "“ verschoben werden (" + error.code().message() + ").");
+    }
+}
+
+std::optional<std::string> read_version_file(const std::filesystem::path& path) {
+    if (!std::filesystem::exists(path)) {
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (!file) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    std::string text = content.str();
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    return text.substr(first, last - first + 1);
+}
+
+// Written beside and renamed over, so a failed write never leaves half a version.
+void write_version_file(const std::filesystem::path& path, std::string_view version) {
+    auto partial = path;
+    partial += ".neu";
+    {
+        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+        file << version;
+        file.close();
+        if (!file) {
+            throw std::runtime_error("cannot write " + partial.string());
+        }
+    }
+    std::filesystem::rename(partial, path);
+}
+
+}  // namespace
+
+std::vector<std::string> read_applied_grades_migrations(const std::filesystem::path& database) {
+    if (!std::filesystem::exists(database)) {
+        return {};
+    }
+    std::array<bool, 3> existed{};
+    for (std::size_t i = 0; i < JOURNAL_SUFFIXES.size(); ++i) {
+        existed[i] = std::filesystem::exists(with_suffix(database, JOURNAL_SUFFIXES[i]));
+    }
+    try {
+        std::vector<std::string> names;
+        {
+            SQLite::Database connection(database, SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
+            names = query_ledger(connection);
+        }
+        remove_created_journal_files(database, existed);
+        return names;
+    } catch (const SQLite::Exception& error) {
+        remove_created_journal_files(database, existed);
+        throw DatabaseRefused(unreadable_message(database, error));
+    }
+}
+
+void check_compatibility(const config::Settings& settings, std::ostream& out) {
+    const auto applied = read_applied_grades_migrations(settings.database_path);
+    const auto& legacy = legacy_migration_names();
+    const bool older_generation = std::any_of(applied.begin(), applied.end(),
+                                              [&](const auto& n) { return contains(legacy, n); });
+    if (older_generation) {
+        const auto target =
+            backups_dir(settings) / ("datenbank-vor-0.3-" + core::file_time_stamp() + ".sqlite3");
+        move_database(settings.database_path, target);
+        out << "Datenbank der Vorversion nach " << target.string() << " verschoben.\n";
+        return;
+    }
+    const auto carried = carried_migration_names(GRADES_APP);
+    const bool newer_version = std::any_of(applied.begin(), applied.end(),
+                                           [&](const auto& n) { return !contains(carried, n); });
+    if (newer_version) {
+        throw DatabaseRefused(NEWER_VERSION_MESSAGE);
+    }
+}
+
+void snapshot_before_version_change(const config::Settings& settings, std::ostream& out) {
+    const auto version_file = settings.data_dir / "app_version";
+    const auto previous = read_version_file(version_file);
+    if (previous == config::APP_VERSION) {
+        return;
+    }
+    if (previous) {
+        const auto snapshot =
+            snapshot_database(settings, "vor-update-auf-" + std::string(config::APP_VERSION));
+        if (snapshot) {
+            out << "Sicherung vor Update angelegt: " << snapshot->string() << "\n";
+        }
+    }
+    write_version_file(version_file, config::APP_VERSION);
+}
+
+void apply_migrations(const config::Settings& settings) {
+    const auto database = open_database(settings.database_path);
+    migrate(*database);
+}
+
+void run_startup_database_steps(const config::Settings& settings, std::ostream& out) {
+    check_compatibility(settings, out);
+    snapshot_before_version_change(settings, out);
+    apply_migrations(settings);
+}
+
+}  // namespace pennrix::db

@@ -1,0 +1,108 @@
+#include "records/assessment_repository.h"
+
+#include "records/detail/cascade.h"
+#include "records/detail/lookup.h"
+#include "records/detail/stored_values.h"
+#include "records/grade_category_repository.h"
+#include "records/grade_computation.h"
+
+namespace pennrix::records {
+
+using detail::RowReader;
+
+namespace {
+
+const std::string SELECT =
+    "SELECT a.id, a.class_group_id, a.title, a.category_id, a.date, a.term, a.weight, "
+    "a.max_points, a.point_step, a.threshold_1_percent, a.threshold_2_percent, "
+    "a.threshold_3_percent, a.threshold_4_percent, a.notes FROM grades_assessment a ";
+const std::string ORDER = " ORDER BY a.date DESC, a.title, a.id";
+
+Assessment read_assessment(RowReader& row) {
+    Assessment assessment;
+    assessment.id = row.int64();
+    assessment.class_group_id = row.int64();
+    assessment.title = row.text();
+    assessment.category_id = row.int64();
+    assessment.date = row.date();
+    assessment.term = row.term();
+    assessment.weight = row.decimal(WEIGHT_PLACES);
+    assessment.max_points = row.optional_decimal(POINTS_PLACES);
+    assessment.point_step = row.decimal(POINT_STEP_PLACES);
+    assessment.threshold_1_percent = row.decimal(PERCENT_PLACES);
+    assessment.threshold_2_percent = row.decimal(PERCENT_PLACES);
+    assessment.threshold_3_percent = row.decimal(PERCENT_PLACES);
+    assessment.threshold_4_percent = row.decimal(PERCENT_PLACES);
+    assessment.notes = row.text();
+    return assessment;
+}
+
+}  // namespace
+
+std::optional<Assessment> AssessmentRepository::find(std::int64_t id) {
+    return detail::query_row(m_db, SELECT + "WHERE a.id = ?", read_assessment, id);
+}
+
+Assessment AssessmentRepository::get(std::int64_t id) {
+    return detail::found_or_throw(find(id), Assessment::info().label, id);
+}
+
+std::vector<Assessment> AssessmentRepository::list() {
+    return detail::query_rows(m_db, SELECT + ORDER, read_assessment);
+}
+
+std::vector<Assessment> AssessmentRepository::list_by_class_group(std::int64_t class_group_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE a.class_group_id = ?" + ORDER, read_assessment,
+                              class_group_id);
+}
+
+std::vector<Assessment> AssessmentRepository::list_by_category(std::int64_t category_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE a.category_id = ?" + ORDER, read_assessment,
+                              category_id);
+}
+
+EntryType AssessmentRepository::entry_type(const Assessment& assessment) {
+    GradeCategory category = GradeCategoryRepository(m_db).get(assessment.category_id);
+    return records::entry_type(assessment, category);
+}
+
+void AssessmentRepository::save(Assessment& assessment) {
+    if (assessment.id == 0)
+        return insert(assessment);
+    detail::require_changed(
+        detail::execute(m_db,
+                        "UPDATE grades_assessment SET title = ?, date = ?, term = ?, weight = ?, "
+                        "max_points = ?, point_step = ?, threshold_1_percent = ?, "
+                        "threshold_2_percent = ?, threshold_3_percent = ?, "
+                        "threshold_4_percent = ?, notes = ?, class_group_id = ?, "
+                        "category_id = ? WHERE id = ?",
+                        assessment.title, assessment.date, assessment.term, assessment.weight,
+                        assessment.max_points, assessment.point_step,
+                        assessment.threshold_1_percent, assessment.threshold_2_percent,
+                        assessment.threshold_3_percent, assessment.threshold_4_percent,
+                        assessment.notes, assessment.class_group_id, assessment.category_id,
+                        assessment.id),
+        Assessment::info().label, assessment.id);
+}
+
+void AssessmentRepository::insert(Assessment& assessment) {
+    detail::execute(m_db,
+                    "INSERT INTO grades_assessment (id, title, date, term, weight, max_points, "
+                    "point_step, threshold_1_percent, threshold_2_percent, threshold_3_percent, "
+                    "threshold_4_percent, notes, class_group_id, category_id) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    detail::id_or_null(assessment.id), assessment.title, assessment.date,
+                    assessment.term, assessment.weight, assessment.max_points,
+                    assessment.point_step, assessment.threshold_1_percent,
+                    assessment.threshold_2_percent, assessment.threshold_3_percent,
+                    assessment.threshold_4_percent, assessment.notes, assessment.class_group_id,
+                    assessment.category_id);
+    assessment.id = m_db.getLastInsertRowid();
+}
+
+void AssessmentRepository::remove(std::int64_t id) {
+    detail::remove_record(m_db, "grades_assessment", Assessment::info().label, id,
+                          detail::cascade_delete_assessment);
+}
+
+}  // namespace pennrix::records

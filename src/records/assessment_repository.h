@@ -1,0 +1,37 @@
+// Loading, saving and deleting assessments ("Leistungen").
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "records/grading.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace pennrix::records {
+
+// Lookup, save and insert conventions as in school_year_repository.h.
+class AssessmentRepository {
+  public:
+    explicit AssessmentRepository(SQLite::Database& db) : m_db(db) {}
+
+    std::optional<Assessment> find(std::int64_t id);
+    Assessment get(std::int64_t id);
+    std::vector<Assessment> list();  // newest date first, then title
+    std::vector<Assessment> list_by_class_group(std::int64_t class_group_id);  // assessments
+    std::vector<Assessment> list_by_category(std::int64_t category_id);        // assessments
+    // The entry type of the assessment's category (core::NotFound when either is missing).
+    EntryType entry_type(const Assessment& assessment);
+
+    void save(Assessment& assessment);
+    void insert(Assessment& assessment);
+    // Deletes its grades with their audit entries.
+    void remove(std::int64_t id);
+
+  private:
+    SQLite::Database& m_db;
+};
+
+}  // namespace pennrix::records

@@ -1,0 +1,100 @@
+#include "records/class_group_repository.h"
+
+#include "records/detail/cascade.h"
+#include "records/detail/lookup.h"
+#include "records/detail/stored_values.h"
+#include "records/detail/write_scope.h"
+#include "records/school_class_repository.h"
+
+namespace pennrix::records {
+
+using detail::RowReader;
+
+namespace {
+
+// Year and name are copied from the class on every save, so ordering by the subject's own copies
+// is ordering by its class (and still works for a subject without class).
+const std::string SELECT =
+    "SELECT g.id, g.school_class_id, g.school_year_id, g.name, g.subject, g.active_term, g.notes "
+    "FROM grades_classgroup g LEFT JOIN grades_schoolyear y ON y.id = g.school_year_id ";
+const std::string ORDER = " ORDER BY y.starts_on DESC, y.id, g.name, g.subject, g.id";
+
+ClassGroup read_group(RowReader& row) {
+    ClassGroup group;
+    group.id = row.int64();
+    group.school_class_id = row.optional_int64();
+    group.school_year_id = row.int64();
+    group.name = row.text();
+    group.subject = row.text();
+    group.active_term = row.term();
+    group.notes = row.text();
+    return group;
+}
+
+}  // namespace
+
+std::optional<ClassGroup> ClassGroupRepository::find(std::int64_t id) {
+    return detail::query_row(m_db, SELECT + "WHERE g.id = ?", read_group, id);
+}
+
+ClassGroup ClassGroupRepository::get(std::int64_t id) {
+    return detail::found_or_throw(find(id), ClassGroup::info().label, id);
+}
+
+std::vector<ClassGroup> ClassGroupRepository::list() {
+    return detail::query_rows(m_db, SELECT + ORDER, read_group);
+}
+
+std::vector<ClassGroup> ClassGroupRepository::list_by_year(std::int64_t school_year_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE g.school_year_id = ?" + ORDER, read_group,
+                              school_year_id);
+}
+
+std::vector<ClassGroup> ClassGroupRepository::list_by_class(std::int64_t school_class_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE g.school_class_id = ?" + ORDER, read_group,
+                              school_class_id);
+}
+
+void ClassGroupRepository::copy_from_class(ClassGroup& group) {
+    if (!group.school_class_id)
+        return;
+    SchoolClass school_class = SchoolClassRepository(m_db).get(*group.school_class_id);
+    group.school_year_id = school_class.school_year_id;
+    group.name = school_class.name;
+}
+
+void ClassGroupRepository::save(ClassGroup& group) {
+    copy_from_class(group);
+    if (group.id == 0)
+        return insert(group);
+    detail::require_changed(
+        detail::execute(m_db,
+                        "UPDATE grades_classgroup SET name = ?, subject = ?, active_term = ?, "
+                        "notes = ?, school_class_id = ?, school_year_id = ? WHERE id = ?",
+                        group.name, group.subject, group.active_term, group.notes,
+                        group.school_class_id, group.school_year_id, group.id),
+        ClassGroup::info().label, group.id);
+}
+
+void ClassGroupRepository::insert(ClassGroup& group) {
+    detail::execute(m_db,
+                    "INSERT INTO grades_classgroup (id, name, subject, active_term, notes, "
+                    "school_class_id, school_year_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                    detail::id_or_null(group.id), group.name, group.subject, group.active_term,
+                    group.notes, group.school_class_id, group.school_year_id);
+    group.id = m_db.getLastInsertRowid();
+}
+
+void ClassGroupRepository::follow_class(std::int64_t school_class_id) {
+    detail::WriteScope scope(m_db);
+    for (ClassGroup& group : list_by_class(school_class_id))
+        save(group);
+    scope.commit();
+}
+
+void ClassGroupRepository::remove(std::int64_t id) {
+    detail::remove_record(m_db, "grades_classgroup", ClassGroup::info().label, id,
+                          detail::cascade_delete_class_group);
+}
+
+}  // namespace pennrix::records

@@ -1,0 +1,100 @@
+#include "records/final_grade_repository.h"
+
+#include "records/detail/cascade.h"
+#include "records/detail/lookup.h"
+#include "records/detail/stored_values.h"
+#include "records/detail/write_scope.h"
+
+namespace pennrix::records {
+
+using detail::RowReader;
+
+namespace {
+
+const std::string SELECT =
+    "SELECT f.id, f.student_id, f.class_group_id, f.midyear_grade, f.final_grade "
+    "FROM grades_finalgrade f ";
+const std::string ORDER = " ORDER BY f.id";
+
+FinalGrade read_final_grade(RowReader& row) {
+    FinalGrade final_grade;
+    final_grade.id = row.int64();
+    final_grade.student_id = row.int64();
+    final_grade.class_group_id = row.int64();
+    final_grade.midyear_grade = row.optional_int64();
+    final_grade.final_grade = row.optional_int64();
+    return final_grade;
+}
+
+}  // namespace
+
+std::optional<FinalGrade> FinalGradeRepository::find(std::int64_t id) {
+    return detail::query_row(m_db, SELECT + "WHERE f.id = ?", read_final_grade, id);
+}
+
+FinalGrade FinalGradeRepository::get(std::int64_t id) {
+    return detail::found_or_throw(find(id), FinalGrade::info().label, id);
+}
+
+std::vector<FinalGrade> FinalGradeRepository::list() {
+    return detail::query_rows(m_db, SELECT + ORDER, read_final_grade);
+}
+
+std::vector<FinalGrade> FinalGradeRepository::list_by_student(std::int64_t student_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE f.student_id = ?" + ORDER, read_final_grade,
+                              student_id);
+}
+
+std::vector<FinalGrade> FinalGradeRepository::list_by_class_group(std::int64_t class_group_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE f.class_group_id = ?" + ORDER, read_final_grade,
+                              class_group_id);
+}
+
+std::optional<FinalGrade> FinalGradeRepository::find_for(std::int64_t student_id,
+                                                         std::int64_t class_group_id) {
+    return detail::query_row(m_db, SELECT + "WHERE f.student_id = ? AND f.class_group_id = ?",
+                             read_final_grade, student_id, class_group_id);
+}
+
+FoundOrCreated<FinalGrade> FinalGradeRepository::find_or_create(std::int64_t student_id,
+                                                                std::int64_t class_group_id) {
+    detail::WriteScope scope(m_db);
+    // A concurrent request may have inserted the row since our caller looked; the conflict clause
+    // then leaves it alone and the select below reads it.
+    int inserted = detail::execute(
+        m_db,
+        "INSERT INTO grades_finalgrade (midyear_grade, final_grade, class_group_id, student_id) "
+        "VALUES (NULL, NULL, ?, ?) ON CONFLICT (student_id, class_group_id) DO NOTHING",
+        class_group_id, student_id);
+    FinalGrade row =
+        detail::found_or_throw(find_for(student_id, class_group_id), FinalGrade::info().label, 0);
+    scope.commit();
+    return {row, inserted > 0};
+}
+
+void FinalGradeRepository::save(FinalGrade& final_grade) {
+    if (final_grade.id == 0)
+        return insert(final_grade);
+    detail::require_changed(
+        detail::execute(m_db,
+                        "UPDATE grades_finalgrade SET midyear_grade = ?, final_grade = ?, "
+                        "class_group_id = ?, student_id = ? WHERE id = ?",
+                        final_grade.midyear_grade, final_grade.final_grade,
+                        final_grade.class_group_id, final_grade.student_id, final_grade.id),
+        FinalGrade::info().label, final_grade.id);
+}
+
+void FinalGradeRepository::insert(FinalGrade& final_grade) {
+    detail::execute(m_db,
+                    "INSERT INTO grades_finalgrade (id, midyear_grade, final_grade, "
+                    "class_group_id, student_id) VALUES (?, ?, ?, ?, ?)",
+                    detail::id_or_null(final_grade.id), final_grade.midyear_grade,
+                    final_grade.final_grade, final_grade.class_group_id, final_grade.student_id);
+    final_grade.id = m_db.getLastInsertRowid();
+}
+
+void FinalGradeRepository::remove(std::int64_t id) {
+    detail::remove_record(m_db, "grades_finalgrade", FinalGrade::info().label, id);
+}
+
+}  // namespace pennrix::records

@@ -1,0 +1,83 @@
+#include "records/grade_category_repository.h"
+
+#include "records/detail/cascade.h"
+#include "records/detail/lookup.h"
+#include "records/detail/stored_values.h"
+
+namespace pennrix::records {
+
+using detail::RowReader;
+
+namespace {
+
+const std::string SELECT =
+    "SELECT c.id, c.class_group_id, c.name, c.weight, c.entry_type, c.grade_scale_template_id, "
+    "c.is_active FROM grades_gradecategory c ";
+const std::string ORDER = " ORDER BY c.name, c.id";
+
+GradeCategory read_category(RowReader& row) {
+    GradeCategory category;
+    category.id = row.int64();
+    category.class_group_id = row.int64();
+    category.name = row.text();
+    category.weight = row.decimal(WEIGHT_PLACES);
+    category.entry_type = row.entry_type();
+    category.grade_scale_template_id = row.optional_int64();
+    category.is_active = row.boolean();
+    return category;
+}
+
+}  // namespace
+
+std::optional<GradeCategory> GradeCategoryRepository::find(std::int64_t id) {
+    return detail::query_row(m_db, SELECT + "WHERE c.id = ?", read_category, id);
+}
+
+GradeCategory GradeCategoryRepository::get(std::int64_t id) {
+    return detail::found_or_throw(find(id), GradeCategory::info().label, id);
+}
+
+std::vector<GradeCategory> GradeCategoryRepository::list() {
+    return detail::query_rows(m_db, SELECT + ORDER, read_category);
+}
+
+std::vector<GradeCategory> GradeCategoryRepository::list_by_class_group(
+    std::int64_t class_group_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE c.class_group_id = ?" + ORDER, read_category,
+                              class_group_id);
+}
+
+std::vector<GradeCategory> GradeCategoryRepository::list_by_template(std::int64_t template_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE c.grade_scale_template_id = ?" + ORDER,
+                              read_category, template_id);
+}
+
+void GradeCategoryRepository::save(GradeCategory& category) {
+    if (category.id == 0)
+        return insert(category);
+    detail::require_changed(
+        detail::execute(m_db,
+                        "UPDATE grades_gradecategory SET name = ?, weight = ?, entry_type = ?, "
+                        "is_active = ?, class_group_id = ?, grade_scale_template_id = ? "
+                        "WHERE id = ?",
+                        category.name, category.weight, category.entry_type, category.is_active,
+                        category.class_group_id, category.grade_scale_template_id, category.id),
+        GradeCategory::info().label, category.id);
+}
+
+void GradeCategoryRepository::insert(GradeCategory& category) {
+    detail::execute(m_db,
+                    "INSERT INTO grades_gradecategory (id, name, weight, entry_type, is_active, "
+                    "class_group_id, grade_scale_template_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                    detail::id_or_null(category.id), category.name, category.weight,
+                    category.entry_type, category.is_active, category.class_group_id,
+                    category.grade_scale_template_id);
+    category.id = m_db.getLastInsertRowid();
+}
+
+void GradeCategoryRepository::remove(std::int64_t id) {
+    detail::remove_record(m_db, "grades_gradecategory", GradeCategory::info().label, id,
+                          detail::cascade_delete_category);
+}
+
+}  // namespace pennrix::records

@@ -1,0 +1,35 @@
+// Loading, saving and deleting the grading categories of the subjects.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "records/grading.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace pennrix::records {
+
+// Lookup, save and insert conventions as in school_year_repository.h.
+class GradeCategoryRepository {
+  public:
+    explicit GradeCategoryRepository(SQLite::Database& db) : m_db(db) {}
+
+    std::optional<GradeCategory> find(std::int64_t id);
+    GradeCategory get(std::int64_t id);
+    std::vector<GradeCategory> list();                                            // by name
+    std::vector<GradeCategory> list_by_class_group(std::int64_t class_group_id);  // categories
+    std::vector<GradeCategory> list_by_template(std::int64_t template_id);        // categories
+
+    void save(GradeCategory& category);
+    void insert(GradeCategory& category);
+    // Deletes its assessments with their grades.
+    void remove(std::int64_t id);
+
+  private:
+    SQLite::Database& m_db;
+};
+
+}  // namespace pennrix::records

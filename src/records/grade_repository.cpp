@@ -1,0 +1,117 @@
+#include "records/grade_repository.h"
+
+#include "records/detail/cascade.h"
+#include "records/detail/lookup.h"
+#include "records/detail/stored_values.h"
+#include "records/detail/write_scope.h"
+
+namespace pennrix::records {
+
+using detail::RowReader;
+
+namespace {
+
+const std::string SELECT =
+    "SELECT g.id, g.student_id, g.assessment_id, g.value, g.points, g.participation_symbol, "
+    "g.comment, g.is_excused, g.created_at, g.updated_at FROM grades_grade g "
+    "LEFT JOIN grades_student s ON s.id = g.student_id "
+    "LEFT JOIN grades_assessment a ON a.id = g.assessment_id ";
+const std::string ORDER = " ORDER BY s.last_name, s.first_name, a.date, g.id";
+
+Grade read_grade(RowReader& row) {
+    Grade grade;
+    grade.id = row.int64();
+    grade.student_id = row.int64();
+    grade.assessment_id = row.int64();
+    grade.value = row.optional_decimal(GRADE_VALUE_PLACES);
+    grade.points = row.optional_decimal(POINTS_PLACES);
+    grade.participation_symbol = row.text();
+    grade.comment = row.text();
+    grade.is_excused = row.boolean();
+    grade.created_at = row.timestamp();
+    grade.updated_at = row.timestamp();
+    return grade;
+}
+
+}  // namespace
+
+std::optional<Grade> GradeRepository::find(std::int64_t id) {
+    return detail::query_row(m_db, SELECT + "WHERE g.id = ?", read_grade, id);
+}
+
+Grade GradeRepository::get(std::int64_t id) {
+    return detail::found_or_throw(find(id), Grade::info().label, id);
+}
+
+std::vector<Grade> GradeRepository::list() {
+    return detail::query_rows(m_db, SELECT + ORDER, read_grade);
+}
+
+std::vector<Grade> GradeRepository::list_by_assessment(std::int64_t assessment_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE g.assessment_id = ?" + ORDER, read_grade,
+                              assessment_id);
+}
+
+std::vector<Grade> GradeRepository::list_by_student(std::int64_t student_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE g.student_id = ?" + ORDER, read_grade,
+                              student_id);
+}
+
+std::optional<Grade> GradeRepository::find_for(std::int64_t student_id,
+                                               std::int64_t assessment_id) {
+    return detail::query_row(m_db, SELECT + "WHERE g.student_id = ? AND g.assessment_id = ?",
+                             read_grade, student_id, assessment_id);
+}
+
+FoundOrCreated<Grade> GradeRepository::find_or_create(std::int64_t student_id,
+                                                      std::int64_t assessment_id) {
+    detail::WriteScope scope(m_db);
+    // Two requests may open the same assessment's grades at once; the one that comes second
+    // finds the other's row through the conflict clause instead of failing on the uniqueness rule.
+    core::Timestamp now = core::Timestamp::now();
+    int inserted = detail::execute(
+        m_db,
+        "INSERT INTO grades_grade (value, points, participation_symbol, comment, is_excused, "
+        "created_at, updated_at, assessment_id, student_id) "
+        "VALUES (NULL, NULL, '', '', 0, ?, ?, ?, ?) "
+        "ON CONFLICT (student_id, assessment_id) DO NOTHING",
+        now, now, assessment_id, student_id);
+    Grade grade =
+        detail::found_or_throw(find_for(student_id, assessment_id), Grade::info().label, 0);
+    scope.commit();
+    return {grade, inserted > 0};
+}
+
+void GradeRepository::save(Grade& grade) {
+    if (grade.id == 0)
+        return insert(grade);
+    grade.updated_at = core::Timestamp::now();
+    detail::require_changed(
+        detail::execute(m_db,
+                        "UPDATE grades_grade SET value = ?, points = ?, participation_symbol = ?, "
+                        "comment = ?, is_excused = ?, updated_at = ?, assessment_id = ?, "
+                        "student_id = ? WHERE id = ?",
+                        grade.value, grade.points, grade.participation_symbol, grade.comment,
+                        grade.is_excused, grade.updated_at, grade.assessment_id, grade.student_id,
+                        grade.id),
+        Grade::info().label, grade.id);
+}
+
+void GradeRepository::insert(Grade& grade) {
+    grade.created_at = grade.updated_at = core::Timestamp::now();
+    detail::execute(m_db,
+                    "INSERT INTO grades_grade (id, value, points, participation_symbol, comment, "
+                    "is_excused, created_at, updated_at, assessment_id, student_id) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    detail::id_or_null(grade.id), grade.value, grade.points,
+                    grade.participation_symbol, grade.comment, grade.is_excused, grade.created_at,
+                    grade.updated_at, grade.assessment_id, grade.student_id);
+    grade.id = m_db.getLastInsertRowid();
+}
+
+void GradeRepository::remove(std::int64_t id) {
+    detail::remove_record(m_db, "grades_grade", Grade::info().label, id,
+                          detail::cascade_delete_grade);
+}
+
+}  // namespace pennrix::records

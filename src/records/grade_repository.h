@@ -1,0 +1,41 @@
+// Loading, saving and deleting the results of the students in the assessments.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "records/found_or_created.h"
+#include "records/grading.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace pennrix::records {
+
+// Lookup, save and insert conventions as in school_year_repository.h.
+class GradeRepository {
+  public:
+    explicit GradeRepository(SQLite::Database& db) : m_db(db) {}
+
+    std::optional<Grade> find(std::int64_t id);
+    Grade get(std::int64_t id);
+    // Student's last name, first name, then the assessment's date.
+    std::vector<Grade> list();
+    std::vector<Grade> list_by_assessment(std::int64_t assessment_id);  // grades
+    std::vector<Grade> list_by_student(std::int64_t student_id);        // grades
+    std::optional<Grade> find_for(std::int64_t student_id, std::int64_t assessment_id);
+    // The result for the pair, inserted empty when missing; safe against a concurrent insert.
+    FoundOrCreated<Grade> find_or_create(std::int64_t student_id, std::int64_t assessment_id);
+
+    // Insert sets created_at and updated_at, an update updated_at.
+    void save(Grade& grade);
+    void insert(Grade& grade);
+    // Deletes its audit entries too.
+    void remove(std::int64_t id);
+
+  private:
+    SQLite::Database& m_db;
+};
+
+}  // namespace pennrix::records

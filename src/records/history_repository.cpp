@@ -1,0 +1,124 @@
+#include "records/history_repository.h"
+
+#include "records/detail/lookup.h"
+#include "records/detail/stored_values.h"
+#include "records/detail/utf8.h"
+#include "records/detail/write_scope.h"
+#include "records/grading.h"
+
+namespace pennrix::records {
+
+using detail::RowReader;
+
+namespace {
+
+const std::string AUDIT_SELECT =
+    "SELECT id, grade_id, changed_at, old_value, new_value, old_points, new_points, "
+    "old_participation_symbol, new_participation_symbol, old_is_excused, new_is_excused, "
+    "old_comment, new_comment FROM grades_gradeauditlog ";
+const std::string CHANGE_SELECT =
+    "SELECT id, changed_at, object_type, object_id, object_label, context, field_label, "
+    "old_value, new_value FROM grades_changelog ";
+// Both logs: newest first, and entries of one instant in reverse order of writing.
+const std::string NEWEST_FIRST = " ORDER BY changed_at DESC, id DESC";
+
+GradeAuditLog read_audit(RowReader& row) {
+    GradeAuditLog entry;
+    entry.id = row.int64();
+    entry.grade_id = row.int64();
+    entry.changed_at = row.timestamp();
+    entry.old_value = row.optional_decimal(GRADE_VALUE_PLACES);
+    entry.new_value = row.optional_decimal(GRADE_VALUE_PLACES);
+    entry.old_points = row.optional_decimal(POINTS_PLACES);
+    entry.new_points = row.optional_decimal(POINTS_PLACES);
+    entry.old_participation_symbol = row.text();
+    entry.new_participation_symbol = row.text();
+    entry.old_is_excused = row.boolean();
+    entry.new_is_excused = row.boolean();
+    entry.old_comment = row.text();
+    entry.new_comment = row.text();
+    return entry;
+}
+
+ChangeLog read_change(RowReader& row) {
+    ChangeLog entry;
+    entry.id = row.int64();
+    entry.changed_at = row.timestamp();
+    entry.object_type = row.text();
+    entry.object_id = row.int64();
+    entry.object_label = row.text();
+    entry.context = row.text();
+    entry.field_label = row.text();
+    entry.old_value = row.text();
+    entry.new_value = row.text();
+    return entry;
+}
+
+}  // namespace
+
+void GradeAuditLogRepository::insert(GradeAuditLog& entry) {
+    entry.changed_at = core::Timestamp::now();
+    detail::execute(m_db,
+                    "INSERT INTO grades_gradeauditlog (id, changed_at, old_value, new_value, "
+                    "old_points, new_points, old_participation_symbol, new_participation_symbol, "
+                    "old_is_excused, new_is_excused, old_comment, new_comment, grade_id) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    detail::id_or_null(entry.id), entry.changed_at, entry.old_value,
+                    entry.new_value, entry.old_points, entry.new_points,
+                    entry.old_participation_symbol, entry.new_participation_symbol,
+                    entry.old_is_excused, entry.new_is_excused, entry.old_comment,
+                    entry.new_comment, entry.grade_id);
+    entry.id = m_db.getLastInsertRowid();
+}
+
+std::vector<GradeAuditLog> GradeAuditLogRepository::list() {
+    return detail::query_rows(m_db, AUDIT_SELECT + NEWEST_FIRST, read_audit);
+}
+
+std::vector<GradeAuditLog> GradeAuditLogRepository::list_by_grade(std::int64_t grade_id) {
+    return detail::query_rows(m_db, AUDIT_SELECT + "WHERE grade_id = ?" + NEWEST_FIRST, read_audit,
+                              grade_id);
+}
+
+void ChangeLogRepository::insert(ChangeLog& entry) {
+    insert_at(entry, core::Timestamp::now());
+}
+
+void ChangeLogRepository::insert_all(std::vector<ChangeLog>& entries) {
+    detail::WriteScope scope(m_db);
+    core::Timestamp now = core::Timestamp::now();
+    for (ChangeLog& entry : entries)
+        insert_at(entry, now);
+    scope.commit();
+}
+
+void ChangeLogRepository::insert_at(ChangeLog& entry, const core::Timestamp& changed_at) {
+    entry.changed_at = changed_at;
+    entry.object_label = detail::utf8_prefix(entry.object_label, CHANGE_LOG_LABEL_LENGTH);
+    entry.context = detail::utf8_prefix(entry.context, CHANGE_LOG_LABEL_LENGTH);
+    detail::execute(m_db,
+                    "INSERT INTO grades_changelog (id, changed_at, object_type, object_id, "
+                    "object_label, context, field_label, old_value, new_value) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    detail::id_or_null(entry.id), entry.changed_at, entry.object_type,
+                    entry.object_id, entry.object_label, entry.context, entry.field_label,
+                    entry.old_value, entry.new_value);
+    entry.id = m_db.getLastInsertRowid();
+}
+
+std::vector<ChangeLog> ChangeLogRepository::list() {
+    return detail::query_rows(m_db, CHANGE_SELECT + NEWEST_FIRST, read_change);
+}
+
+std::vector<ChangeLog> ChangeLogRepository::list_for_object(std::string_view object_type,
+                                                            std::int64_t object_id) {
+    return detail::query_rows(
+        m_db, CHANGE_SELECT + "WHERE object_type = ? AND object_id = ?" + NEWEST_FIRST, read_change,
+        std::string(object_type), object_id);
+}
+
+void ChangeLogRepository::remove_all() {
+    detail::execute(m_db, "DELETE FROM grades_changelog");
+}
+
+}  // namespace pennrix::records

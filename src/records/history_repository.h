@@ -1,0 +1,53 @@
+// Writing and reading the grade audit entries and the change log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/history.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace pennrix::records {
+
+// Entries are only ever inserted; they go with their grade or, for the change log, all at once.
+class GradeAuditLogRepository {
+  public:
+    explicit GradeAuditLogRepository(SQLite::Database& db) : m_db(db) {}
+
+    // Sets changed_at (now) and the new id; a nonzero id is kept (the data import).
+    void insert(GradeAuditLog& entry);
+    std::vector<GradeAuditLog> list();                                // newest first
+    std::vector<GradeAuditLog> list_by_grade(std::int64_t grade_id);  // audit_logs
+
+  private:
+    SQLite::Database& m_db;
+};
+
+class ChangeLogRepository {
+  public:
+    explicit ChangeLogRepository(SQLite::Database& db) : m_db(db) {}
+
+    // Sets changed_at (now) and the new id (a nonzero id is kept); cuts object_label and context
+    // to 200 characters first.
+    void insert(ChangeLog& entry);
+    // All entries with one shared changed_at, in one transaction; their ids keep their order.
+    void insert_all(std::vector<ChangeLog>& entries);
+    // Newest first; entries of the same instant by id, highest first.
+    std::vector<ChangeLog> list();
+    // The history of one record.
+    std::vector<ChangeLog> list_for_object(std::string_view object_type, std::int64_t object_id);
+    // Removes every entry (the demo-data reset).
+    void remove_all();
+
+  private:
+    void insert_at(ChangeLog& entry, const core::Timestamp& changed_at);
+
+    SQLite::Database& m_db;
+};
+
+}  // namespace pennrix::records

@@ -1,0 +1,80 @@
+#include "records/observation_repository.h"
+
+#include "records/detail/cascade.h"
+#include "records/detail/lookup.h"
+#include "records/detail/stored_values.h"
+
+namespace pennrix::records {
+
+using detail::RowReader;
+
+namespace {
+
+const std::string SELECT =
+    "SELECT o.id, o.student_id, o.class_group_id, o.date, o.text, o.created_at "
+    "FROM grades_studentobservation o ";
+const std::string ORDER = " ORDER BY o.date DESC, o.created_at DESC, o.id DESC";
+
+StudentObservation read_observation(RowReader& row) {
+    StudentObservation observation;
+    observation.id = row.int64();
+    observation.student_id = row.int64();
+    observation.class_group_id = row.optional_int64();
+    observation.date = row.date();
+    observation.text = row.text();
+    observation.created_at = row.timestamp();
+    return observation;
+}
+
+}  // namespace
+
+std::optional<StudentObservation> ObservationRepository::find(std::int64_t id) {
+    return detail::query_row(m_db, SELECT + "WHERE o.id = ?", read_observation, id);
+}
+
+StudentObservation ObservationRepository::get(std::int64_t id) {
+    return detail::found_or_throw(find(id), StudentObservation::info().label, id);
+}
+
+std::vector<StudentObservation> ObservationRepository::list() {
+    return detail::query_rows(m_db, SELECT + ORDER, read_observation);
+}
+
+std::vector<StudentObservation> ObservationRepository::list_by_student(std::int64_t student_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE o.student_id = ?" + ORDER, read_observation,
+                              student_id);
+}
+
+std::vector<StudentObservation> ObservationRepository::list_by_class_group(
+    std::int64_t class_group_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE o.class_group_id = ?" + ORDER, read_observation,
+                              class_group_id);
+}
+
+void ObservationRepository::save(StudentObservation& observation) {
+    if (observation.id == 0)
+        return insert(observation);
+    detail::require_changed(
+        detail::execute(m_db,
+                        "UPDATE grades_studentobservation SET date = ?, text = ?, "
+                        "class_group_id = ?, student_id = ? WHERE id = ?",
+                        observation.date, observation.text, observation.class_group_id,
+                        observation.student_id, observation.id),
+        StudentObservation::info().label, observation.id);
+}
+
+void ObservationRepository::insert(StudentObservation& observation) {
+    observation.created_at = core::Timestamp::now();
+    detail::execute(m_db,
+                    "INSERT INTO grades_studentobservation (id, date, text, created_at, "
+                    "class_group_id, student_id) VALUES (?, ?, ?, ?, ?, ?)",
+                    detail::id_or_null(observation.id), observation.date, observation.text,
+                    observation.created_at, observation.class_group_id, observation.student_id);
+    observation.id = m_db.getLastInsertRowid();
+}
+
+void ObservationRepository::remove(std::int64_t id) {
+    detail::remove_record(m_db, "grades_studentobservation", StudentObservation::info().label, id);
+}
+
+}  // namespace pennrix::records

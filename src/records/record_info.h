@@ -1,0 +1,24 @@
+// German labels of every record and field, as forms show them and the change history records them.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace pennrix::records {
+
+struct FieldInfo {
+    std::string_view name;   // the field's name in code, e.g. "starts_on"
+    std::string_view label;  // its German label, e.g. "Beginn"
+};
+
+struct RecordInfo {
+    std::string_view label;         // "Schuljahr"
+    std::string_view label_plural;  // "Schuljahre"
+    std::span<const FieldInfo> fields;
+
+    // The label of the named field; throws std::out_of_range for a name the record lacks, which
+    // is a programming mistake, never a user's.
+    std::string_view field_label(std::string_view name) const;
+};
+
+}  // namespace pennrix::records

@@ -1,0 +1,72 @@
+#include "records/school_class_repository.h"
+
+#include "records/detail/cascade.h"
+#include "records/detail/lookup.h"
+#include "records/detail/stored_values.h"
+
+namespace pennrix::records {
+
+using detail::RowReader;
+
+namespace {
+
+const std::string SELECT =
+    "SELECT c.id, c.school_year_id, c.name, c.notes FROM grades_schoolclass c "
+    "LEFT JOIN grades_schoolyear y ON y.id = c.school_year_id ";
+const std::string ORDER = " ORDER BY y.starts_on DESC, y.id, c.name, c.id";
+
+SchoolClass read_class(RowReader& row) {
+    SchoolClass school_class;
+    school_class.id = row.int64();
+    school_class.school_year_id = row.int64();
+    school_class.name = row.text();
+    school_class.notes = row.text();
+    return school_class;
+}
+
+}  // namespace
+
+std::optional<SchoolClass> SchoolClassRepository::find(std::int64_t id) {
+    return detail::query_row(m_db, SELECT + "WHERE c.id = ?", read_class, id);
+}
+
+SchoolClass SchoolClassRepository::get(std::int64_t id) {
+    return detail::found_or_throw(find(id), SchoolClass::info().label, id);
+}
+
+std::vector<SchoolClass> SchoolClassRepository::list() {
+    return detail::query_rows(m_db, SELECT + ORDER, read_class);
+}
+
+std::vector<SchoolClass> SchoolClassRepository::list_by_year(std::int64_t school_year_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE c.school_year_id = ?" + ORDER, read_class,
+                              school_year_id);
+}
+
+void SchoolClassRepository::save(SchoolClass& school_class) {
+    if (school_class.id == 0)
+        return insert(school_class);
+    detail::require_changed(
+        detail::execute(m_db,
+                        "UPDATE grades_schoolclass SET school_year_id = ?, name = ?, notes = ? "
+                        "WHERE id = ?",
+                        school_class.school_year_id, school_class.name, school_class.notes,
+                        school_class.id),
+        SchoolClass::info().label, school_class.id);
+}
+
+void SchoolClassRepository::insert(SchoolClass& school_class) {
+    detail::execute(m_db,
+                    "INSERT INTO grades_schoolclass (id, name, notes, school_year_id) "
+                    "VALUES (?, ?, ?, ?)",
+                    detail::id_or_null(school_class.id), school_class.name, school_class.notes,
+                    school_class.school_year_id);
+    school_class.id = m_db.getLastInsertRowid();
+}
+
+void SchoolClassRepository::remove(std::int64_t id) {
+    detail::remove_record(m_db, "grades_schoolclass", SchoolClass::info().label, id,
+                          detail::cascade_delete_school_class);
+}
+
+}  // namespace pennrix::records

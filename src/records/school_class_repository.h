@@ -1,0 +1,34 @@
+// Loading, saving and deleting the classes of the school years.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "records/school_structure.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace pennrix::records {
+
+// Lookup, save and insert conventions as in school_year_repository.h.
+class SchoolClassRepository {
+  public:
+    explicit SchoolClassRepository(SQLite::Database& db) : m_db(db) {}
+
+    std::optional<SchoolClass> find(std::int64_t id);
+    SchoolClass get(std::int64_t id);
+    std::vector<SchoolClass> list();  // newest year first, then name
+    std::vector<SchoolClass> list_by_year(std::int64_t school_year_id);  // school_classes
+
+    void save(SchoolClass& school_class);
+    void insert(SchoolClass& school_class);
+    // Deletes its subjects and students with everything that hangs on them.
+    void remove(std::int64_t id);
+
+  private:
+    SQLite::Database& m_db;
+};
+
+}  // namespace pennrix::records

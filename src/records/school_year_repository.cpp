@@ -1,0 +1,100 @@
+#include "records/school_year_repository.h"
+
+#include "records/delete_refused.h"
+#include "records/detail/lookup.h"
+#include "records/detail/stored_values.h"
+#include "records/detail/write_scope.h"
+
+namespace pennrix::records {
+
+using detail::RowReader;
+
+namespace {
+
+const std::string SELECT =
+    "SELECT y.id, y.name, y.starts_on, y.ends_on, y.is_active FROM grades_schoolyear y ";
+const std::string ORDER = " ORDER BY y.starts_on DESC, y.id";
+
+SchoolYear read_year(RowReader& row) {
+    SchoolYear year;
+    year.id = row.int64();
+    year.name = row.text();
+    year.starts_on = row.date();
+    year.ends_on = row.date();
+    year.is_active = row.boolean();
+    return year;
+}
+
+}  // namespace
+
+std::optional<SchoolYear> SchoolYearRepository::find(std::int64_t id) {
+    return detail::query_row(m_db, SELECT + "WHERE y.id = ?", read_year, id);
+}
+
+SchoolYear SchoolYearRepository::get(std::int64_t id) {
+    return detail::found_or_throw(find(id), SchoolYear::info().label, id);
+}
+
+std::vector<SchoolYear> SchoolYearRepository::list() {
+    return detail::query_rows(m_db, SELECT + ORDER, read_year);
+}
+
+std::optional<SchoolYear> SchoolYearRepository::current() {
+    if (auto active =
+            detail::query_row(m_db, SELECT + "WHERE y.is_active = 1" + ORDER, read_year)) {
+        return active;
+    }
+    return detail::query_row(m_db, SELECT + ORDER, read_year);
+}
+
+void SchoolYearRepository::save(SchoolYear& year) {
+    detail::WriteScope scope(m_db);
+    if (year.id == 0) {
+        insert(year);
+    } else {
+        detail::require_changed(
+            detail::execute(m_db,
+                            "UPDATE grades_schoolyear SET name = ?, starts_on = ?, ends_on = ?, "
+                            "is_active = ? WHERE id = ?",
+                            year.name, year.starts_on, year.ends_on, year.is_active, year.id),
+            SchoolYear::info().label, year.id);
+    }
+    deactivate_others(year);
+    scope.commit();
+}
+
+void SchoolYearRepository::insert(SchoolYear& year) {
+    detail::execute(m_db,
+                    "INSERT INTO grades_schoolyear (id, name, starts_on, ends_on, is_active) "
+                    "VALUES (?, ?, ?, ?, ?)",
+                    detail::id_or_null(year.id), year.name, year.starts_on, year.ends_on,
+                    year.is_active);
+    year.id = m_db.getLastInsertRowid();
+}
+
+void SchoolYearRepository::deactivate_others(const SchoolYear& year) {
+    if (!year.is_active)
+        return;
+    detail::execute(m_db,
+                    "UPDATE grades_schoolyear SET is_active = 0 WHERE is_active = 1 AND id <> ?",
+                    year.id);
+}
+
+void SchoolYearRepository::remove(std::int64_t id) {
+    detail::WriteScope scope(m_db);
+    SchoolYear year = get(id);
+    auto dependants = detail::query_int64(
+        m_db,
+        "SELECT (SELECT COUNT(*) FROM grades_schoolclass WHERE school_year_id = ?1) + "
+        "(SELECT COUNT(*) FROM grades_classgroup WHERE school_year_id = ?1)",
+        id);
+    if (dependants > 0) {
+        throw DeleteRefused("Das Schuljahr „" + year.name +
+                            "“ kann nicht gelöscht werden, solange ihm noch Klassen oder Fächer "
+                            "zugeordnet sind.");
+    }
+    detail::execute(m_db, "DELETE FROM grades_schoolyear WHERE id = ?", id);
+    scope.commit();
+}
+
+}  // namespace pennrix::records

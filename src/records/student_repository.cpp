@@ -1,0 +1,80 @@
+#include "records/student_repository.h"
+
+#include "records/detail/cascade.h"
+#include "records/detail/lookup.h"
+#include "records/detail/stored_values.h"
+
+namespace pennrix::records {
+
+using detail::RowReader;
+
+namespace {
+
+const std::string SELECT =
+    "SELECT s.id, s.school_class_id, s.first_name, s.last_name, s.external_id, s.email, "
+    "s.photo, s.notes, s.is_active FROM grades_student s ";
+const std::string ORDER = " ORDER BY s.last_name, s.first_name, s.id";
+
+Student read_student(RowReader& row) {
+    Student student;
+    student.id = row.int64();
+    student.school_class_id = row.optional_int64();
+    student.first_name = row.text();
+    student.last_name = row.text();
+    student.external_id = row.text();
+    student.email = row.text();
+    student.photo = row.text();
+    student.notes = row.text();
+    student.is_active = row.boolean();
+    return student;
+}
+
+}  // namespace
+
+std::optional<Student> StudentRepository::find(std::int64_t id) {
+    return detail::query_row(m_db, SELECT + "WHERE s.id = ?", read_student, id);
+}
+
+Student StudentRepository::get(std::int64_t id) {
+    return detail::found_or_throw(find(id), Student::info().label, id);
+}
+
+std::vector<Student> StudentRepository::list() {
+    return detail::query_rows(m_db, SELECT + ORDER, read_student);
+}
+
+std::vector<Student> StudentRepository::list_by_class(std::int64_t school_class_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE s.school_class_id = ?" + ORDER, read_student,
+                              school_class_id);
+}
+
+void StudentRepository::save(Student& student) {
+    if (student.id == 0)
+        return insert(student);
+    detail::require_changed(
+        detail::execute(m_db,
+                        "UPDATE grades_student SET first_name = ?, last_name = ?, external_id = ?, "
+                        "email = ?, photo = ?, notes = ?, is_active = ?, school_class_id = ? "
+                        "WHERE id = ?",
+                        student.first_name, student.last_name, student.external_id, student.email,
+                        student.photo, student.notes, student.is_active, student.school_class_id,
+                        student.id),
+        Student::info().label, student.id);
+}
+
+void StudentRepository::insert(Student& student) {
+    detail::execute(m_db,
+                    "INSERT INTO grades_student (id, first_name, last_name, external_id, email, "
+                    "photo, notes, is_active, school_class_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    detail::id_or_null(student.id), student.first_name, student.last_name,
+                    student.external_id, student.email, student.photo, student.notes,
+                    student.is_active, student.school_class_id);
+    student.id = m_db.getLastInsertRowid();
+}
+
+void StudentRepository::remove(std::int64_t id) {
+    detail::remove_record(m_db, "grades_student", Student::info().label, id,
+                          detail::cascade_delete_student);
+}
+
+}  // namespace pennrix::records

@@ -1,0 +1,104 @@
+#include "records/subject_note_repository.h"
+
+#include "records/detail/cascade.h"
+#include "records/detail/lookup.h"
+#include "records/detail/stored_values.h"
+#include "records/detail/write_scope.h"
+
+namespace pennrix::records {
+
+using detail::RowReader;
+
+namespace {
+
+const std::string SELECT =
+    "SELECT n.id, n.student_id, n.class_group_id, n.notes, n.updated_at "
+    "FROM grades_studentsubjectnote n "
+    "LEFT JOIN grades_student s ON s.id = n.student_id "
+    "LEFT JOIN grades_classgroup g ON g.id = n.class_group_id ";
+const std::string ORDER = " ORDER BY s.last_name, s.first_name, g.subject, n.id";
+
+StudentSubjectNote read_note(RowReader& row) {
+    StudentSubjectNote note;
+    note.id = row.int64();
+    note.student_id = row.int64();
+    note.class_group_id = row.int64();
+    note.notes = row.text();
+    note.updated_at = row.timestamp();
+    return note;
+}
+
+}  // namespace
+
+std::optional<StudentSubjectNote> SubjectNoteRepository::find(std::int64_t id) {
+    return detail::query_row(m_db, SELECT + "WHERE n.id = ?", read_note, id);
+}
+
+StudentSubjectNote SubjectNoteRepository::get(std::int64_t id) {
+    return detail::found_or_throw(find(id), StudentSubjectNote::info().label, id);
+}
+
+std::vector<StudentSubjectNote> SubjectNoteRepository::list() {
+    return detail::query_rows(m_db, SELECT + ORDER, read_note);
+}
+
+std::vector<StudentSubjectNote> SubjectNoteRepository::list_by_student(std::int64_t student_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE n.student_id = ?" + ORDER, read_note,
+                              student_id);
+}
+
+std::vector<StudentSubjectNote> SubjectNoteRepository::list_by_class_group(
+    std::int64_t class_group_id) {
+    return detail::query_rows(m_db, SELECT + "WHERE n.class_group_id = ?" + ORDER, read_note,
+                              class_group_id);
+}
+
+std::optional<StudentSubjectNote> SubjectNoteRepository::find_for(std::int64_t student_id,
+                                                                  std::int64_t class_group_id) {
+    return detail::query_row(m_db, SELECT + "WHERE n.student_id = ? AND n.class_group_id = ?",
+                             read_note, student_id, class_group_id);
+}
+
+FoundOrCreated<StudentSubjectNote> SubjectNoteRepository::find_or_create(
+    std::int64_t student_id, std::int64_t class_group_id) {
+    detail::WriteScope scope(m_db);
+    // A concurrent request may have inserted the note since our caller looked; the conflict
+    // clause then leaves it alone and the select below reads it.
+    int inserted = detail::execute(
+        m_db,
+        "INSERT INTO grades_studentsubjectnote (notes, updated_at, class_group_id, student_id) "
+        "VALUES ('', ?, ?, ?) ON CONFLICT (student_id, class_group_id) DO NOTHING",
+        core::Timestamp::now(), class_group_id, student_id);
+    StudentSubjectNote note = detail::found_or_throw(find_for(student_id, class_group_id),
+                                                     StudentSubjectNote::info().label, 0);
+    scope.commit();
+    return {note, inserted > 0};
+}
+
+void SubjectNoteRepository::save(StudentSubjectNote& note) {
+    if (note.id == 0)
+        return insert(note);
+    note.updated_at = core::Timestamp::now();
+    detail::require_changed(
+        detail::execute(m_db,
+                        "UPDATE grades_studentsubjectnote SET notes = ?, updated_at = ?, "
+                        "class_group_id = ?, student_id = ? WHERE id = ?",
+                        note.notes, note.updated_at, note.class_group_id, note.student_id, note.id),
+        StudentSubjectNote::info().label, note.id);
+}
+
+void SubjectNoteRepository::insert(StudentSubjectNote& note) {
+    note.updated_at = core::Timestamp::now();
+    detail::execute(m_db,
+                    "INSERT INTO grades_studentsubjectnote (id, notes, updated_at, "
+                    "class_group_id, student_id) VALUES (?, ?, ?, ?, ?)",
+                    detail::id_or_null(note.id), note.notes, note.updated_at, note.class_group_id,
+                    note.student_id);
+    note.id = m_db.getLastInsertRowid();
+}
+
+void SubjectNoteRepository::remove(std::int64_t id) {
+    detail::remove_record(m_db, "grades_studentsubjectnote", StudentSubjectNote::info().label, id);
+}
+
+}  // namespace pennrix::records

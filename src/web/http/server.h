@@ -1,0 +1,61 @@
+// The HTTP server: loopback only, a fixed number of request workers, bodies read and limited here.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "web/parsing/parse_result.h"
+#include "web/request.h"
+#include "web/response.h"
+
+namespace pennrix::web {
+
+struct ServerLimits {
+    // Handlers that run at once. Connections are served by their own, larger pool, so an idle
+    // keep-alive connection never holds one of these.
+    int workers = 4;
+    int connection_threads = 32;
+    // How long an idle keep-alive connection is kept open.
+    std::chrono::seconds keep_alive_timeout{1};
+    // Waiting for a slow client's next bytes.
+    std::chrono::seconds read_timeout{30};
+    // Whole request body, uploaded files included.
+    std::uint64_t max_body_bytes = std::uint64_t{2} * 1024 * 1024 * 1024;
+    // Fields, files and bytes outside files (see ParseLimits).
+    ParseLimits parse;
+};
+
+class HttpServer {
+  public:
+    using Handler = std::function<Response(Request&)>;
+
+    explicit HttpServer(Handler handler, ServerLimits limits = {});
+    ~HttpServer();  // stops and waits for the background thread, if any
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds 127.0.0.1 (never another interface) on the port, 0 for a free one; returns the port.
+    // Throws std::runtime_error when the port cannot be bound (also when another program has it).
+    int bind(int port);
+    // Serves until stop(); needs bind() first.
+    void listen();
+    // Ends listen() from any thread; requests in progress finish first.
+    void stop();
+    // bind() then listen() on a thread of its own; returns the port once requests are accepted.
+    int start_in_background(int port = 0);
+    int port() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Whether something accepts TCP connections on 127.0.0.1 at the port (0.5 s time-out).
+bool port_in_use(int port);
+// Tries to connect until it works or the deadline passes: 0.5 s per try, 0.2 s pause after a
+// failed one. True once a connection succeeded.
+bool wait_until_reachable(int port, std::chrono::milliseconds deadline);
+
+}  // namespace pennrix::web

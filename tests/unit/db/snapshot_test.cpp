@@ -1,0 +1,154 @@
+#include "db/snapshot.h"
+
+#include "db/connection.h"
+#include "db/migrations.h"
+#include "db_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <thread>
+
+namespace pennrix::db {
+namespace {
+
+using testing::query_int;
+using testing::query_text;
+using testing::settings_for;
+using testing::TempDir;
+
+class SnapshotTest : public ::testing::Test {
+  protected:
+    void create_database() {
+        m_database = open_database(m_settings.database_path);
+        m_database->exec("CREATE TABLE t (id INTEGER PRIMARY KEY, batch INTEGER NOT NULL)");
+    }
+    std::vector<std::filesystem::path> backup_files() {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(m_settings.backups_dir_path())) {
+            files.push_back(entry.path());
+        }
+        return files;
+    }
+
+    TempDir m_dir;
+    config::Settings m_settings = settings_for(m_dir.path());
+    std::unique_ptr<SQLite::Database> m_database;
+};
+
+TEST_F(SnapshotTest, WithoutDatabaseNothingIsWritten) {
+    EXPECT_EQ(snapshot_database(m_settings, "vor-loeschen-student"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(m_settings.backups_dir_path()));
+}
+
+TEST_F(SnapshotTest, CopyIsNamedByLabelAndTimeAndStandsAlone) {
+    create_database();
+    m_database->exec("INSERT INTO t (batch) VALUES (1), (1)");
+
+    const auto path = snapshot_database(m_settings, "vor-loeschen-student");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->parent_path(), m_settings.backups_dir_path());
+    EXPECT_TRUE(std::regex_match(
+        path->filename().string(),
+        std::regex(R"(vor-loeschen-student-\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.sqlite3)")));
+    // One self-contained file: the live file's WAL does not travel with it.
+    EXPECT_EQ(backup_files(), std::vector{*path});
+
+    SQLite::Database copy(*path);
+    EXPECT_EQ(query_text(copy, "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(query_int(copy, "SELECT count(*) FROM t"), 2);
+}
+
+TEST_F(SnapshotTest, SameLabelInTheSameSecondReplacesTheFirst) {
+    create_database();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const auto first = snapshot_database(m_settings, "vor-datenuebernahme");
+        m_database->exec("INSERT INTO t (batch) VALUES (7)");
+        const auto second = snapshot_database(m_settings, "vor-datenuebernahme");
+        if (first != second) {
+            continue;  // the clock turned a second in between; try again
+        }
+        SQLite::Database copy(*second);
+        EXPECT_EQ(query_int(copy, "SELECT count(*) FROM t"), attempt + 1);
+        EXPECT_EQ(backup_files().size(), 1u + attempt);
+        return;
+    }
+    FAIL() << "never two snapshots within one second";
+}
+
+TEST_F(SnapshotTest, CopyIsConsistentWhileAnotherConnectionWrites) {
+    create_database();
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        auto connection = open_database(m_settings.database_path);
+        for (int batch = 1; !stop; ++batch) {
+            Transaction transaction(*connection);
+            for (int row = 0; row < 20; ++row) {
+                connection->exec("INSERT INTO t (batch) VALUES (" + std::to_string(batch) + ")");
+            }
+            transaction.commit();
+        }
+    });
+    std::vector<std::filesystem::path> copies;
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        auto target = m_dir.path() / ("copy-" + std::to_string(i) + ".sqlite3");
+        consistent_copy(m_settings.database_path, target);
+        copies.push_back(target);
+    }
+    stop = true;
+    writer.join();
+    SQLite::Database last(copies.back());
+    EXPECT_GT(query_int(last, "SELECT count(*) FROM t"), 0) << "the writer never ran alongside";
+    for (const auto& path : copies) {
+        SCOPED_TRACE(path.filename().string());
+        SQLite::Database copy(path);
+        EXPECT_EQ(query_text(copy, "PRAGMA integrity_check"), "ok");
+        // Whole transactions only: every batch has all its rows or none.
+        EXPECT_EQ(query_int(copy, "SELECT count(*) FROM t") % 20, 0);
+        EXPECT_EQ(query_int(copy,
+                            "SELECT count(*) FROM (SELECT batch FROM t GROUP BY batch "
+                            "HAVING count(*) != 20)"),
+                  0);
+    }
+}
+
+TEST_F(SnapshotTest, LabelsThatReachOutsideTheFolderAreRefused) {
+    create_database();
+    for (const char* label : {"", "a/b", "..", "x..y", "..\\evil", "vor/../../etc"}) {
+        EXPECT_THROW(snapshot_database(m_settings, label), std::invalid_argument) << label;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_settings.backups_dir_path()));
+}
+
+TEST_F(SnapshotTest, FailureToWriteIsReportedAndLeavesNoPartialFile) {
+    create_database();
+    // "backups" taken by a file: the folder cannot be made.
+    testing::write_bytes(m_settings.backups_dir_path(), "kein Ordner");
+    try {
+        snapshot_database(m_settings, "vor-loeschen-student");
+        ADD_FAILURE() << "snapshot reported success";
+    } catch (const SnapshotFailed& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("konnte nicht geschrieben werden"));
+    }
+
+    // The target name taken by a folder: the finished copy cannot be put in place.
+    const auto target = m_dir.path() / "kopie.sqlite3";
+    std::filesystem::create_directory(target);
+    EXPECT_THROW(consistent_copy(m_settings.database_path, target), SnapshotFailed);
+    EXPECT_THROW(consistent_copy(m_dir.path() / "fehlt.sqlite3", m_dir.path() / "neu.sqlite3"),
+                 SnapshotFailed);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(left,
+                ::testing::UnorderedElementsAre("pennrix.sqlite3", "pennrix.sqlite3-wal",
+                                                "pennrix.sqlite3-shm", "backups", "kopie.sqlite3"));
+}
+
+}  // namespace
+}  // namespace pennrix::db

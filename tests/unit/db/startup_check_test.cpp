@@ -1,0 +1,285 @@
+#include "db/startup_check.h"
+
+#include "db/connection.h"
+#include "db/migrations.h"
+#include "db/snapshot.h"
+#include "db_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace pennrix::db {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::query_int;
+using testing::read_bytes;
+using testing::settings_for;
+using testing::TempDir;
+using testing::write_bytes;
+
+const std::string STAMP = R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})";
+const std::string NEWER_VERSION_MESSAGE =
+    "Deine Daten stammen von einer neueren Pennrix-Version. Bitte installiere die neueste "
+    "Version von Pennrix – deine Daten sind unverändert.";
+
+// Every file below the folder with its bytes, to prove that nothing changed.
+std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const auto name = std::filesystem::relative(entry.path(), folder).string();
+        contents[name] = entry.is_regular_file() ? read_bytes(entry.path()) : "<folder>";
+    }
+    return contents;
+}
+
+// A database in the live (WAL) form whose ledger lists the given "grades" names.
+void plant_ledger(const std::filesystem::path& path, const std::vector<std::string>& names) {
+    auto database = open_database(path);
+    run_migrations(*database, {});  // the ledger table alone
+    for (const auto& name : names) {
+        database->exec("INSERT INTO tarven_migrations (app, name, applied) VALUES ('grades', '" +
+                       name + "', '2025-09-01 08:00:00')");
+    }
+    database->exec("CREATE TABLE kept (x)");
+}
+
+std::vector<std::string> grades_ledger(const std::filesystem::path& path) {
+    SQLite::Database database(path);
+    return applied_migrations(database, "grades");
+}
+
+std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            files.push_back(entry.path());
+        }
+    }
+    return files;
+}
+
+enum class Planted { Nothing, Ledger, DatabaseWithoutLedger, Garbage };
+enum class Outcome { Migrated, RefusedNewer, RefusedUnreadable, SetAside };
+
+struct StartCase {
+    const char* name;
+    Planted planted;
+    std::vector<std::string> ledger;
+    Outcome outcome;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StartupCheck : public ::testing::TestWithParam<StartCase> {
+  protected:
+    void plant(const StartCase& c) {
+        write_bytes(m_dir.path() / "app_version", "0.3.1");
+        switch (c.planted) {
+            case Planted::Nothing:
+                break;
+            case Planted::Ledger:
+                plant_ledger(m_settings.database_path, c.ledger);
+                break;
+            case Planted::DatabaseWithoutLedger:
+                open_database(m_settings.database_path)->exec("CREATE TABLE kept (x)");
+                break;
+            case Planted::Garbage:
+                write_bytes(m_settings.database_path,
+                            std::string(2048, 'x') + "Das ist keine Datenbank.");
+                break;
+        }
+    }
+
+    TempDir m_dir;
+    config::Settings m_settings = settings_for(m_dir.path());
+};
+
+TEST_P(StartupCheck, PlantedLedger) {
+    const StartCase& c = GetParam();
+    plant(c);
+    const auto before = folder_contents(m_dir.path());
+    std::ostringstream out;
+
+    switch (c.outcome) {
+        case Outcome::RefusedNewer:
+        case Outcome::RefusedUnreadable:
+            try {
+                run_startup_database_steps(m_settings, out);
+                ADD_FAILURE() << "the start was not refused";
+            } catch (const DatabaseRefused& error) {
+                if (c.outcome == Outcome::RefusedNewer) {
+                    EXPECT_EQ(error.what(), NEWER_VERSION_MESSAGE);
+                } else {
+                    EXPECT_THAT(error.what(), HasSubstr(m_settings.database_path.string()));
+                    EXPECT_THAT(error.what(), HasSubstr("kann nicht gelesen werden"));
+                }
+            }
+            EXPECT_EQ(out.str(), "");
+            EXPECT_EQ(folder_contents(m_dir.path()), before);
+            return;
+        case Outcome::SetAside: {
+            run_startup_database_steps(m_settings, out);
+            const auto moved = files_in(m_settings.backups_dir_path());
+            ASSERT_EQ(moved.size(), 1u);
+            EXPECT_TRUE(
+                std::regex_match(moved[0].filename().string(),
+                                 std::regex("datenbank-vor-0\\.3-" + STAMP + "\\.sqlite3")));
+            EXPECT_EQ(out.str(),
+                      "Datenbank der Vorversion nach " + moved[0].string() + " verschoben.\n");
+            EXPECT_EQ(grades_ledger(moved[0]), c.ledger);
+            SQLite::Database fresh(m_settings.database_path);
+            EXPECT_FALSE(fresh.tableExists("kept"));
+            break;
+        }
+        case Outcome::Migrated:
+            run_startup_database_steps(m_settings, out);
+            break;
+    }
+    EXPECT_THAT(grades_ledger(m_settings.database_path),
+                ElementsAre("0001_initial", "0002_change_log"));
+    EXPECT_EQ(read_bytes(m_dir.path() / "app_version"), "0.3.2");
+    if (c.planted == Planted::DatabaseWithoutLedger) {
+        SQLite::Database database(m_settings.database_path);
+        EXPECT_TRUE(database.tableExists("kept"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ledgers, StartupCheck,
+    ::testing::Values(StartCase{"FreshFolder", Planted::Nothing, {}, Outcome::Migrated},
+                      StartCase{"OnlyOurs", Planted::Ledger, {"0001_initial"}, Outcome::Migrated},
+                      StartCase{
+                          "NoLedgerTable", Planted::DatabaseWithoutLedger, {}, Outcome::Migrated},
+                      StartCase{"OursAndUnknown",
+                                Planted::Ledger,
+                                {"0001_initial", "0002_change_log", "0003_zukunft"},
+                                Outcome::RefusedNewer},
+                      StartCase{"LegacyAndUnknown",
+                                Planted::Ledger,
+                                {"0001_initial", "0008_organizations", "0099_unbekannt"},
+                                Outcome::SetAside},
+                      StartCase{"EveryLegacyName",
+                                Planted::Ledger,
+                                {"0002_categories_points_participation",
+                                 "0013_user_security_settings", "0014_studentobservation"},
+                                Outcome::SetAside},
+                      StartCase{"Garbage", Planted::Garbage, {}, Outcome::RefusedUnreadable}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartupCheckLegacy, MovesTheJournalWithTheDatabase) {
+    // A legacy file whose last writes still sit in its WAL, as after a crash: the WAL must go
+    // along, or those writes are lost and the stale WAL would meet the new database.
+    TempDir dir;
+    const auto settings = settings_for(dir.path());
+    TempDir elsewhere;
+    const auto source = elsewhere.path() / "alt.sqlite3";
+    auto writer = open_database(source);
+    writer->exec("PRAGMA wal_autocheckpoint = 0");
+    run_migrations(*writer, {});
+    writer->exec(
+        "INSERT INTO tarven_migrations (app, name, applied) "
+        "VALUES ('grades', '0008_organizations', '2025-09-01 08:00:00')");
+    std::filesystem::copy_file(source, settings.database_path);
+    std::filesystem::copy_file(source.string() + "-wal", settings.database_path.string() + "-wal");
+    writer.reset();
+
+    std::ostringstream out;
+    check_compatibility(settings, out);
+    const auto moved = files_in(settings.backups_dir_path());
+    ASSERT_EQ(moved.size(), 2u);  // the database and its WAL
+    const auto database = moved[0].extension() == ".sqlite3" ? moved[0] : moved[1];
+    EXPECT_THAT(grades_ledger(database), ElementsAre("0008_organizations"));
+    EXPECT_TRUE(files_in(dir.path()).size() == 1u);  // only "backups" is left
+}
+
+TEST(StartupCheckVersion, SnapshotIsTakenBeforeMigrationsAndVersionWrittenAfter) {
+    TempDir dir;
+    const auto settings = settings_for(dir.path());
+    run_migrations(*open_database(settings.database_path), {carried_migrations().front()});
+    write_bytes(dir.path() / "app_version", "0.3.1");
+
+    std::ostringstream out;
+    run_startup_database_steps(settings, out);
+
+    const auto snapshots = files_in(settings.backups_dir_path());
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_TRUE(std::regex_match(snapshots[0].filename().string(),
+                                 std::regex("vor-update-auf-0\\.3\\.2-" + STAMP + "\\.sqlite3")));
+    EXPECT_EQ(out.str(), "Sicherung vor Update angelegt: " + snapshots[0].string() + "\n");
+    EXPECT_THAT(grades_ledger(snapshots[0]), ElementsAre("0001_initial"));
+    EXPECT_THAT(grades_ledger(settings.database_path),
+                ElementsAre("0001_initial", "0002_change_log"));
+    EXPECT_EQ(read_bytes(dir.path() / "app_version"), "0.3.2");
+}
+
+TEST(StartupCheckVersion, OnlyAChangedVersionWithADatabaseIsSnapshotted) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> previous;
+        bool database;
+        bool snapshot;
+        std::string version_after;
+    };
+    const Case cases[] = {
+        {"first start", std::nullopt, false, false, "0.3.2"},
+        {"version file missing, database there", std::nullopt, true, false, "0.3.2"},
+        {"update", "0.3.1", true, true, "0.3.2"},
+        {"update without database", "0.3.1", false, false, "0.3.2"},
+        {"return to an older version", "0.4.0", true, true, "0.3.2"},
+        {"same version with blanks", " 0.3.2\n", true, false, " 0.3.2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto settings = settings_for(dir.path());
+        if (c.previous) {
+            write_bytes(dir.path() / "app_version", *c.previous);
+        }
+        if (c.database) {
+            open_database(settings.database_path)->exec("CREATE TABLE t (x)");
+        }
+        std::ostringstream out;
+        snapshot_before_version_change(settings, out);
+        EXPECT_EQ(files_in(settings.backups_dir_path()).size(), c.snapshot ? 1u : 0u);
+        EXPECT_EQ(out.str().empty(), !c.snapshot);
+        EXPECT_EQ(read_bytes(dir.path() / "app_version"), c.version_after);
+        EXPECT_EQ(std::filesystem::exists(settings.database_path), c.database);
+    }
+}
+
+TEST(StartupCheckVersion, FailedSnapshotStopsTheStartAndKeepsTheOldVersion) {
+    TempDir dir;
+    const auto settings = settings_for(dir.path());
+    open_database(settings.database_path)->exec("CREATE TABLE t (x)");
+    write_bytes(dir.path() / "app_version", "0.3.1");
+    write_bytes(settings.backups_dir_path(), "kein Ordner");
+    std::ostringstream out;
+    EXPECT_THROW(run_startup_database_steps(settings, out), SnapshotFailed);
+    EXPECT_EQ(read_bytes(dir.path() / "app_version"), "0.3.1");
+}
+
+TEST(StartupCheckMigrations, FailingMigrationStopsTheStartAndTheSnapshotRemains) {
+    TempDir dir;
+    const auto settings = settings_for(dir.path());
+    // No ledger, so it counts as fresh, but a table in the way of the first migration.
+    open_database(settings.database_path)->exec("CREATE TABLE grades_grade (x)");
+    write_bytes(dir.path() / "app_version", "0.3.1");
+    std::ostringstream out;
+    EXPECT_THROW(run_startup_database_steps(settings, out), MigrationFailed);
+    EXPECT_EQ(files_in(settings.backups_dir_path()).size(), 1u);
+    SQLite::Database database(settings.database_path);
+    EXPECT_FALSE(database.tableExists("grades_schoolyear"));
+    EXPECT_EQ(query_int(database, "SELECT count(*) FROM tarven_migrations WHERE app = 'grades'"),
+              0);
+}
+
+}  // namespace
+}  // namespace pennrix::db

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "records/subject_note_repository.h"
+#include "records_test_support.h"
+
+namespace pennrix::records {
+namespace {
+
+using testing::day;
+
+class GradingRepositories : public testing::RecordsTest {
+  protected:
+    GradingRepositories() {
+        SchoolYear year = add_year("2025/26", "2025-09-01");
+        school_class = add_class(year.id, "1A");
+        group = add_subject(school_class.id, "Mathematik");
+    }
+
+    SchoolClass school_class;
+    ClassGroup group;
+};
+
+TEST_F(GradingRepositories, AssessmentsNewestFirstThenByTitle) {
+    GradeCategory category = add_category(group.id, "Test");
+    add_assessment(category, "b", "2025-10-01");
+    add_assessment(category, "Z", "2025-10-01");
+    add_assessment(category, "a", "2025-11-15");
+    add_assessment(category, "a", "2025-09-20");
+    std::vector<std::string> order;
+    for (const Assessment& a : AssessmentRepository(db()).list_by_class_group(group.id)) {
+        order.push_back(a.date.iso() + " " + a.title);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"2025-11-15 a", "2025-10-01 Z", "2025-10-01 b",
+                                               "2025-09-20 a"}));
+}
+
+TEST_F(GradingRepositories, GradesByStudentNameThenAssessmentDate) {
+    GradeCategory category = add_category(group.id, "Test");
+    Assessment later = add_assessment(category, "T2", "2025-12-01");
+    Assessment earlier = add_assessment(category, "T1", "2025-10-01");
+    Student berger = add_student(school_class.id, "Berger", "Ben");
+    Student anna_a = add_student(school_class.id, "Auer", "Zora");
+    Student anna_b = add_student(school_class.id, "Auer", "Anna");
+    for (const Student* s : {&berger, &anna_a, &anna_b}) {
+        add_grade(s->id, later.id);
+        add_grade(s->id, earlier.id);
+    }
+    std::vector<std::string> order;
+    for (const Grade& g : GradeRepository(db()).list()) {
+        order.push_back(std::to_string(g.student_id) + "/" + std::to_string(g.assessment_id));
+    }
+    auto key = [](const Student& s, const Assessment& a) {
+        return std::to_string(s.id) + "/" + std::to_string(a.id);
+    };
+    EXPECT_EQ(order, (std::vector<std::string>{key(anna_b, earlier), key(anna_b, later),
+                                               key(anna_a, earlier), key(anna_a, later),
+                                               key(berger, earlier), key(berger, later)}));
+    EXPECT_EQ(GradeRepository(db()).list_by_assessment(earlier.id).size(), 3u);
+}
+
+TEST_F(GradingRepositories, AssessmentEntryTypeComesFromItsCategory) {
+    Assessment assessment = add_assessment(
+        add_category(group.id, "Mitarbeit", EntryType::PARTICIPATION), "Mitarbeit Oktober");
+    EXPECT_EQ(AssessmentRepository(db()).entry_type(assessment), EntryType::PARTICIPATION);
+    GradeCategory read = GradeCategoryRepository(db()).list_by_class_group(group.id).at(0);
+    EXPECT_EQ(read.entry_type, EntryType::PARTICIPATION);
+    EXPECT_EQ(read.weight.str(), "1.00");
+    EXPECT_TRUE(read.is_active);
+}
+
+TEST_F(GradingRepositories, SubjectNotesByStudentThenSubject) {
+    ClassGroup english = add_subject(school_class.id, "Englisch");
+    Student zora = add_student(school_class.id, "Auer", "Zora");
+    Student anna = add_student(school_class.id, "Auer", "Anna");
+    SubjectNoteRepository notes(db());
+    for (const Student* s : {&zora, &anna}) {
+        for (const ClassGroup* g : {&group, &english})
+            notes.find_or_create(s->id, g->id);
+    }
+    std::vector<std::string> order;
+    for (const StudentSubjectNote& n : notes.list()) {
+        order.push_back(std::to_string(n.student_id) + "/" + std::to_string(n.class_group_id));
+    }
+    auto key = [](const Student& s, const ClassGroup& g) {
+        return std::to_string(s.id) + "/" + std::to_string(g.id);
+    };
+    EXPECT_EQ(order, (std::vector<std::string>{key(anna, english), key(anna, group),
+                                               key(zora, english), key(zora, group)}));
+}
+
+}  // namespace
+}  // namespace pennrix::records
