@@ -14,10 +14,9 @@
 #include "config/environment.h"
 #include "config/settings.h"
 #include "db/startup_check.h"
-#include "pages/application.h"
-#include "web/files/static_collection.h"
-#include "web/http/http_server.h"
-#include "web/http/reachability.h"
+#include "pages/shell.h"
+#include "web/files/static_files.h"
+#include "web/http/server.h"
 
 namespace pennrix::app {
 
