@@ -1,0 +1,174 @@
+#include "app/launcher.h"
+
+#include <pthread.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "app/messages.h"
+#include "app/platform.h"
+#include "app/startup_tasks.h"
+#include "app/window_mode.h"
+#include "config/environment.h"
+#include "config/settings.h"
+#include "db/startup_check.h"
+#include "pages/shell.h"
+#include "web/files/static_files.h"
+#include "web/http/server.h"
+
+namespace pennrix::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long long DEFAULT_PORT = 8765;
+constexpr auto READY_DEADLINE = std::chrono::seconds(15);
+
+// Step 1: local mode unless the environment says otherwise, then the configuration.
+std::optional<config::Settings> load_configuration() {
+    if (!config::env_value("PENNRIX_LOCAL_MODE"))
+        setenv("PENNRIX_LOCAL_MODE", "1", 1);
+    try {
+        return config::load_settings();
+    } catch (const config::ConfigRefused& refusal) {
+        std::cerr << refusal.what() << std::endl;
+    } catch (const fs::filesystem_error& error) {
+        std::cerr << "Der Datenordner kann nicht angelegt werden: " << error.what() << std::endl;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> read_port() {
+    try {
+        const long long port = config::env_whole_number("PENNRIX_PORT", DEFAULT_PORT);
+        if (port >= 1 && port <= 65535)
+            return static_cast<int>(port);
+        std::cerr << "PENNRIX_PORT muss zwischen 1 und 65535 liegen." << std::endl;
+    } catch (const config::ConfigRefused& refusal) {
+        std::cerr << refusal.what() << std::endl;
+    }
+    return std::nullopt;
+}
+
+// Steps 4 to 6; false when the start is refused.
+bool prepare_database(const config::Settings& settings) {
+    try {
+        db::run_startup_database_steps(settings, std::cout);
+        return true;
+    } catch (const db::DatabaseRefused& refusal) {
+        report_start_refusal(refusal.what());
+    } catch (const std::exception& error) {
+        std::cerr << "Die Datenbank konnte nicht vorbereitet werden: " << error.what() << std::endl;
+    }
+    return false;
+}
+
+// Step 7: a failure only costs the static files, never the start.
+void collect_static_files(const config::Settings& settings) {
+    try {
+        web::collect_static(settings.program_dir / "static", settings.static_root);
+    } catch (const std::exception& error) {
+        std::cout << "Hinweis: Die statischen Dateien wurden nicht gesammelt (" << error.what()
+                  << ")." << std::endl;
+    }
+}
+
+// Step 8: a file of an older program generation that must not stay behind.
+void remove_first_password_file(const config::Settings& settings) {
+    std::error_code ignored;
+    fs::remove(settings.data_dir / "erstes-passwort.txt", ignored);
+}
+
+// Ctrl+C and SIGTERM end the server (and an open window) so the launcher can end with status 0.
+void watch_for_termination(web::HttpServer& server, const sigset_t& signals) {
+    std::thread([&server, signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        close_window();
+        server.stop();
+    }).detach();
+}
+
+sigset_t block_termination_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
+void open_browser_when_ready(const std::string& address, int port) {
+    std::thread([address, port] {
+        if (web::wait_until_reachable(port, READY_DEADLINE))
+            open_in_browser(address);
+    }).detach();
+}
+
+int serve(const config::Settings& settings, int port, const std::string& address) {
+    const sigset_t signals = block_termination_signals();
+    web::HttpServer server(pages::build_application(settings));
+    try {
+        server.bind(port);
+    } catch (const std::exception&) {
+        // Someone took the port after the second-instance check.
+        report_start_refusal(SECOND_INSTANCE);
+        return 1;
+    }
+    watch_for_termination(server, signals);
+    std::thread server_thread([&server] { server.listen(); });
+
+    bool browser_mode = config::env_flag("PENNRIX_NO_WINDOW");
+    if (!browser_mode) {
+        if (!web::wait_until_reachable(port, READY_DEADLINE)) {
+            std::cout << SERVER_NOT_READY << std::endl;
+            browser_mode = true;
+        } else if (run_window(address, settings.data_dir / "webview") == WindowOutcome::Closed) {
+            server.stop();
+        } else {
+            browser_mode = true;
+        }
+    }
+    if (browser_mode) {
+        if (!config::env_flag("PENNRIX_NO_BROWSER"))
+            open_browser_when_ready(address, port);
+        std::cout << "Pennrix läuft auf " << address << "\n" << HOW_TO_QUIT << std::endl;
+    }
+    server_thread.join();
+    return 0;
+}
+
+}  // namespace
+
+int run_local() {
+    const auto settings = load_configuration();
+    if (!settings)
+        return 1;
+    if (!settings->local_mode) {
+        std::cerr << NON_LOCAL_NOT_BUILT << std::endl;
+        return 1;
+    }
+    const auto port = read_port();
+    if (!port)
+        return 1;
+    const std::string address = "http://127.0.0.1:" + std::to_string(*port) + "/";
+
+    if (web::port_in_use(*port)) {
+        report_start_refusal(SECOND_INSTANCE);
+        return 1;
+    }
+    if (!prepare_database(*settings))
+        return 1;
+    collect_static_files(*settings);
+    remove_first_password_file(*settings);
+    start_background_tasks(*settings);
+
+    std::cout << "Pennrix läuft auf " << address << "\n"
+              << "Daten liegen in: " << settings->data_dir.string() << std::endl;
+    return serve(*settings, *port, address);
+}
+
+}  // namespace pennrix::app

@@ -1,0 +1,26 @@
+#include "app/startup_tasks.h"
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace pennrix::app {
+
+namespace {
+
+using StartupTask = std::function<void(const config::Settings&)>;
+
+// The tasks that run once per start. The update check joins this list when it is built.
+std::vector<StartupTask> startup_tasks() {
+    return {};
+}
+
+}  // namespace
+
+void start_background_tasks(const config::Settings& settings) {
+    for (StartupTask& task : startup_tasks()) {
+        std::thread([task = std::move(task), settings] { task(settings); }).detach();
+    }
+}
+
+}  // namespace pennrix::app

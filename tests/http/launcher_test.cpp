@@ -1,0 +1,155 @@
+// The real pennrix executable: refusals, the first start, a second instance, the window fallback.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "child_process.h"
+
+namespace pennrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* const SECOND_INSTANCE =
+    "Pennrix läuft bereits. Bitte das offene Pennrix-Fenster verwenden – oder Pennrix zuerst "
+    "beenden (⌘Q) und dann neu starten.";
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+class LauncherTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("pennrix-launcher-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_port = free_port();
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path data_dir() const { return m_dir / "daten"; }
+    std::map<std::string, std::string> environment() const {
+        return {{"PENNRIX_DATA_DIR", data_dir().string()},
+                {"PENNRIX_PORT", std::to_string(m_port)},
+                {"PENNRIX_NO_WINDOW", "1"},
+                {"PENNRIX_NO_BROWSER", "1"}};
+    }
+
+    fs::path m_dir;
+    int m_port = 0;
+};
+
+TEST_F(LauncherTest, RefusedStartsEndWithStatusOne) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"PENNRIX_LOCAL_MODE", ""}, {"PENNRIX_DEMO_MODE", "yes"}},
+         "PENNRIX_DEMO_MODE setzt PENNRIX_LOCAL_MODE=1 voraus."},
+        {{{"PENNRIX_LOCAL_MODE", ""}}, "TARVEN_SECRET_KEY muss in Produktion gesetzt sein"},
+        {{{"PENNRIX_LOCAL_MODE", ""}, {"TARVEN_SECRET_KEY", "k"}},
+         "Pennrix (local-app) läuft nur mit PENNRIX_LOCAL_MODE=1 – es gibt keinen Login."},
+        {{{"PENNRIX_LOCAL_MODE", ""}, {"TARVEN_SECRET_KEY", "k"}, {"TARVEN_DEBUG", "1"}},
+         "PostgreSQL"},
+        {{{"PENNRIX_PORT", "achttausend"}}, "PENNRIX_PORT"},
+        {{{"PENNRIX_PORT", "70000"}}, "PENNRIX_PORT"},
+        {{{"TARVEN_HSTS_SECONDS", "1 Jahr"}}, "TARVEN_HSTS_SECONDS"},
+    };
+    for (const Case& c : cases) {
+        auto env = environment();
+        for (const auto& [name, value] : c.env)
+            env[name] = value;
+        const ProcessResult result = run_process(PENNRIX_BINARY, env);
+        EXPECT_EQ(result.exit_status, 1) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(data_dir() / "pennrix.sqlite3")) << c.message;
+    }
+}
+
+TEST_F(LauncherTest, FirstStartPreparesTheDataFolderAndRefusesASecondInstance) {
+    fs::create_directories(data_dir());
+    std::ofstream(data_dir() / "erstes-passwort.txt") << "alt";
+
+    ChildProcess first(PENNRIX_BINARY, environment());
+    ASSERT_TRUE(
+        first.wait_for_output("Zum Beenden dieses Fenster schließen oder Strg+C drücken.", 30s));
+    EXPECT_TRUE(fs::is_directory(data_dir() / "media"));
+    EXPECT_EQ(read_file(data_dir() / "secret_key").size(), 67u);
+    EXPECT_EQ(read_file(data_dir() / "app_version"), "0.3.2");
+    EXPECT_TRUE(fs::exists(data_dir() / "pennrix.sqlite3"));
+    EXPECT_FALSE(fs::exists(data_dir() / "erstes-passwort.txt"));
+    EXPECT_TRUE(fs::exists(data_dir() / "staticfiles/grades/brand/pennrix-icon-192.png"));
+
+    httplib::Client client("127.0.0.1", m_port);
+    auto manifest = client.Get("/manifest.webmanifest");
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->status, 200);
+
+    const std::string database_before = read_file(data_dir() / "pennrix.sqlite3");
+    const ProcessResult second = run_process(PENNRIX_BINARY, environment());
+    EXPECT_EQ(second.exit_status, 1);
+    EXPECT_NE(second.err.find(SECOND_INSTANCE), std::string::npos) << second.err;
+    EXPECT_EQ(read_file(data_dir() / "pennrix.sqlite3"), database_before);
+
+    first.send_signal(SIGINT);
+    const ProcessResult result = first.finish(15s);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::string address = "http://127.0.0.1:" + std::to_string(m_port) + "/";
+    EXPECT_NE(result.out.find("Pennrix läuft auf " + address), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Daten liegen in: " + data_dir().string()), std::string::npos);
+}
+
+TEST_F(LauncherTest, DataOfANewerVersionIsRefusedUntouched) {
+    fs::create_directories(data_dir());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data_dir() / "pennrix.sqlite3").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "CREATE TABLE tarven_migrations (id integer PRIMARY KEY AUTOINCREMENT, app "
+                 "varchar(255), name varchar(255), applied datetime);"
+                 "INSERT INTO tarven_migrations (app, name, applied) VALUES "
+                 "('grades', '0001_initial', '2026-01-01 00:00:00'),"
+                 "('grades', '0003_zukunft', '2026-01-01 00:00:00');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::ofstream(data_dir() / "app_version", std::ios::binary) << "0.4.0";
+    const std::string database_before = read_file(data_dir() / "pennrix.sqlite3");
+
+    const ProcessResult result = run_process(PENNRIX_BINARY, environment());
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("Deine Daten stammen von einer neueren Pennrix-Version. Bitte "
+                              "installiere die neueste Version von Pennrix – deine Daten sind "
+                              "unverändert."),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(read_file(data_dir() / "pennrix.sqlite3"), database_before);
+    EXPECT_EQ(read_file(data_dir() / "app_version"), "0.4.0");
+    EXPECT_FALSE(fs::exists(data_dir() / "backups"));
+}
+
+TEST_F(LauncherTest, WithoutADisplayTheWindowGivesUpSilently) {
+    auto env = environment();
+    env.erase("PENNRIX_NO_WINDOW");
+    ChildProcess child(PENNRIX_BINARY, env);
+    EXPECT_TRUE(child.wait_for_output("Zum Beenden", 30s));
+    child.send_signal(SIGTERM);
+    const ProcessResult result = child.finish(15s);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace pennrix::testing
