@@ -1,15 +1,12 @@
 #include "app/platform.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <iostream>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
-extern char** environ;
+#include "app/spawn.h"
 
 namespace pennrix::app {
 
@@ -17,22 +14,14 @@ namespace {
 
 // Runs a program with arguments, without a shell; waits for it when asked.
 void run_program(const std::vector<std::string>& arguments, bool wait) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const auto pid = spawn_program(arguments);
+    if (!pid)
         return;
-    int status = 0;
     if (wait) {
-        waitpid(pid, &status, 0);
+        wait_for_child(*pid);
     } else {
         // Reap the opener in the background so it leaves no zombie behind.
-        std::thread([pid] {
-            int ignored = 0;
-            waitpid(pid, &ignored, 0);
-        }).detach();
+        std::thread([pid = *pid] { wait_for_child(pid); }).detach();
     }
 }
 

@@ -1,6 +1,5 @@
 #include "app/window_mode.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,9 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/spawn.h"
 #include "config/data_dir.h"
-
-extern char** environ;
 
 namespace pennrix::app {
 
@@ -35,18 +33,11 @@ WindowOutcome run_window(const std::string& address, const fs::path& storage_dir
     std::error_code error;
     fs::create_directories(storage_dir, error);
 
-    std::string program = executable.string();
-    std::string storage = storage_dir.string();
-    std::string url = address;
-    char* argv[] = {program.data(), url.data(), storage.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    const auto pid = spawn_program({executable.string(), address, storage_dir.string()});
+    if (!pid)
         return WindowOutcome::GaveUp;
-    }
-    g_window_pid = pid;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    g_window_pid = *pid;
+    const int status = wait_for_child(*pid);
     g_window_pid = 0;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return WindowOutcome::Closed;

@@ -36,7 +36,8 @@ std::vector<std::string> environment_lines(const std::map<std::string, std::stri
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program,
-                           const std::map<std::string, std::string>& environment) {
+                           const std::map<std::string, std::string>& environment,
+                           const std::vector<std::string>& arguments) {
     int out_pipe[2];
     int err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
@@ -52,9 +53,13 @@ ChildProcess::ChildProcess(const std::string& program,
         for (auto& line : lines)
             envp.push_back(line.data());
         envp.push_back(nullptr);
-        std::string path = program;
-        char* argv[] = {path.data(), nullptr};
-        execve(path.c_str(), argv, envp.data());
+        std::vector<std::string> command{program};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : command)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(out_pipe[1]);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pennrix::testing {
 
@@ -18,8 +19,9 @@ struct ProcessResult {
 
 class ChildProcess {
   public:
-    // Starts `program` with a clean environment made of PATH, HOME and `environment`.
-    ChildProcess(const std::string& program, const std::map<std::string, std::string>& environment);
+    // Starts `program` with `arguments` and a clean environment of PATH, HOME and `environment`.
+    ChildProcess(const std::string& program, const std::map<std::string, std::string>& environment,
+                 const std::vector<std::string>& arguments = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "child_process.h"
 
@@ -149,6 +151,65 @@ TEST_F(LauncherTest, WithoutADisplayTheWindowGivesUpSilently) {
     const ProcessResult result = child.finish(15s);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
+}
+
+// A virtual display for the native window; skipped where the machine has no Xvfb or no window.
+class VirtualDisplay {
+  public:
+    VirtualDisplay() : m_display(":" + std::to_string(90 + ::getpid() % 500)) {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0)
+            return;
+        m_server = std::make_unique<ChildProcess>(
+            "/usr/bin/Xvfb", std::map<std::string, std::string>{},
+            std::vector<std::string>{m_display, "-screen", "0", "1600x1000x24", "-nolisten",
+                                     "tcp"});
+    }
+    // Waits until the display accepts clients (its socket exists).
+    bool ready() const {
+        const fs::path socket = "/tmp/.X11-unix/X" + m_display.substr(1);
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return fs::exists(socket);
+    }
+    ~VirtualDisplay() {
+        if (m_server)
+            m_server->send_signal(SIGTERM);
+    }
+    bool available() const { return m_server != nullptr; }
+    const std::string& name() const { return m_display; }
+
+  private:
+    std::string m_display;
+    std::unique_ptr<ChildProcess> m_server;
+};
+
+TEST_F(LauncherTest, CtrlCClosesTheNativeWindowAndEndsWithStatusZero) {
+    if (!fs::exists(fs::path(PENNRIX_BINARY).parent_path() / "pennrix-window")) {
+        GTEST_SKIP() << "built without the native window";
+    }
+    VirtualDisplay display;
+    if (!display.available())
+        GTEST_SKIP() << "no Xvfb";
+    auto env = environment();
+    env.erase("PENNRIX_NO_WINDOW");
+    env["DISPLAY"] = display.name();
+
+    ChildProcess launcher(PENNRIX_BINARY, env);
+    ASSERT_TRUE(launcher.wait_for_output("Daten liegen in:", 30s));
+    // The window keeps its cookies in the data folder; it is there once the window runs.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!fs::exists(data_dir() / "webview" / "cookies.sqlite") &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(fs::exists(data_dir() / "webview" / "cookies.sqlite"));
+
+    launcher.send_signal(SIGINT);
+    const ProcessResult result = launcher.finish(15s);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    // Ctrl+C closed the window instead of falling back to the browser.
+    EXPECT_EQ(result.out.find("Zum Beenden"), std::string::npos) << result.out;
 }
 
 }  // namespace
