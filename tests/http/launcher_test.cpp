@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include "child_process.h"
+#include "support/test_files.h"
 
 namespace pennrix::testing {
 namespace {
@@ -23,26 +22,11 @@ const char* const SECOND_INSTANCE =
     "Pennrix läuft bereits. Bitte das offene Pennrix-Fenster verwenden – oder Pennrix zuerst "
     "beenden (⌘Q) und dann neu starten.";
 
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 class LauncherTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("pennrix-launcher-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        m_port = free_port();
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { m_port = free_port(); }
 
-    fs::path data_dir() const { return m_dir / "daten"; }
+    fs::path data_dir() const { return m_dir.path() / "daten"; }
     std::map<std::string, std::string> environment() const {
         return {{"PENNRIX_DATA_DIR", data_dir().string()},
                 {"PENNRIX_PORT", std::to_string(m_port)},
@@ -50,7 +34,7 @@ class LauncherTest : public ::testing::Test {
                 {"PENNRIX_NO_BROWSER", "1"}};
     }
 
-    fs::path m_dir;
+    TempDir m_dir{"pennrix-launcher"};
     int m_port = 0;
 };
 
@@ -83,8 +67,7 @@ TEST_F(LauncherTest, RefusedStartsEndWithStatusOne) {
 }
 
 TEST_F(LauncherTest, FirstStartPreparesTheDataFolderAndRefusesASecondInstance) {
-    fs::create_directories(data_dir());
-    std::ofstream(data_dir() / "erstes-passwort.txt") << "alt";
+    write_file(data_dir() / "erstes-passwort.txt", "alt");
 
     ChildProcess first(PENNRIX_BINARY, environment());
     ASSERT_TRUE(
@@ -127,7 +110,7 @@ TEST_F(LauncherTest, DataOfANewerVersionIsRefusedUntouched) {
                  "('grades', '0003_zukunft', '2026-01-01 00:00:00');",
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    std::ofstream(data_dir() / "app_version", std::ios::binary) << "0.4.0";
+    write_file(data_dir() / "app_version", "0.4.0");
     const std::string database_before = read_file(data_dir() / "pennrix.sqlite3");
 
     const ProcessResult result = run_process(PENNRIX_BINARY, environment());

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <regex>
 
 #include <nlohmann/json.hpp>
 
 #include "core/errors.h"
 #include "shell_server.h"
+#include "support/test_files.h"
 #include "web/context.h"
 #include "web/flash.h"
 #include "web/form.h"
@@ -17,6 +17,8 @@
 namespace pennrix::test {
 namespace {
 
+using pennrix::testing::TempDir;
+using pennrix::testing::write_file;
 using web::MethodRule;
 using web::RequestContext;
 
@@ -88,7 +90,7 @@ class PipelineTest : public ::testing::Test {
         return {match[1], merge_cookies("", reply)};
     }
 
-    DataFolder m_folder;
+    TempDir m_folder;
     TestPages m_pages;
 };
 
@@ -268,7 +270,7 @@ TEST_F(PipelineTest, DemoModeSendsSecureCookiesAndTransportSecurityOnSecureReque
     EXPECT_NE(session.find("; HttpOnly; Secure; SameSite=Lax"), std::string::npos);
 
     // Outside demo mode the forwarded header means nothing.
-    DataFolder other;
+    TempDir other;
     auto local = local_settings(other.path());
     local.hsts_seconds = 31536000;
     auto local_server = start(local);
@@ -318,20 +320,20 @@ TEST_F(PipelineTest, ThePageFrameShowsVersionAndUpdateNoticeOnlyLocally) {
     EXPECT_EQ(page.body.find("Demo mit Beispieldaten"), std::string::npos);
     EXPECT_NE(page.body.find(R"(href="/backup/")"), std::string::npos);
 
-    std::ofstream(m_folder.path() / "update_status.json")
-        << R"({"checked_at": "2026-10-06T12:05:09+00:00", "current_version": "0.3.2",
-              "available": true, "latest_version": "99.0.0", "url": "https://x/p.dmg"})";
+    write_file(m_folder.path() / "update_status.json",
+               R"({"checked_at": "2026-10-06T12:05:09+00:00", "current_version": "0.3.2",
+              "available": true, "latest_version": "99.0.0", "url": "https://x/p.dmg"})");
     page = local->get("/");
     EXPECT_NE(page.body.find("notice-update"), std::string::npos);
     EXPECT_NE(page.body.find("99.0.0"), std::string::npos);
     EXPECT_EQ(local->get("/leise/").body.find("notice-update"), std::string::npos);
 
-    DataFolder other;
+    TempDir other;
     auto settings = local_settings(other.path());
     settings.local_mode = false;
     settings.debug = true;
-    std::ofstream(other.path() / "update_status.json") << R"({"available": true,
-        "latest_version": "99.0.0"})";
+    write_file(other.path() / "update_status.json", R"({"available": true,
+        "latest_version": "99.0.0"})");
     auto development = start(settings);
     page = development->get("/");
     EXPECT_EQ(page.status, 200);

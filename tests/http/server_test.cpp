@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include "support/test_files.h"
 #include "test_client.h"
 #include "web/files/gzip.h"
 #include "web/files/media_files.h"
@@ -20,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using pennrix::testing::TempDir;
+using pennrix::testing::write_file;
 using test::HttpCall;
 using test::HttpConnection;
 
@@ -44,19 +45,12 @@ std::string describe(const Request& request) {
 class ServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("pennrix-server-" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "media/students/4");
-        fs::create_directories(m_dir / "staticfiles");
-        std::ofstream(m_dir / "secret_key") << "SECRET-KEY-CONTENT";
-        std::ofstream(m_dir / "media/students/4/12-mia.jpg") << "JPEG-BYTES";
-        std::ofstream(m_dir / "staticfiles/app.css") << "body{}";
-        std::ofstream(m_dir / "pre.txt.gz", std::ios::binary) << gzip_compress(big_text());
+        write_file(m_dir / "secret_key", "SECRET-KEY-CONTENT");
+        write_file(m_dir / "media/students/4/12-mia.jpg", "JPEG-BYTES");
+        write_file(m_dir / "staticfiles/app.css", "body{}");
+        write_file(m_dir / "pre.txt.gz", gzip_compress(big_text()));
     }
-    void TearDown() override {
-        m_server.reset();
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { m_server.reset(); }
 
     void start(ServerLimits limits = {}) {
         m_server = std::make_unique<HttpServer>(
@@ -131,7 +125,8 @@ class ServerTest : public ::testing::Test {
         return Response::text("slow done");
     }
 
-    fs::path m_dir;
+    TempDir m_temp{"pennrix-server"};
+    const fs::path m_dir = m_temp.path();
     std::unique_ptr<HttpServer> m_server;
     int m_port = 0;
     std::atomic<int> m_calls = 0;

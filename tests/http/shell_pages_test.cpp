@@ -1,21 +1,18 @@
 // The shell's own routes over a real server: manifest, media route and static files.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "pages/shell.h"
 #include "shell_server.h"
+#include "support/test_files.h"
 #include "web/files/gzip.h"
 
 namespace pennrix::test {
 namespace {
 
-void write_file(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using pennrix::testing::TempDir;
+using pennrix::testing::write_file;
 
 // The server exactly as the launcher builds it.
 class LauncherServer {
@@ -31,7 +28,7 @@ class LauncherServer {
 };
 
 TEST(ShellPages, ManifestNamesTheProgramAndItsIcons) {
-    DataFolder folder;
+    TempDir folder;
     LauncherServer server(local_settings(folder.path()));
     auto reply = http_get(server.port(), "/manifest.webmanifest");
     EXPECT_EQ(reply.status, 200);
@@ -51,7 +48,7 @@ TEST(ShellPages, ManifestNamesTheProgramAndItsIcons) {
 }
 
 TEST(ShellPages, ManifestAndStaticFilesUnderAScriptNamePrefix) {
-    DataFolder folder;
+    TempDir folder;
     auto settings = local_settings(folder.path());
     settings.script_name = "/app";
     settings.static_url = "/app/static/";
@@ -76,7 +73,7 @@ TEST(ShellPages, ManifestAndStaticFilesUnderAScriptNamePrefix) {
 }
 
 TEST(ShellPages, MediaRouteServesFilesButNeverOutsideTheMediaFolder) {
-    DataFolder folder;
+    TempDir folder;
     auto settings = local_settings(folder.path());
     write_file(folder.path() / "secret_key", "DO-NOT-SERVE");
     write_file(settings.media_root / "students/4/12-mia.jpg", "JPEG-BYTES");
@@ -99,7 +96,7 @@ TEST(ShellPages, MediaRouteServesFilesButNeverOutsideTheMediaFolder) {
 }
 
 TEST(ShellPages, NoMediaRouteOutsideLocalAndDebugMode) {
-    DataFolder folder;
+    TempDir folder;
     auto settings = local_settings(folder.path());
     settings.local_mode = false;
     write_file(settings.media_root / "a.jpg", "JPEG-BYTES");
@@ -108,7 +105,7 @@ TEST(ShellPages, NoMediaRouteOutsideLocalAndDebugMode) {
 }
 
 TEST(ShellPages, StaticFilesComeGzippedWithoutPageHeaders) {
-    DataFolder folder;
+    TempDir folder;
     auto settings = local_settings(folder.path());
     std::string css(2000, 'a');
     write_file(settings.static_root / "grades/css/pennrix.css", css);
@@ -131,7 +128,7 @@ TEST(ShellPages, StaticFilesComeGzippedWithoutPageHeaders) {
 }
 
 TEST(ShellPages, DebugModeServesTheProgramsOwnStaticSources) {
-    DataFolder folder;
+    TempDir folder;
     auto settings = local_settings(folder.path());
     settings.debug = true;
     LauncherServer server(settings);

@@ -1,7 +1,5 @@
 #include "shell_server.h"
 
-#include <cstdlib>
-
 #include "db/connection.h"
 #include "db/migrations.h"
 #include "pages/navigation.h"
@@ -113,17 +111,6 @@ HttpReply ShellServer::get(const std::string& path, HeaderList headers) const {
 HttpReply ShellServer::post(const std::string& path, const HeaderList& fields,
                             HeaderList headers) const {
     return http_post_form(m_port, path, fields, std::move(headers));
-}
-
-DataFolder::DataFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pennrix-shell-XXXXXX").string();
-    m_path = ::mkdtemp(pattern.data());
-}
-
-DataFolder::~DataFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
 }
 
 }  // namespace pennrix::test

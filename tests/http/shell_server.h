@@ -59,15 +59,4 @@ class ShellServer {
     int m_port = 0;
 };
 
-// A temporary data folder, removed with its content.
-class DataFolder {
-  public:
-    DataFolder();
-    ~DataFolder();
-    const std::filesystem::path& path() const { return m_path; }
-
-  private:
-    std::filesystem::path m_path;
-};
-
 }  // namespace pennrix::test

@@ -5,13 +5,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
+
+#include "support/test_files.h"
 
 namespace pennrix::config {
 namespace {
 
 namespace fs = std::filesystem;
+using pennrix::testing::TempDir;
+using pennrix::testing::write_file;
 
 const char* const VARIABLES[] = {"PENNRIX_LOCAL_MODE",
                                  "PENNRIX_DEMO_MODE",
@@ -37,22 +40,17 @@ class SettingsTest : public ::testing::Test {
     void SetUp() override {
         for (const char* name : VARIABLES)
             unsetenv(name);
-        m_dir = fs::temp_directory_path() /
-                ("pennrix-settings-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        setenv("PENNRIX_DATA_DIR", (m_dir / "daten").c_str(), 1);
+        setenv("PENNRIX_DATA_DIR", (m_dir.path() / "daten").c_str(), 1);
     }
     void TearDown() override {
         for (const char* name : VARIABLES)
             unsetenv(name);
-        fs::remove_all(m_dir);
     }
     static void set(const std::map<std::string, std::string>& values) {
         for (const auto& [name, value] : values)
             setenv(name.c_str(), value.c_str(), 1);
     }
-    fs::path m_dir;
+    TempDir m_dir{"pennrix-settings"};
 };
 
 TEST_F(SettingsTest, RefusalsComeInTheirOrder) {
@@ -75,7 +73,7 @@ TEST_F(SettingsTest, RefusalsComeInTheirOrder) {
     for (const Case& c : cases) {
         for (const char* name : VARIABLES)
             unsetenv(name);
-        setenv("PENNRIX_DATA_DIR", (m_dir / "daten").c_str(), 1);
+        setenv("PENNRIX_DATA_DIR", (m_dir.path() / "daten").c_str(), 1);
         set(c.env);
         try {
             load_settings();
@@ -127,10 +125,10 @@ TEST_F(SettingsTest, ScriptNamePrefixRule) {
 TEST_F(SettingsTest, LocalModeCreatesDataFolderAndKeepsItsKey) {
     set({{"PENNRIX_LOCAL_MODE", "1"}});
     const Settings first = load_settings();
-    const fs::path key_file = m_dir / "daten" / "secret_key";
-    EXPECT_TRUE(fs::is_directory(m_dir / "daten" / "media"));
-    EXPECT_EQ(first.data_dir, m_dir / "daten");
-    EXPECT_EQ(first.database_path, m_dir / "daten" / "pennrix.sqlite3");
+    const fs::path key_file = m_dir.path() / "daten" / "secret_key";
+    EXPECT_TRUE(fs::is_directory(m_dir.path() / "daten" / "media"));
+    EXPECT_EQ(first.data_dir, m_dir.path() / "daten");
+    EXPECT_EQ(first.database_path, m_dir.path() / "daten" / "pennrix.sqlite3");
     ASSERT_TRUE(fs::exists(key_file));
     EXPECT_EQ(first.secret_key.size(), 67u);
     EXPECT_EQ(first.secret_key.find_first_not_of(
@@ -151,8 +149,7 @@ TEST_F(SettingsTest, LocalModeCreatesDataFolderAndKeepsItsKey) {
 
 TEST_F(SettingsTest, EmptyKeyFileIsReplaced) {
     set({{"PENNRIX_LOCAL_MODE", "1"}});
-    fs::create_directories(m_dir / "daten");
-    std::ofstream(m_dir / "daten" / "secret_key") << "  \n";
+    write_file(m_dir.path() / "daten" / "secret_key", "  \n");
     EXPECT_EQ(load_settings().secret_key.size(), 67u);
 }
 
@@ -179,7 +176,7 @@ TEST_F(SettingsTest, SecureDefaultFollowsTheModes) {
     for (const Case& c : cases) {
         for (const char* name : VARIABLES)
             unsetenv(name);
-        setenv("PENNRIX_DATA_DIR", (m_dir / "daten").c_str(), 1);
+        setenv("PENNRIX_DATA_DIR", (m_dir.path() / "daten").c_str(), 1);
         set(c.env);
         const Settings settings = load_settings();
         EXPECT_EQ(settings.secure_default, c.secure);

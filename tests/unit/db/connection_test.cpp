@@ -2,6 +2,7 @@
 
 #include "db/migrations.h"
 #include "db_test_support.h"
+#include "support/test_files.h"
 
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@
 namespace pennrix::db {
 namespace {
 
+using pennrix::testing::TempDir;
 using testing::query_int;
 using testing::query_text;
-using testing::TempDir;
 
 TEST(OpenDatabase, CreatesTheFileWithReferenceChecksTimeoutAndWal) {
     TempDir dir;

@@ -1,4 +1,4 @@
-// Temporary data folders and small helpers shared by the database tests.
+// Settings over a data folder and small queries shared by the database tests.
 #pragma once
 
 #include "config/settings.h"
@@ -6,34 +6,10 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace pennrix::db::testing {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pennrix-db-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-  private:
-    std::filesystem::path m_path;
-};
 
 inline config::Settings settings_for(const std::filesystem::path& data_dir) {
     config::Settings settings;
@@ -41,17 +17,6 @@ inline config::Settings settings_for(const std::filesystem::path& data_dir) {
     settings.data_dir = data_dir;
     settings.database_path = data_dir / "pennrix.sqlite3";
     return settings;
-}
-
-inline std::string read_bytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // The first column of the first row as text (empty for NULL).

@@ -4,6 +4,7 @@
 #include "core/date_time.h"
 #include "db/connection.h"
 #include "db_test_support.h"
+#include "support/test_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,10 +16,10 @@
 namespace pennrix::db {
 namespace {
 
+using pennrix::testing::TempDir;
 using ::testing::ElementsAre;
 using testing::query_int;
 using testing::query_text;
-using testing::TempDir;
 
 struct ExpectedTable {
     std::string name;

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/migrations.h"
 #include "db_test_support.h"
+#include "support/test_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,10 +15,10 @@
 namespace pennrix::db {
 namespace {
 
+using pennrix::testing::TempDir;
 using testing::query_int;
 using testing::query_text;
 using testing::settings_for;
-using testing::TempDir;
 
 class SnapshotTest : public ::testing::Test {
   protected:
@@ -127,7 +128,7 @@ TEST_F(SnapshotTest, LabelsThatReachOutsideTheFolderAreRefused) {
 TEST_F(SnapshotTest, FailureToWriteIsReportedAndLeavesNoPartialFile) {
     create_database();
     // "backups" taken by a file: the folder cannot be made.
-    testing::write_bytes(m_settings.backups_dir_path(), "kein Ordner");
+    pennrix::testing::write_file(m_settings.backups_dir_path(), "kein Ordner");
     try {
         snapshot_database(m_settings, "vor-loeschen-student");
         ADD_FAILURE() << "snapshot reported success";

@@ -4,6 +4,7 @@
 #include "db/migrations.h"
 #include "db/snapshot.h"
 #include "db_test_support.h"
+#include "support/test_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,13 +16,13 @@
 namespace pennrix::db {
 namespace {
 
+using pennrix::testing::read_file;
+using pennrix::testing::TempDir;
+using pennrix::testing::write_file;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::query_int;
-using testing::read_bytes;
 using testing::settings_for;
-using testing::TempDir;
-using testing::write_bytes;
 
 const std::string STAMP = R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})";
 const std::string NEWER_VERSION_MESSAGE =
@@ -33,7 +34,7 @@ std::map<std::string, std::string> folder_contents(const std::filesystem::path& 
     std::map<std::string, std::string> contents;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const auto name = std::filesystem::relative(entry.path(), folder).string();
-        contents[name] = entry.is_regular_file() ? read_bytes(entry.path()) : "<folder>";
+        contents[name] = entry.is_regular_file() ? read_file(entry.path()) : "<folder>";
     }
     return contents;
 }
@@ -81,7 +82,7 @@ void PrintTo(const StartCase& c, std::ostream* out) {
 class StartupCheck : public ::testing::TestWithParam<StartCase> {
   protected:
     void plant(const StartCase& c) {
-        write_bytes(m_dir.path() / "app_version", "0.3.1");
+        write_file(m_dir.path() / "app_version", "0.3.1");
         switch (c.planted) {
             case Planted::Nothing:
                 break;
@@ -92,8 +93,8 @@ class StartupCheck : public ::testing::TestWithParam<StartCase> {
                 open_database(m_settings.database_path)->exec("CREATE TABLE kept (x)");
                 break;
             case Planted::Garbage:
-                write_bytes(m_settings.database_path,
-                            std::string(2048, 'x') + "Das ist keine Datenbank.");
+                write_file(m_settings.database_path,
+                           std::string(2048, 'x') + "Das ist keine Datenbank.");
                 break;
         }
     }
@@ -145,7 +146,7 @@ TEST_P(StartupCheck, PlantedLedger) {
     }
     EXPECT_THAT(grades_ledger(m_settings.database_path),
                 ElementsAre("0001_initial", "0002_change_log"));
-    EXPECT_EQ(read_bytes(m_dir.path() / "app_version"), "0.3.2");
+    EXPECT_EQ(read_file(m_dir.path() / "app_version"), "0.3.2");
     if (c.planted == Planted::DatabaseWithoutLedger) {
         SQLite::Database database(m_settings.database_path);
         EXPECT_TRUE(database.tableExists("kept"));
@@ -204,7 +205,7 @@ TEST(StartupCheckVersion, SnapshotIsTakenBeforeMigrationsAndVersionWrittenAfter)
     TempDir dir;
     const auto settings = settings_for(dir.path());
     run_migrations(*open_database(settings.database_path), {carried_migrations().front()});
-    write_bytes(dir.path() / "app_version", "0.3.1");
+    write_file(dir.path() / "app_version", "0.3.1");
 
     std::ostringstream out;
     run_startup_database_steps(settings, out);
@@ -217,7 +218,7 @@ TEST(StartupCheckVersion, SnapshotIsTakenBeforeMigrationsAndVersionWrittenAfter)
     EXPECT_THAT(grades_ledger(snapshots[0]), ElementsAre("0001_initial"));
     EXPECT_THAT(grades_ledger(settings.database_path),
                 ElementsAre("0001_initial", "0002_change_log"));
-    EXPECT_EQ(read_bytes(dir.path() / "app_version"), "0.3.2");
+    EXPECT_EQ(read_file(dir.path() / "app_version"), "0.3.2");
 }
 
 TEST(StartupCheckVersion, OnlyAChangedVersionWithADatabaseIsSnapshotted) {
@@ -241,7 +242,7 @@ TEST(StartupCheckVersion, OnlyAChangedVersionWithADatabaseIsSnapshotted) {
         TempDir dir;
         const auto settings = settings_for(dir.path());
         if (c.previous) {
-            write_bytes(dir.path() / "app_version", *c.previous);
+            write_file(dir.path() / "app_version", *c.previous);
         }
         if (c.database) {
             open_database(settings.database_path)->exec("CREATE TABLE t (x)");
@@ -250,7 +251,7 @@ TEST(StartupCheckVersion, OnlyAChangedVersionWithADatabaseIsSnapshotted) {
         snapshot_before_version_change(settings, out);
         EXPECT_EQ(files_in(settings.backups_dir_path()).size(), c.snapshot ? 1u : 0u);
         EXPECT_EQ(out.str().empty(), !c.snapshot);
-        EXPECT_EQ(read_bytes(dir.path() / "app_version"), c.version_after);
+        EXPECT_EQ(read_file(dir.path() / "app_version"), c.version_after);
         EXPECT_EQ(std::filesystem::exists(settings.database_path), c.database);
     }
 }
@@ -259,11 +260,11 @@ TEST(StartupCheckVersion, FailedSnapshotStopsTheStartAndKeepsTheOldVersion) {
     TempDir dir;
     const auto settings = settings_for(dir.path());
     open_database(settings.database_path)->exec("CREATE TABLE t (x)");
-    write_bytes(dir.path() / "app_version", "0.3.1");
-    write_bytes(settings.backups_dir_path(), "kein Ordner");
+    write_file(dir.path() / "app_version", "0.3.1");
+    write_file(settings.backups_dir_path(), "kein Ordner");
     std::ostringstream out;
     EXPECT_THROW(run_startup_database_steps(settings, out), SnapshotFailed);
-    EXPECT_EQ(read_bytes(dir.path() / "app_version"), "0.3.1");
+    EXPECT_EQ(read_file(dir.path() / "app_version"), "0.3.1");
 }
 
 TEST(StartupCheckMigrations, FailingMigrationStopsTheStartAndTheSnapshotRemains) {
@@ -271,7 +272,7 @@ TEST(StartupCheckMigrations, FailingMigrationStopsTheStartAndTheSnapshotRemains)
     const auto settings = settings_for(dir.path());
     // No ledger, so it counts as fresh, but a table in the way of the first migration.
     open_database(settings.database_path)->exec("CREATE TABLE grades_grade (x)");
-    write_bytes(dir.path() / "app_version", "0.3.1");
+    write_file(dir.path() / "app_version", "0.3.1");
     std::ostringstream out;
     EXPECT_THROW(run_startup_database_steps(settings, out), MigrationFailed);
     EXPECT_EQ(files_in(settings.backups_dir_path()).size(), 1u);

@@ -1,16 +1,12 @@
 #include "maintenance/update_status.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <fstream>
 
 #include "maintenance/version_compare.h"
+#include "support/test_files.h"
 
 namespace pennrix::maintenance {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(VersionCompare, SequencesCompareFromTheLeft) {
     struct Case {
@@ -32,15 +28,11 @@ TEST(VersionCompare, SequencesCompareFromTheLeft) {
 
 class CachedStatusTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        m_settings.data_dir =
-            fs::temp_directory_path() / ("pennrix-status-" + std::to_string(::getpid()));
-        fs::create_directories(m_settings.data_dir);
-    }
-    void TearDown() override { fs::remove_all(m_settings.data_dir); }
+    void SetUp() override { m_settings.data_dir = m_dir.path(); }
     void write(const std::string& content) {
-        std::ofstream(update_status_path(m_settings)) << content;
+        pennrix::testing::write_file(update_status_path(m_settings), content);
     }
+    pennrix::testing::TempDir m_dir{"pennrix-status"};
     config::Settings m_settings;
 };
 

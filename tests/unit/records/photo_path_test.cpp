@@ -3,14 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "records/detail/utf8.h"
 #include "records_test_support.h"
+#include "support/test_files.h"
 
 namespace pennrix::records {
 namespace {
 
+using pennrix::testing::TempDir;
+using pennrix::testing::write_file;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
@@ -21,14 +22,9 @@ Student student_in(std::optional<std::int64_t> class_id, std::int64_t id) {
     return student;
 }
 
-void touch(const std::filesystem::path& path) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
-}
-
 class PhotoPath : public ::testing::Test {
   protected:
-    testing::TempDir media;
+    TempDir media{"pennrix-media"};
     Student mia = student_in(4, 12);
 };
 
@@ -60,10 +56,10 @@ TEST_F(PhotoPath, CleansTheUploadedName) {
 }
 
 TEST_F(PhotoPath, ExistingFileGetsARandomSuffixBeforeTheExtension) {
-    touch(media.path() / "students/4/12-Mia_Muster.jpg");
+    write_file(media.path() / "students/4/12-Mia_Muster.jpg", "x");
     std::string second = student_photo_path(mia, "Mia Muster.jpg", media.path());
     EXPECT_THAT(second, MatchesRegex("students/4/12-Mia_Muster_[A-Za-z0-9]{7}\\.jpg"));
-    touch(media.path() / second);
+    write_file(media.path() / second, "x");
     std::string third = student_photo_path(mia, "Mia Muster.jpg", media.path());
     EXPECT_NE(third, second);
     EXPECT_FALSE(std::filesystem::exists(media.path() / third));
@@ -84,7 +80,7 @@ TEST_F(PhotoPath, LongNamesLoseTheEndOfTheirStem) {
     std::string path = student_photo_path(mia, std::string(150, 'a') + ".jpg", media.path());
     EXPECT_EQ(path, "students/4/12-" + std::string(82, 'a') + ".jpg");
 
-    touch(media.path() / path);
+    write_file(media.path() / path, "x");
     std::string with_suffix = student_photo_path(mia, std::string(150, 'a') + ".jpg", media.path());
     EXPECT_THAT(with_suffix, MatchesRegex("students/4/12-a{74}_[A-Za-z0-9]{7}\\.jpg"));
 }

@@ -5,7 +5,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"
 #include "records/student_repository.h"
+#include "support/test_files.h"
 
 namespace pennrix::records::testing {
 
@@ -34,26 +34,6 @@ inline core::Decimal dec(const std::string& text) {
 inline core::Date day(const std::string& iso) {
     return *core::Date::parse_iso(iso);
 }
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pennrix-records-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-  private:
-    std::filesystem::path m_path;
-};
 
 // A fresh migrated database file per test, with builders that save records with defaults.
 class RecordsTest : public ::testing::Test {
@@ -141,7 +121,7 @@ class RecordsTest : public ::testing::Test {
     }
 
   private:
-    TempDir m_dir;
+    pennrix::testing::TempDir m_dir{"pennrix-records"};
     std::unique_ptr<SQLite::Database> m_db;
 };
 

@@ -2,9 +2,8 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
+#include "support/test_files.h"
 #include "web/files/content_type.h"
 #include "web/files/gzip.h"
 #include "web/files/http_date.h"
@@ -16,17 +15,10 @@ namespace pennrix::web {
 namespace {
 
 namespace fs = std::filesystem;
+using pennrix::testing::read_file;
+using pennrix::testing::TempDir;
+using pennrix::testing::write_file;
 using std::chrono::system_clock;
-
-void write_file(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string gunzip(const std::string& data) {
     z_stream stream{};
@@ -56,10 +48,6 @@ Request request_with(std::vector<std::pair<std::string, std::string>> headers) {
 class FilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_root = fs::temp_directory_path() /
-                 ("pennrix-files-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
         write_file(m_root / "secret_key", "SECRET-KEY-CONTENT");
         write_file(m_root / "media/students/4/12-mia.jpg", "JPEG-BYTES");
         write_file(m_root / "staticfiles/grades/app.css", "body { color: red; }");
@@ -71,9 +59,8 @@ class FilesTest : public ::testing::Test {
         fs::create_symlink(m_root / "media/students/4/12-mia.jpg", m_root / "media/inner-link.jpg");
         fs::create_symlink(m_root / "secret_key", m_root / "staticfiles/key.css");
     }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    fs::path m_root;
+    TempDir m_dir{"pennrix-files"};
+    const fs::path m_root = m_dir.path();
 };
 
 TEST(GuessContentType, KnowsTheTypesThisProgramServes) {

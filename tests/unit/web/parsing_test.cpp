@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
 #include <sstream>
 
+#include "support/test_files.h"
 #include "web/parsing/cookies.h"
 #include "web/parsing/multipart.h"
 #include "web/parsing/urlencoded.h"
@@ -324,10 +324,8 @@ TEST(ParseMultipart, SpoolsFilesAboveTheThresholdToDiskWithTheirBytesIntact) {
 TEST(ParseMultipart, RemovesSpoolFilesOfABodyThatFails) {
     ParseLimits limits;
     limits.spool_threshold = 10;
-    const auto spool_dir = std::filesystem::temp_directory_path() /
-                           ("pennrix-spool-test-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(spool_dir);
-    std::filesystem::create_directories(spool_dir);
+    const pennrix::testing::TempDir folder("pennrix-spool");
+    const auto& spool_dir = folder.path();
     limits.spool_dir = spool_dir;
     const auto spool_files = [&] {
         return std::distance(std::filesystem::directory_iterator(spool_dir),
@@ -350,7 +348,6 @@ TEST(ParseMultipart, RemovesSpoolFilesOfABodyThatFails) {
         EXPECT_EQ(spool_files(), 1);
     }  // abandoned without finish()
     EXPECT_EQ(spool_files(), 0);
-    std::filesystem::remove_all(spool_dir);
 }
 
 TEST(ParseMultipart, ReportsASpoolFolderThatCannotBeWritten) {

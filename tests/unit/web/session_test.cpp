@@ -6,6 +6,7 @@
 
 #include "db/connection.h"
 #include "db/migrations.h"
+#include "support/test_files.h"
 #include "web/flash.h"
 #include "web/session.h"
 #include "web/session_store.h"
@@ -31,21 +32,11 @@ TEST(SessionSigning, DetectsEveryChange) {
 class SessionStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("pennrix-session-" +
-                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-        m_db = db::open_database(m_folder / "test.sqlite3");
+        m_db = db::open_database(m_folder.path() / "test.sqlite3");
         db::migrate(*m_db);
     }
-    void TearDown() override {
-        m_db.reset();
-        std::filesystem::remove_all(m_folder);
-    }
 
-    std::filesystem::path m_folder;
+    pennrix::testing::TempDir m_folder{"pennrix-session"};
     std::unique_ptr<SQLite::Database> m_db;
     SessionStore m_store{"signing-key"};
 };

@@ -2,31 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
+
+#include "support/test_files.h"
 
 namespace pennrix::web {
 namespace {
 
 class TemplatesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pennrix-templates-XXXXXX").string();
-        m_root = ::mkdtemp(pattern.data());
-    }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
-
     void write(const std::string& folder, const std::string& name, const std::string& text) {
-        auto path = m_root / folder / name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path) << text;
+        pennrix::testing::write_file(m_root / folder / name, text);
     }
 
-    std::filesystem::path m_root;
+    pennrix::testing::TempDir m_dir{"pennrix-templates"};
+    const std::filesystem::path m_root = m_dir.path();
 };
 
 TEST_F(TemplatesTest, RendersViewModelsEscapedUnlessAskedRaw) {
