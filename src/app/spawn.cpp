@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): not declared everywhere
 
 namespace pennrix::app {
 
@@ -14,6 +14,7 @@ std::optional<pid_t> spawn_program(const std::vector<std::string>& arguments) {
     if (arguments.empty())
         return std::nullopt;
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -98,7 +98,7 @@ std::optional<std::int64_t> parse_date_and_time(std::string_view text) {
     }
     return days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
                SECONDS_PER_DAY +
-           hour * 3600 + minute * 60 + second;
+           std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
 }
 
 // ".f" to ".ffffff" at the start of the text; gives the microseconds and the length read.
@@ -204,7 +204,8 @@ std::optional<Timestamp> Timestamp::parse_iso8601(std::string_view text) {
         const int minutes = read_digits(zone, 4, 2);
         if (hours < 0 || minutes < 0 || hours > 23 || minutes > 59)
             return std::nullopt;
-        offset_seconds = (hours * 3600 + minutes * 60) * (zone[0] == '-' ? -1 : 1);
+        offset_seconds =
+            (std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60) * (zone[0] == '-' ? -1 : 1);
     } else {
         return std::nullopt;
     }

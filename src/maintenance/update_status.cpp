@@ -12,16 +12,15 @@ std::filesystem::path update_status_path(const config::Settings& settings) {
 }
 
 nlohmann::ordered_json cached_status(const config::Settings& settings) {
-    const auto empty = nlohmann::ordered_json::object();
     std::ifstream in(update_status_path(settings), std::ios::binary);
     if (!in)
-        return empty;
+        return nlohmann::ordered_json::object();
     std::ostringstream content;
     content << in.rdbuf();
     // A file that is half-written by a concurrent check reads as invalid and counts as none.
     auto status = nlohmann::ordered_json::parse(content.str(), nullptr, false);
     if (status.is_discarded() || !status.is_object())
-        return empty;
+        return nlohmann::ordered_json::object();
 
     const auto available = status.find("available");
     if (available != status.end() && available->is_boolean() && available->get<bool>()) {

@@ -81,14 +81,10 @@ CsrfVerdict check_csrf(const Request& request, const config::Settings& settings)
 }
 
 Cookie csrf_cookie(std::string secret, const config::Settings& settings) {
-    Cookie cookie;
-    cookie.name = std::string(CSRF_COOKIE_NAME);
-    cookie.value = std::move(secret);
-    cookie.max_age = CSRF_COOKIE_SECONDS;
-    cookie.http_only = true;
-    cookie.secure = settings.csrf_cookie_secure;
-    cookie.same_site = "Lax";
-    return cookie;
+    return Cookie{.name = std::string(CSRF_COOKIE_NAME),
+                  .value = std::move(secret),
+                  .max_age = CSRF_COOKIE_SECONDS,
+                  .secure = settings.csrf_cookie_secure};
 }
 
 }  // namespace pennrix::web

@@ -8,14 +8,10 @@ namespace pennrix::web {
 namespace {
 
 Cookie session_cookie(std::string value, std::int64_t max_age, const config::Settings& settings) {
-    Cookie cookie;
-    cookie.name = std::string(SESSION_COOKIE_NAME);
-    cookie.value = std::move(value);
-    cookie.max_age = max_age;
-    cookie.http_only = true;
-    cookie.secure = settings.session_cookie_secure;
-    cookie.same_site = "Lax";
-    return cookie;
+    return Cookie{.name = std::string(SESSION_COOKIE_NAME),
+                  .value = std::move(value),
+                  .max_age = max_age,
+                  .secure = settings.session_cookie_secure};
 }
 
 }  // namespace
