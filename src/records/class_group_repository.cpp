@@ -12,12 +12,14 @@ using detail::RowReader;
 
 namespace {
 
-// Year and name are copied from the class on every save, so ordering by the subject's own copies
-// is ordering by its class (and still works for a subject without class).
+// Ordered by the class (its year, newest first, then its name), not by the subject's own copies:
+// a row stored without the save rules (an import) may carry other ones, and a subject without
+// class has no class year and comes after all others.
 const std::string SELECT =
     "SELECT g.id, g.school_class_id, g.school_year_id, g.name, g.subject, g.active_term, g.notes "
-    "FROM grades_classgroup g LEFT JOIN grades_schoolyear y ON y.id = g.school_year_id ";
-const std::string ORDER = " ORDER BY y.starts_on DESC, y.id, g.name, g.subject, g.id";
+    "FROM grades_classgroup g LEFT JOIN grades_schoolclass c ON c.id = g.school_class_id "
+    "LEFT JOIN grades_schoolyear y ON y.id = c.school_year_id ";
+const std::string ORDER = " ORDER BY y.starts_on DESC, y.id, c.name, g.subject, g.id";
 
 ClassGroup read_group(RowReader& row) {
     ClassGroup group;

@@ -124,11 +124,18 @@ TEST_F(SchoolStructureRepositories, ListsFollowByteOrderOfTheirSortKeys) {
     add_subject(old_b.id, "Biologie");
     add_subject(new_a.id, "Mathematik");
     add_subject(new_a.id, "Englisch");
+    // Without a class there is no class year to order by: such a subject comes last, whatever
+    // year and name it carries itself.
+    ClassGroup loose;
+    loose.school_year_id = newer.id;
+    loose.name = "0A";
+    loose.subject = "Chor";
+    ClassGroupRepository(db()).save(loose);
     std::vector<std::string> subjects;
     for (const ClassGroup& g : ClassGroupRepository(db()).list())
         subjects.push_back(text_form(g));
     EXPECT_EQ(subjects, (std::vector<std::string>{"1A - Englisch", "1A - Mathematik",
-                                                  "1B - Deutsch", "1B - Biologie"}));
+                                                  "1B - Deutsch", "1B - Biologie", "0A - Chor"}));
 }
 
 TEST_F(SchoolStructureRepositories, ObservationsNewestFirst) {
