@@ -1,5 +1,6 @@
 #include "db/snapshot.h"
 
+#include "core/crypto.h"
 #include "core/date_time.h"
 
 #include <SQLiteCpp/Database.h>
@@ -16,6 +17,7 @@ namespace {
 constexpr int BUSY_TIMEOUT_MS = 5000;
 constexpr int LOCK_RETRIES = 50;
 constexpr auto LOCK_RETRY_PAUSE = std::chrono::milliseconds(100);
+constexpr std::size_t PARTIAL_SUFFIX_LENGTH = 8;
 
 std::string failure_message(const std::filesystem::path& target, std::string_view detail) {
     return "Die Sicherungskopie der Datenbank „" + target.filename().string() +
@@ -97,9 +99,10 @@ std::optional<std::filesystem::path> snapshot_database(const config::Settings& s
 }
 
 void consistent_copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // A name of its own per call: two requests copying to the same target at once (the same
+    // snapshot label in the same second) must not write into or move each other's partial file.
     auto partial = to;
-    partial += ".unfertig";
-    remove_copy(partial);
+    partial += "." + core::random_alphanumeric(PARTIAL_SUFFIX_LENGTH) + ".unfertig";
     try {
         copy_into(from, partial);
         std::filesystem::rename(partial, to);

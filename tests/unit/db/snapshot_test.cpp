@@ -80,6 +80,44 @@ TEST_F(SnapshotTest, SameLabelInTheSameSecondReplacesTheFirst) {
     FAIL() << "never two snapshots within one second";
 }
 
+// A double-clicked delete button: two requests take the same snapshot in the same second. Both
+// must succeed, and the file left in place must be a whole copy.
+TEST_F(SnapshotTest, TwoRequestsTakingTheSameSnapshotAtOnceBothSucceed) {
+    create_database();
+    m_database->exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+        "INSERT INTO t (batch) SELECT i FROM n");
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::thread> requests;
+        std::vector<std::exception_ptr> failures(2);
+        std::vector<std::optional<std::filesystem::path>> paths(2);
+        for (std::size_t i = 0; i < 2; ++i) {
+            requests.emplace_back([&, i] {
+                try {
+                    paths[i] = snapshot_database(m_settings, "vor-loeschen-student");
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+        }
+        for (auto& request : requests) {
+            request.join();
+        }
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (failures[i]) {
+                std::rethrow_exception(failures[i]);
+            }
+            ASSERT_TRUE(paths[i]);
+            SQLite::Database copy(*paths[i]);
+            EXPECT_EQ(query_text(copy, "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(query_int(copy, "SELECT count(*) FROM t"), 50000);
+        }
+    }
+    for (const auto& file : backup_files()) {
+        EXPECT_EQ(file.extension(), ".sqlite3") << file;
+    }
+}
+
 TEST_F(SnapshotTest, CopyIsConsistentWhileAnotherConnectionWrites) {
     create_database();
     std::atomic<bool> stop = false;
