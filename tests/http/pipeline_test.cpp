@@ -103,7 +103,8 @@ TEST_F(PipelineTest, AnswersRoutingFailuresWithTheirStatus) {
     EXPECT_EQ(server->get("/nichts/").status, 404);
     EXPECT_EQ(server->get("/fehlt/abc/").status, 404);
     EXPECT_EQ(server->get("/fehlt/99999999999999999999/").status, 404);
-    EXPECT_EQ(server->get("/fehlt/3/").status, 404);  // the handler's record is missing
+    EXPECT_EQ(server->get("/fehlt/3/").status, 404);      // the handler's record is missing
+    EXPECT_EQ(server->post("/nichts/", {}).status, 404);  // before the form-token check
 
     // A POST-only route answers 405 before the form-token check, and never runs.
     auto not_allowed = server->get("/updates/pruefen/");
