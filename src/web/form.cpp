@@ -199,7 +199,7 @@ std::string Form::display_value(std::string_view name) const {
 
 bool Form::is_multipart() const {
     for (const auto& field : m_fields) {
-        if (field.kind() == FieldKind::Image)
+        if (field.kind() == FieldKind::File || field.kind() == FieldKind::Image)
             return true;
     }
     return false;

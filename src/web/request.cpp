@@ -21,12 +21,22 @@ std::string UploadedFile::read_all() const {
 
 std::string Request::host_without_port() const {
     std::string host = headers.get("Host").value_or("");
+    std::size_t end = host.size();
     if (!host.empty() && host.front() == '[') {
-        auto end = host.find(']');
-        return end == std::string::npos ? host : host.substr(0, end + 1);
+        auto bracket = host.find(']');
+        end = bracket == std::string::npos ? host.size() : bracket + 1;
+    } else if (auto colon = host.rfind(':'); colon != std::string::npos) {
+        end = colon;
     }
-    auto colon = host.rfind(':');
-    return colon == std::string::npos ? host : host.substr(0, colon);
+    if (end == host.size())
+        return host;
+    // Whatever follows the host must be a port; "localhost:abc" names no host at all.
+    std::string_view port = std::string_view(host).substr(end);
+    if (port.size() < 2 || port.front() != ':' ||
+        port.find_first_not_of("0123456789", 1) != std::string_view::npos) {
+        return {};
+    }
+    return host.substr(0, end);
 }
 
 std::string Request::full_path() const {

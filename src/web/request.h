@@ -57,7 +57,8 @@ struct Request {
     std::string remote_address;
     bool is_multipart = false;
 
-    // Host header without its port ("localhost:8765" -> "localhost", "[::1]:80" -> "[::1]").
+    // Host header without its port ("localhost:8765" -> "localhost", "[::1]:80" -> "[::1]");
+    // empty when what follows the host is no port ("localhost:abc", "[::1]x").
     std::string host_without_port() const;
     // The path with the query string, as it arrived ("/a/?x=1").
     std::string full_path() const;

@@ -75,9 +75,10 @@ struct TestPages {
 
 class PipelineTest : public ::testing::Test {
   protected:
-    std::unique_ptr<ShellServer> start(config::Settings settings) {
+    std::unique_ptr<ShellServer> start(config::Settings settings, web::DemoGuard guard = {}) {
         return std::make_unique<ShellServer>(
-            std::move(settings), [this](web::Router& router) { m_pages.add_to(router); });
+            std::move(settings), [this](web::Router& router) { m_pages.add_to(router); },
+            std::move(guard));
     }
 
     // The masked token of the form page and the cookies it set.
@@ -102,7 +103,8 @@ TEST_F(PipelineTest, AnswersRoutingFailuresWithTheirStatus) {
     EXPECT_EQ(server->get("/nichts/").status, 404);
     EXPECT_EQ(server->get("/fehlt/abc/").status, 404);
     EXPECT_EQ(server->get("/fehlt/99999999999999999999/").status, 404);
-    EXPECT_EQ(server->get("/fehlt/3/").status, 404);  // the handler's record is missing
+    EXPECT_EQ(server->get("/fehlt/3/").status, 404);      // the handler's record is missing
+    EXPECT_EQ(server->post("/nichts/", {}).status, 404);  // before the form-token check
 
     // A POST-only route answers 405 before the form-token check, and never runs.
     auto not_allowed = server->get("/updates/pruefen/");
@@ -276,6 +278,29 @@ TEST_F(PipelineTest, DemoModeSendsSecureCookiesAndTransportSecurityOnSecureReque
     auto local_server = start(local);
     EXPECT_FALSE(local_server->get("/", {{"X-Forwarded-Proto", "https"}})
                      .header("Strict-Transport-Security"));
+}
+
+TEST_F(PipelineTest, TheDemoGuardTurnsRequestsAwayBeforeMethodAndTokenChecks) {
+    auto settings = local_settings(m_folder.path());
+    settings.demo_mode = true;
+    auto guard = [](RequestContext& context) -> std::optional<web::Response> {
+        if (context.request().path != "/updates/pruefen/")
+            return std::nullopt;
+        context.messages().info("In der Demo nicht verfügbar.");
+        return context.redirect("dashboard");
+    };
+    auto server = start(settings, guard);
+
+    // Neither the 405 of the POST-only route nor the missing form token comes first.
+    auto posted = server->post("/updates/pruefen/", {});
+    EXPECT_EQ(posted.status, 302);
+    EXPECT_EQ(posted.header("Location"), "/");
+    EXPECT_EQ(server->get("/updates/pruefen/").status, 302);
+    EXPECT_EQ(m_pages.actions, 0);
+    auto shown = server->get("/", {{"Cookie", merge_cookies("", posted)}});
+    EXPECT_NE(shown.body.find("In der Demo nicht verfügbar."), std::string::npos);
+    // Requests the guard lets pass meet the token check as usual.
+    EXPECT_EQ(server->post("/einstellungen/", {{"school_name", "Demo"}}).status, 403);
 }
 
 TEST_F(PipelineTest, HandlerFailuresAre500AndLoggedOnce) {

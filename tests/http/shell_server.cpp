@@ -88,13 +88,14 @@ std::vector<web::LogRecord> LogCapture::records() const {
     return m_records;
 }
 
-ShellServer::ShellServer(config::Settings settings, const std::function<void(web::Router&)>& extend)
+ShellServer::ShellServer(config::Settings settings, const std::function<void(web::Router&)>& extend,
+                         web::DemoGuard demo_guard)
     : m_settings(std::move(settings)) {
     web::Router router = pages::build_routes(m_settings);
     if (extend)
         extend(router);
-    m_application = std::make_unique<web::Application>(m_settings, std::move(router),
-                                                       pages::add_navigation_values);
+    m_application = std::make_unique<web::Application>(
+        m_settings, std::move(router), pages::add_navigation_values, std::move(demo_guard));
     m_server = std::make_unique<web::HttpServer>(
         [this](web::Request& request) { return m_application->handle(request); });
     m_port = m_server->start_in_background(0);

@@ -41,9 +41,11 @@ class LogCapture {
 
 class ShellServer {
   public:
-    // Starts a server for the program's routes plus the ones `extend` adds.
+    // Starts a server for the program's routes plus the ones `extend` adds, with the demo-mode
+    // guard given.
     explicit ShellServer(config::Settings settings,
-                         const std::function<void(web::Router&)>& extend = {});
+                         const std::function<void(web::Router&)>& extend = {},
+                         web::DemoGuard demo_guard = {});
     ~ShellServer();
 
     int port() const { return m_port; }

@@ -232,6 +232,16 @@ TEST(Forms, BindValidateAndKeepEnteredValues) {
     EXPECT_NE(unbound.render("T").find(" checked"), std::string::npos);
 }
 
+TEST(Forms, AreSentAsMultipartExactlyWhenTheyUpload) {
+    EXPECT_FALSE(student_form().is_multipart());
+    Form list = student_form();
+    list.add_file("liste", "Schülerliste");
+    EXPECT_TRUE(list.is_multipart());
+    Form photo = student_form();
+    photo.add_image("foto", "Foto");
+    EXPECT_TRUE(photo.is_multipart());
+}
+
 TEST(Forms, GiveCleanedValuesAndFormWideErrors) {
     FormData data;
     data.add("last_name", " Müller ");

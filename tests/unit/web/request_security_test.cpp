@@ -47,6 +47,29 @@ TEST(AllowedHosts, FollowsTheHostRule) {
     }
 }
 
+TEST(AllowedHosts, HostHeadersLoseOnlyAWellFormedPort) {
+    struct Case {
+        std::string header;
+        std::string host;  // "" when the header names no host
+    };
+    const Case cases[] = {
+        {"localhost:8765", "localhost"},
+        {"LOCALHOST:8765", "LOCALHOST"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"[::1]:8765", "[::1]"},
+        {"[::1]", "[::1]"},
+        {"localhost:abc", ""},
+        {"localhost:", ""},
+        {"[::1]x", ""},
+        {"[::1]:", ""},
+    };
+    for (const auto& c : cases) {
+        Request request;
+        request.headers.set("Host", c.header);
+        EXPECT_EQ(request.host_without_port(), c.host) << c.header;
+    }
+}
+
 Request request_with(std::string host, std::string forwarded_proto = "") {
     Request request;
     request.method = "POST";
