@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 #include "app/messages.h"
@@ -37,6 +38,9 @@ std::optional<config::Settings> load_configuration() {
         std::cerr << refusal.what() << std::endl;
     } catch (const fs::filesystem_error& error) {
         std::cerr << "Der Datenordner kann nicht angelegt werden: " << error.what() << std::endl;
+    } catch (const std::system_error& error) {
+        // The key file cannot be read or written (a read-only or full disk): its reason, no crash.
+        std::cerr << error.what() << std::endl;
     }
     return std::nullopt;
 }

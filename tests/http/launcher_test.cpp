@@ -66,6 +66,15 @@ TEST_F(LauncherTest, RefusedStartsEndWithStatusOne) {
     }
 }
 
+TEST_F(LauncherTest, AnUnusableKeyFileStopsTheStartWithItsReason) {
+    // Stands in for a key that cannot be written (read-only or full disk), also when run as root.
+    fs::create_directories(data_dir() / "secret_key");
+    const ProcessResult result = run_process(PENNRIX_BINARY, environment());
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_NE(result.err.find("secret_key"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(data_dir() / "pennrix.sqlite3"));
+}
+
 TEST_F(LauncherTest, FirstStartPreparesTheDataFolderAndRefusesASecondInstance) {
     write_file(data_dir() / "erstes-passwort.txt", "alt");
 
