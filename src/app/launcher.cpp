@@ -86,7 +86,8 @@ void remove_first_password_file(const config::Settings& settings) {
     fs::remove(settings.data_dir / "erstes-passwort.txt", ignored);
 }
 
-// Ctrl+C and SIGTERM end the server (and an open window) so the launcher can end with status 0.
+// Ctrl+C, SIGTERM and a closed terminal (SIGHUP) end the server (and an open window) so the
+// launcher can end with status 0.
 void watch_for_termination(web::HttpServer& server, const sigset_t& signals) {
     std::thread([&server, signals] {
         int received = 0;
@@ -101,6 +102,7 @@ sigset_t block_termination_signals() {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     return signals;
 }

@@ -107,6 +107,14 @@ TEST_F(LauncherTest, FirstStartPreparesTheDataFolderAndRefusesASecondInstance) {
     EXPECT_NE(result.out.find("Daten liegen in: " + data_dir().string()), std::string::npos);
 }
 
+TEST_F(LauncherTest, ClosingTheTerminalEndsTheServerWithStatusZero) {
+    ChildProcess child(PENNRIX_BINARY, environment());
+    ASSERT_TRUE(child.wait_for_output("Zum Beenden", 30s));
+    child.send_signal(SIGHUP);
+    const ProcessResult result = child.finish(15s);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
 TEST_F(LauncherTest, DataOfANewerVersionIsRefusedUntouched) {
     fs::create_directories(data_dir());
     sqlite3* db = nullptr;
