@@ -205,7 +205,8 @@ TEST_F(LauncherTest, CtrlCClosesTheNativeWindowAndEndsWithStatusZero) {
     }
     ASSERT_TRUE(fs::exists(data_dir() / "webview" / "cookies.sqlite"));
 
-    launcher.send_signal(SIGINT);
+    // Ctrl+C in the terminal reaches the launcher and the window alike.
+    launcher.send_signal_to_group(SIGINT);
     const ProcessResult result = launcher.finish(15s);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     // Ctrl+C closed the window instead of falling back to the browser.
