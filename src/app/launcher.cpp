@@ -114,8 +114,8 @@ void open_browser_when_ready(const std::string& address, int port) {
     }).detach();
 }
 
-int serve(const config::Settings& settings, int port, const std::string& address) {
-    const sigset_t signals = block_termination_signals();
+int serve(const config::Settings& settings, int port, const std::string& address,
+          const sigset_t& signals) {
     web::HttpServer server(pages::build_application(settings));
     try {
         server.bind(port);
@@ -170,11 +170,14 @@ int run_local() {
         return 1;
     collect_static_files(*settings);
     remove_first_password_file(*settings);
+    // Blocked before the first thread starts: threads inherit the mask, so only the signal thread
+    // ever receives these signals and none of them ends the process abruptly.
+    const sigset_t signals = block_termination_signals();
     start_background_tasks(*settings);
 
     std::cout << "Pennrix läuft auf " << address << "\n"
               << "Daten liegen in: " << settings->data_dir.string() << std::endl;
-    return serve(*settings, *port, address);
+    return serve(*settings, *port, address, signals);
 }
 
 }  // namespace pennrix::app
