@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 #include "app/messages.h"
@@ -37,6 +38,9 @@ std::optional<config::Settings> load_configuration() {
         std::cerr << refusal.what() << std::endl;
     } catch (const fs::filesystem_error& error) {
         std::cerr << "Der Datenordner kann nicht angelegt werden: " << error.what() << std::endl;
+    } catch (const std::system_error& error) {
+        // The key file cannot be read or written (a read-only or full disk): its reason, no crash.
+        std::cerr << error.what() << std::endl;
     }
     return std::nullopt;
 }
@@ -82,7 +86,8 @@ void remove_first_password_file(const config::Settings& settings) {
     fs::remove(settings.data_dir / "erstes-passwort.txt", ignored);
 }
 
-// Ctrl+C and SIGTERM end the server (and an open window) so the launcher can end with status 0.
+// Ctrl+C, SIGTERM and a closed terminal (SIGHUP) end the server (and an open window) so the
+// launcher can end with status 0.
 void watch_for_termination(web::HttpServer& server, const sigset_t& signals) {
     std::thread([&server, signals] {
         int received = 0;
@@ -97,6 +102,7 @@ sigset_t block_termination_signals() {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     return signals;
 }
@@ -108,8 +114,8 @@ void open_browser_when_ready(const std::string& address, int port) {
     }).detach();
 }
 
-int serve(const config::Settings& settings, int port, const std::string& address) {
-    const sigset_t signals = block_termination_signals();
+int serve(const config::Settings& settings, int port, const std::string& address,
+          const sigset_t& signals) {
     web::HttpServer server(pages::build_application(settings));
     try {
         server.bind(port);
@@ -164,11 +170,14 @@ int run_local() {
         return 1;
     collect_static_files(*settings);
     remove_first_password_file(*settings);
+    // Blocked before the first thread starts: threads inherit the mask, so only the signal thread
+    // ever receives these signals and none of them ends the process abruptly.
+    const sigset_t signals = block_termination_signals();
     start_background_tasks(*settings);
 
     std::cout << "Pennrix läuft auf " << address << "\n"
               << "Daten liegen in: " << settings->data_dir.string() << std::endl;
-    return serve(*settings, *port, address);
+    return serve(*settings, *port, address, signals);
 }
 
 }  // namespace pennrix::app

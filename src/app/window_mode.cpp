@@ -41,8 +41,12 @@ WindowOutcome run_window(const std::string& address, const fs::path& storage_dir
     g_window_pid = 0;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return WindowOutcome::Closed;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+    // Ended from outside: Ctrl+C or a closed terminal reaches the window together with the
+    // launcher, whose close_window sends SIGTERM. The program ends; no browser takes over.
+    if (WIFSIGNALED(status) &&
+        (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGHUP)) {
         return WindowOutcome::Closed;
+    }
     // No display (exit status 3), a missing library or a crash: the browser takes over.
     return WindowOutcome::GaveUp;
 }

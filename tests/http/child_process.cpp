@@ -45,6 +45,7 @@ ChildProcess::ChildProcess(const std::string& program,
     std::vector<std::string> lines = environment_lines(environment);
     m_pid = fork();
     if (m_pid == 0) {
+        setpgid(0, 0);
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(err_pipe[1], STDERR_FILENO);
         close(out_pipe[0]);
@@ -129,6 +130,10 @@ bool ChildProcess::wait_for_output(const std::string& text, std::chrono::millise
 
 void ChildProcess::send_signal(int signal) {
     kill(m_pid, signal);
+}
+
+void ChildProcess::send_signal_to_group(int signal) {
+    kill(-m_pid, signal);
 }
 
 ProcessResult ChildProcess::finish(std::chrono::milliseconds timeout) {

@@ -19,7 +19,8 @@ struct ProcessResult {
 
 class ChildProcess {
   public:
-    // Starts `program` with `arguments` and a clean environment of PATH, HOME and `environment`.
+    // Starts `program` with `arguments` and a clean environment of PATH, HOME and `environment`,
+    // in a process group of its own.
     ChildProcess(const std::string& program, const std::map<std::string, std::string>& environment,
                  const std::vector<std::string>& arguments = {});
     ~ChildProcess();
@@ -29,6 +30,8 @@ class ChildProcess {
     // Waits until standard output contains `text`; false on time-out or when the process ended.
     bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout);
     void send_signal(int signal);
+    // To the process and everything it started, as a terminal's Ctrl+C reaches them all.
+    void send_signal_to_group(int signal);
     // Waits for the end (killing the process after the time-out) and gives what it wrote.
     ProcessResult finish(std::chrono::milliseconds timeout);
 

@@ -66,6 +66,15 @@ TEST_F(LauncherTest, RefusedStartsEndWithStatusOne) {
     }
 }
 
+TEST_F(LauncherTest, AnUnusableKeyFileStopsTheStartWithItsReason) {
+    // Stands in for a key that cannot be written (read-only or full disk), also when run as root.
+    fs::create_directories(data_dir() / "secret_key");
+    const ProcessResult result = run_process(PENNRIX_BINARY, environment());
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_NE(result.err.find("secret_key"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(data_dir() / "pennrix.sqlite3"));
+}
+
 TEST_F(LauncherTest, FirstStartPreparesTheDataFolderAndRefusesASecondInstance) {
     write_file(data_dir() / "erstes-passwort.txt", "alt");
 
@@ -96,6 +105,14 @@ TEST_F(LauncherTest, FirstStartPreparesTheDataFolderAndRefusesASecondInstance) {
     const std::string address = "http://127.0.0.1:" + std::to_string(m_port) + "/";
     EXPECT_NE(result.out.find("Pennrix läuft auf " + address), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Daten liegen in: " + data_dir().string()), std::string::npos);
+}
+
+TEST_F(LauncherTest, ClosingTheTerminalEndsTheServerWithStatusZero) {
+    ChildProcess child(PENNRIX_BINARY, environment());
+    ASSERT_TRUE(child.wait_for_output("Zum Beenden", 30s));
+    child.send_signal(SIGHUP);
+    const ProcessResult result = child.finish(15s);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
 }
 
 TEST_F(LauncherTest, DataOfANewerVersionIsRefusedUntouched) {
@@ -188,7 +205,8 @@ TEST_F(LauncherTest, CtrlCClosesTheNativeWindowAndEndsWithStatusZero) {
     }
     ASSERT_TRUE(fs::exists(data_dir() / "webview" / "cookies.sqlite"));
 
-    launcher.send_signal(SIGINT);
+    // Ctrl+C in the terminal reaches the launcher and the window alike.
+    launcher.send_signal_to_group(SIGINT);
     const ProcessResult result = launcher.finish(15s);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     // Ctrl+C closed the window instead of falling back to the browser.
