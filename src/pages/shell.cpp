@@ -40,10 +40,13 @@ web::Router build_routes(const config::Settings& settings) {
     return router;
 }
 
-std::function<web::Response(web::Request&)> build_application(const config::Settings& settings) {
+web::HttpServer::Service build_application(const config::Settings& settings) {
     auto application = std::make_shared<const web::Application>(settings, build_routes(settings),
                                                                 add_navigation_values);
-    return [application](web::Request& request) { return application->handle(request); };
+    return {[application](web::Request& request) { return application->handle(request); },
+            [application](web::Request& request, int status) {
+                return application->refuse(request, status);
+            }};
 }
 
 }  // namespace pennrix::pages

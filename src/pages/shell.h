@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "config/settings.h"
+#include "web/http/server.h"
 #include "web/request.h"
 #include "web/response.h"
 #include "web/router.h"
@@ -16,6 +17,6 @@ web::Router build_routes(const config::Settings& settings);
 
 // The whole application (pipeline, routes, navigation) for the HTTP server. Thread-safe: the
 // server calls it from every worker.
-std::function<web::Response(web::Request&)> build_application(const config::Settings& settings);
+web::HttpServer::Service build_application(const config::Settings& settings);
 
 }  // namespace pennrix::pages

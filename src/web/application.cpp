@@ -8,12 +8,11 @@ namespace pennrix::web {
 
 namespace {
 
-void log_outcome(const RequestContext& context, const Response& response) {
-    if (context.failure_logged || response.status < 400)
+void log_outcome(const Request& request, int status) {
+    if (status < 400)
         return;
-    auto level = response.status >= 500 ? LogLevel::Error : LogLevel::Warning;
-    logger().log(level, fmt::format("{} {} {}", response.status, context.request().method,
-                                    context.request().path));
+    auto level = status >= 500 ? LogLevel::Error : LogLevel::Warning;
+    logger().log(level, fmt::format("{} {} {}", status, request.method, request.path));
 }
 
 }  // namespace
@@ -56,7 +55,15 @@ Response Application::handle(Request& request) const {
         response = Response::error(500);
         apply_security_headers(response, request, m_settings);
     }
-    log_outcome(context, response);
+    if (!context.failure_logged)
+        log_outcome(request, response.status);
+    return response;
+}
+
+Response Application::refuse(Request& request, int status) const {
+    Response response = Response::error(status);
+    apply_security_headers(response, request, m_settings);
+    log_outcome(request, status);
     return response;
 }
 

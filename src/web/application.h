@@ -25,6 +25,9 @@ class Application {
 
     // Never throws: every failure becomes a response. Logs 4xx at warning and 5xx at error.
     Response handle(Request& request) const;
+    // The answer to a request the server refused before the pipeline (a broken or oversized
+    // body): the plain error page with the security headers, logged like every other answer.
+    Response refuse(Request& request, int status) const;
 
     const config::Settings& settings() const { return m_settings; }
     const Router& router() const { return m_router; }

@@ -47,6 +47,23 @@ TEST(ShellPages, ManifestNamesTheProgramAndItsIcons) {
     EXPECT_EQ(manifest.dump(), expected.dump());  // members and their order
 }
 
+TEST(ShellPages, RefusedBodiesGetTheSecurityHeadersAndAreLogged) {
+    TempDir folder;
+    LauncherServer server(local_settings(folder.path()));
+    LogCapture log;
+    HeaderList fields;
+    for (int i = 0; i < 1001; ++i)
+        fields.emplace_back("feld" + std::to_string(i), "x");
+    auto reply = http_post_form(server.port(), "/", fields);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(reply.header("Referrer-Policy"), "same-origin");
+    const auto records = log.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, web::LogLevel::Warning);
+    EXPECT_EQ(records[0].message, "400 POST /");
+}
+
 TEST(ShellPages, ManifestAndStaticFilesUnderAScriptNamePrefix) {
     TempDir folder;
     auto settings = local_settings(folder.path());

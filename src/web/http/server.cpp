@@ -213,8 +213,9 @@ class FileDescriptor {
 }  // namespace
 
 struct HttpServer::Impl {
-    Impl(Handler handler, ServerLimits limits)
-        : handler(std::move(handler)),
+    Impl(Service service, ServerLimits limits)
+        : handler(std::move(service.handler)),
+          refusal(std::move(service.refusal)),
           limits(std::move(limits)),
           gate(std::max(1, this->limits.workers)) {}
 
@@ -226,9 +227,11 @@ struct HttpServer::Impl {
     int read_body(const httplib::Request& raw, const httplib::ContentReader& reader,
                   const std::string& content_type, Request& request) const;
     Response run_handler(Request& request);
+    Response refuse(Request& request, int status) const;
     void send(Response& response, const std::string& accept_encoding, httplib::Response& out) const;
 
     Handler handler;
+    RefusalHandler refusal;
     ServerLimits limits;
     std::counting_semaphore<> gate;
     httplib::Server server;
@@ -297,7 +300,7 @@ void HttpServer::Impl::serve(const httplib::Request& raw, httplib::Response& out
             hidden.content_type.value_or(raw.get_header_value("Content-Type"));
         status = read_body(raw, *reader, content_type, request);
     }
-    Response response = status == 0 ? run_handler(request) : error_for_status(status);
+    Response response = status == 0 ? run_handler(request) : refuse(request, status);
     send(response, hidden.accept_encoding, out);
 }
 
@@ -370,6 +373,10 @@ Response HttpServer::Impl::run_handler(Request& request) {
     return error_for_status(500);
 }
 
+Response HttpServer::Impl::refuse(Request& request, int status) const {
+    return refusal ? refusal(request, status) : error_for_status(status);
+}
+
 void HttpServer::Impl::send(Response& response, const std::string& accept_encoding,
                             httplib::Response& out) const {
     out.status = response.status;
@@ -429,7 +436,10 @@ void HttpServer::Impl::send(Response& response, const std::string& accept_encodi
 }
 
 HttpServer::HttpServer(Handler handler, ServerLimits limits)
-    : m_impl(std::make_unique<Impl>(std::move(handler), std::move(limits))) {
+    : HttpServer(Service{std::move(handler), {}}, std::move(limits)) {}
+
+HttpServer::HttpServer(Service service, ServerLimits limits)
+    : m_impl(std::make_unique<Impl>(std::move(service), std::move(limits))) {
     m_impl->configure();
 }
 

@@ -30,8 +30,17 @@ struct ServerLimits {
 class HttpServer {
   public:
     using Handler = std::function<Response(Request&)>;
+    // The answer to a request the server refuses itself, before any handler runs: a malformed
+    // or oversized body (400) or an upload that cannot be spooled (500).
+    using RefusalHandler = std::function<Response(Request&, int status)>;
+    // What the server runs; without a refusal handler refusals get the plain error page.
+    struct Service {
+        Handler handler;
+        RefusalHandler refusal;
+    };
 
     explicit HttpServer(Handler handler, ServerLimits limits = {});
+    explicit HttpServer(Service service, ServerLimits limits = {});
     ~HttpServer();  // stops and waits for the background thread, if any
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
