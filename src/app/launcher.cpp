@@ -127,7 +127,8 @@ int serve(const config::Settings& settings, int port, const std::string& address
     watch_for_termination(server, signals);
     std::thread server_thread([&server] { server.listen(); });
 
-    bool browser_mode = config::env_flag("PENNRIX_NO_WINDOW");
+    // Without the window component the browser takes over silently, before any waiting.
+    bool browser_mode = config::env_flag("PENNRIX_NO_WINDOW") || !window_available();
     if (!browser_mode) {
         if (!web::wait_until_reachable(port, READY_DEADLINE)) {
             std::cout << SERVER_NOT_READY << std::endl;

@@ -26,10 +26,15 @@ fs::path window_executable() {
 
 }  // namespace
 
-WindowOutcome run_window(const std::string& address, const fs::path& storage_dir) {
+bool window_available() {
     const fs::path executable = window_executable();
-    if (executable.empty() || ::access(executable.c_str(), X_OK) != 0)
+    return !executable.empty() && ::access(executable.c_str(), X_OK) == 0;
+}
+
+WindowOutcome run_window(const std::string& address, const fs::path& storage_dir) {
+    if (!window_available())
         return WindowOutcome::GaveUp;
+    const fs::path executable = window_executable();
     std::error_code error;
     fs::create_directories(storage_dir, error);
 

@@ -11,6 +11,9 @@ enum class WindowOutcome {
     GaveUp,  // no window component or no display: go on in browser mode
 };
 
+// Whether this installation has the window component (the "pennrix-window" executable).
+bool window_available();
+
 // Runs "pennrix-window" from the launcher's own folder and waits until it ends. Gives up silently
 // when the window executable is missing or cannot open a window here.
 WindowOutcome run_window(const std::string& address, const std::filesystem::path& storage_dir);
