@@ -80,19 +80,19 @@ std::string widget(const Field& field, const std::string& id, const std::string&
 }  // namespace
 
 std::string Form::render_field(std::string_view name) const {
-    const Field& spec = field(name);
+    const Field& shown = field(name);
     std::string sent_name = html_name(name);
     std::string id = "id_" + sent_name;
     const auto& messages = errors(name);
     std::string html = fmt::format("<div class=\"field field-{}{}\">", html_escape(sent_name),
                                    messages.empty() ? "" : " has-error");
     std::string label =
-        fmt::format("<label for=\"{}\">{}</label>", html_escape(id), html_escape(spec.label()));
-    std::string control = widget(spec, id, sent_name, display_value(name));
+        fmt::format("<label for=\"{}\">{}</label>", html_escape(id), html_escape(shown.label()));
+    std::string control = widget(shown, id, sent_name, display_value(name));
     // A checkbox reads best with its label behind it.
-    html += spec.kind() == FieldKind::Boolean ? control + label : label + control;
-    if (!spec.help_text().empty()) {
-        html += "<p class=\"help\">" + html_escape(spec.help_text()) + "</p>";
+    html += shown.kind() == FieldKind::Boolean ? control + label : label + control;
+    if (!shown.help_text().empty()) {
+        html += "<p class=\"help\">" + html_escape(shown.help_text()) + "</p>";
     }
     return html + error_list(messages, "errorlist") + "</div>";
 }
@@ -100,8 +100,8 @@ std::string Form::render_field(std::string_view name) const {
 std::string Form::render(std::string_view csrf_token) const {
     std::string html = csrf_hidden_input(csrf_token);
     html += error_list(m_form_errors, "errorlist nonfield");
-    for (const auto& spec : m_fields)
-        html += render_field(spec.name());
+    for (const auto& each : m_fields)
+        html += render_field(each.name());
     return html;
 }
 
