@@ -2,6 +2,7 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 #include "records/grade_category_repository.h"
 #include "records/grade_computation.h"
@@ -37,28 +38,30 @@ Assessment read_assessment(RowReader& row) {
     return assessment;
 }
 
+detail::RecordQueries<Assessment> queries(SQLite::Database& db) {
+    return {db, SELECT, ORDER, "a.id", read_assessment};
+}
+
 }  // namespace
 
 std::optional<Assessment> AssessmentRepository::find(std::int64_t id) {
-    return detail::query_row(m_db, SELECT + "WHERE a.id = ?", read_assessment, id);
+    return queries(m_db).find(id);
 }
 
 Assessment AssessmentRepository::get(std::int64_t id) {
-    return detail::found_or_throw(find(id), Assessment::info().label, id);
+    return queries(m_db).get(id);
 }
 
 std::vector<Assessment> AssessmentRepository::list() {
-    return detail::query_rows(m_db, SELECT + ORDER, read_assessment);
+    return queries(m_db).list();
 }
 
 std::vector<Assessment> AssessmentRepository::list_by_class_group(std::int64_t class_group_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE a.class_group_id = ?" + ORDER, read_assessment,
-                              class_group_id);
+    return queries(m_db).list_where("a.class_group_id = ?", class_group_id);
 }
 
 std::vector<Assessment> AssessmentRepository::list_by_category(std::int64_t category_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE a.category_id = ?" + ORDER, read_assessment,
-                              category_id);
+    return queries(m_db).list_where("a.category_id = ?", category_id);
 }
 
 EntryType AssessmentRepository::entry_type(const Assessment& assessment) {

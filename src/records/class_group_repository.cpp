@@ -2,6 +2,7 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/write_scope.h"
 #include "records/school_class_repository.h"
@@ -33,28 +34,30 @@ ClassGroup read_group(RowReader& row) {
     return group;
 }
 
+detail::RecordQueries<ClassGroup> queries(SQLite::Database& db) {
+    return {db, SELECT, ORDER, "g.id", read_group};
+}
+
 }  // namespace
 
 std::optional<ClassGroup> ClassGroupRepository::find(std::int64_t id) {
-    return detail::query_row(m_db, SELECT + "WHERE g.id = ?", read_group, id);
+    return queries(m_db).find(id);
 }
 
 ClassGroup ClassGroupRepository::get(std::int64_t id) {
-    return detail::found_or_throw(find(id), ClassGroup::info().label, id);
+    return queries(m_db).get(id);
 }
 
 std::vector<ClassGroup> ClassGroupRepository::list() {
-    return detail::query_rows(m_db, SELECT + ORDER, read_group);
+    return queries(m_db).list();
 }
 
 std::vector<ClassGroup> ClassGroupRepository::list_by_year(std::int64_t school_year_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE g.school_year_id = ?" + ORDER, read_group,
-                              school_year_id);
+    return queries(m_db).list_where("g.school_year_id = ?", school_year_id);
 }
 
 std::vector<ClassGroup> ClassGroupRepository::list_by_class(std::int64_t school_class_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE g.school_class_id = ?" + ORDER, read_group,
-                              school_class_id);
+    return queries(m_db).list_where("g.school_class_id = ?", school_class_id);
 }
 
 void ClassGroupRepository::copy_from_class(ClassGroup& group) {

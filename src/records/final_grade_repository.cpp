@@ -2,6 +2,7 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/write_scope.h"
 
@@ -26,34 +27,36 @@ FinalGrade read_final_grade(RowReader& row) {
     return final_grade;
 }
 
+detail::RecordQueries<FinalGrade> queries(SQLite::Database& db) {
+    return {db, SELECT, ORDER, "f.id", read_final_grade};
+}
+
 }  // namespace
 
 std::optional<FinalGrade> FinalGradeRepository::find(std::int64_t id) {
-    return detail::query_row(m_db, SELECT + "WHERE f.id = ?", read_final_grade, id);
+    return queries(m_db).find(id);
 }
 
 FinalGrade FinalGradeRepository::get(std::int64_t id) {
-    return detail::found_or_throw(find(id), FinalGrade::info().label, id);
+    return queries(m_db).get(id);
 }
 
 std::vector<FinalGrade> FinalGradeRepository::list() {
-    return detail::query_rows(m_db, SELECT + ORDER, read_final_grade);
+    return queries(m_db).list();
 }
 
 std::vector<FinalGrade> FinalGradeRepository::list_by_student(std::int64_t student_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE f.student_id = ?" + ORDER, read_final_grade,
-                              student_id);
+    return queries(m_db).list_where("f.student_id = ?", student_id);
 }
 
 std::vector<FinalGrade> FinalGradeRepository::list_by_class_group(std::int64_t class_group_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE f.class_group_id = ?" + ORDER, read_final_grade,
-                              class_group_id);
+    return queries(m_db).list_where("f.class_group_id = ?", class_group_id);
 }
 
 std::optional<FinalGrade> FinalGradeRepository::find_for(std::int64_t student_id,
                                                          std::int64_t class_group_id) {
-    return detail::query_row(m_db, SELECT + "WHERE f.student_id = ? AND f.class_group_id = ?",
-                             read_final_grade, student_id, class_group_id);
+    return queries(m_db).find_where("f.student_id = ? AND f.class_group_id = ?", student_id,
+                                    class_group_id);
 }
 
 FoundOrCreated<FinalGrade> FinalGradeRepository::find_or_create(std::int64_t student_id,

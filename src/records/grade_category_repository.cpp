@@ -2,6 +2,7 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -27,29 +28,31 @@ GradeCategory read_category(RowReader& row) {
     return category;
 }
 
+detail::RecordQueries<GradeCategory> queries(SQLite::Database& db) {
+    return {db, SELECT, ORDER, "c.id", read_category};
+}
+
 }  // namespace
 
 std::optional<GradeCategory> GradeCategoryRepository::find(std::int64_t id) {
-    return detail::query_row(m_db, SELECT + "WHERE c.id = ?", read_category, id);
+    return queries(m_db).find(id);
 }
 
 GradeCategory GradeCategoryRepository::get(std::int64_t id) {
-    return detail::found_or_throw(find(id), GradeCategory::info().label, id);
+    return queries(m_db).get(id);
 }
 
 std::vector<GradeCategory> GradeCategoryRepository::list() {
-    return detail::query_rows(m_db, SELECT + ORDER, read_category);
+    return queries(m_db).list();
 }
 
 std::vector<GradeCategory> GradeCategoryRepository::list_by_class_group(
     std::int64_t class_group_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE c.class_group_id = ?" + ORDER, read_category,
-                              class_group_id);
+    return queries(m_db).list_where("c.class_group_id = ?", class_group_id);
 }
 
 std::vector<GradeCategory> GradeCategoryRepository::list_by_template(std::int64_t template_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE c.grade_scale_template_id = ?" + ORDER,
-                              read_category, template_id);
+    return queries(m_db).list_where("c.grade_scale_template_id = ?", template_id);
 }
 
 void GradeCategoryRepository::save(GradeCategory& category) {

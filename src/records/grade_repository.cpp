@@ -2,6 +2,7 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/write_scope.h"
 
@@ -33,34 +34,36 @@ Grade read_grade(RowReader& row) {
     return grade;
 }
 
+detail::RecordQueries<Grade> queries(SQLite::Database& db) {
+    return {db, SELECT, ORDER, "g.id", read_grade};
+}
+
 }  // namespace
 
 std::optional<Grade> GradeRepository::find(std::int64_t id) {
-    return detail::query_row(m_db, SELECT + "WHERE g.id = ?", read_grade, id);
+    return queries(m_db).find(id);
 }
 
 Grade GradeRepository::get(std::int64_t id) {
-    return detail::found_or_throw(find(id), Grade::info().label, id);
+    return queries(m_db).get(id);
 }
 
 std::vector<Grade> GradeRepository::list() {
-    return detail::query_rows(m_db, SELECT + ORDER, read_grade);
+    return queries(m_db).list();
 }
 
 std::vector<Grade> GradeRepository::list_by_assessment(std::int64_t assessment_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE g.assessment_id = ?" + ORDER, read_grade,
-                              assessment_id);
+    return queries(m_db).list_where("g.assessment_id = ?", assessment_id);
 }
 
 std::vector<Grade> GradeRepository::list_by_student(std::int64_t student_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE g.student_id = ?" + ORDER, read_grade,
-                              student_id);
+    return queries(m_db).list_where("g.student_id = ?", student_id);
 }
 
 std::optional<Grade> GradeRepository::find_for(std::int64_t student_id,
                                                std::int64_t assessment_id) {
-    return detail::query_row(m_db, SELECT + "WHERE g.student_id = ? AND g.assessment_id = ?",
-                             read_grade, student_id, assessment_id);
+    return queries(m_db).find_where("g.student_id = ? AND g.assessment_id = ?", student_id,
+                                    assessment_id);
 }
 
 FoundOrCreated<Grade> GradeRepository::find_or_create(std::int64_t student_id,

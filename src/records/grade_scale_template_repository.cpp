@@ -2,6 +2,7 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -32,18 +33,22 @@ GradeScaleTemplate read_template(RowReader& row) {
     return scale;
 }
 
+detail::RecordQueries<GradeScaleTemplate> queries(SQLite::Database& db) {
+    return {db, SELECT, ORDER, "t.id", read_template};
+}
+
 }  // namespace
 
 std::optional<GradeScaleTemplate> GradeScaleTemplateRepository::find(std::int64_t id) {
-    return detail::query_row(m_db, SELECT + "WHERE t.id = ?", read_template, id);
+    return queries(m_db).find(id);
 }
 
 GradeScaleTemplate GradeScaleTemplateRepository::get(std::int64_t id) {
-    return detail::found_or_throw(find(id), GradeScaleTemplate::info().label, id);
+    return queries(m_db).get(id);
 }
 
 std::vector<GradeScaleTemplate> GradeScaleTemplateRepository::list() {
-    return detail::query_rows(m_db, SELECT + ORDER, read_template);
+    return queries(m_db).list();
 }
 
 void GradeScaleTemplateRepository::save(GradeScaleTemplate& scale) {

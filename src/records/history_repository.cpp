@@ -1,6 +1,7 @@
 #include "records/history_repository.h"
 
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/utf8.h"
 #include "records/detail/write_scope.h"
@@ -54,6 +55,14 @@ ChangeLog read_change(RowReader& row) {
     return entry;
 }
 
+detail::RecordQueries<GradeAuditLog> audit_queries(SQLite::Database& db) {
+    return {db, AUDIT_SELECT, NEWEST_FIRST, "id", read_audit};
+}
+
+detail::RecordQueries<ChangeLog> change_queries(SQLite::Database& db) {
+    return {db, CHANGE_SELECT, NEWEST_FIRST, "id", read_change};
+}
+
 }  // namespace
 
 void GradeAuditLogRepository::insert(GradeAuditLog& entry) {
@@ -72,12 +81,11 @@ void GradeAuditLogRepository::insert(GradeAuditLog& entry) {
 }
 
 std::vector<GradeAuditLog> GradeAuditLogRepository::list() {
-    return detail::query_rows(m_db, AUDIT_SELECT + NEWEST_FIRST, read_audit);
+    return audit_queries(m_db).list();
 }
 
 std::vector<GradeAuditLog> GradeAuditLogRepository::list_by_grade(std::int64_t grade_id) {
-    return detail::query_rows(m_db, AUDIT_SELECT + "WHERE grade_id = ?" + NEWEST_FIRST, read_audit,
-                              grade_id);
+    return audit_queries(m_db).list_where("grade_id = ?", grade_id);
 }
 
 void ChangeLogRepository::insert(ChangeLog& entry) {
@@ -107,14 +115,13 @@ void ChangeLogRepository::insert_at(ChangeLog& entry, const core::Timestamp& cha
 }
 
 std::vector<ChangeLog> ChangeLogRepository::list() {
-    return detail::query_rows(m_db, CHANGE_SELECT + NEWEST_FIRST, read_change);
+    return change_queries(m_db).list();
 }
 
 std::vector<ChangeLog> ChangeLogRepository::list_for_object(std::string_view object_type,
                                                             std::int64_t object_id) {
-    return detail::query_rows(
-        m_db, CHANGE_SELECT + "WHERE object_type = ? AND object_id = ?" + NEWEST_FIRST, read_change,
-        std::string(object_type), object_id);
+    return change_queries(m_db).list_where("object_type = ? AND object_id = ?",
+                                           std::string(object_type), object_id);
 }
 
 void ChangeLogRepository::remove_all() {

@@ -2,6 +2,7 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -26,29 +27,31 @@ StudentObservation read_observation(RowReader& row) {
     return observation;
 }
 
+detail::RecordQueries<StudentObservation> queries(SQLite::Database& db) {
+    return {db, SELECT, ORDER, "o.id", read_observation};
+}
+
 }  // namespace
 
 std::optional<StudentObservation> ObservationRepository::find(std::int64_t id) {
-    return detail::query_row(m_db, SELECT + "WHERE o.id = ?", read_observation, id);
+    return queries(m_db).find(id);
 }
 
 StudentObservation ObservationRepository::get(std::int64_t id) {
-    return detail::found_or_throw(find(id), StudentObservation::info().label, id);
+    return queries(m_db).get(id);
 }
 
 std::vector<StudentObservation> ObservationRepository::list() {
-    return detail::query_rows(m_db, SELECT + ORDER, read_observation);
+    return queries(m_db).list();
 }
 
 std::vector<StudentObservation> ObservationRepository::list_by_student(std::int64_t student_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE o.student_id = ?" + ORDER, read_observation,
-                              student_id);
+    return queries(m_db).list_where("o.student_id = ?", student_id);
 }
 
 std::vector<StudentObservation> ObservationRepository::list_by_class_group(
     std::int64_t class_group_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE o.class_group_id = ?" + ORDER, read_observation,
-                              class_group_id);
+    return queries(m_db).list_where("o.class_group_id = ?", class_group_id);
 }
 
 void ObservationRepository::save(StudentObservation& observation) {

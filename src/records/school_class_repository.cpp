@@ -2,6 +2,7 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -24,23 +25,26 @@ SchoolClass read_class(RowReader& row) {
     return school_class;
 }
 
+detail::RecordQueries<SchoolClass> queries(SQLite::Database& db) {
+    return {db, SELECT, ORDER, "c.id", read_class};
+}
+
 }  // namespace
 
 std::optional<SchoolClass> SchoolClassRepository::find(std::int64_t id) {
-    return detail::query_row(m_db, SELECT + "WHERE c.id = ?", read_class, id);
+    return queries(m_db).find(id);
 }
 
 SchoolClass SchoolClassRepository::get(std::int64_t id) {
-    return detail::found_or_throw(find(id), SchoolClass::info().label, id);
+    return queries(m_db).get(id);
 }
 
 std::vector<SchoolClass> SchoolClassRepository::list() {
-    return detail::query_rows(m_db, SELECT + ORDER, read_class);
+    return queries(m_db).list();
 }
 
 std::vector<SchoolClass> SchoolClassRepository::list_by_year(std::int64_t school_year_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE c.school_year_id = ?" + ORDER, read_class,
-                              school_year_id);
+    return queries(m_db).list_where("c.school_year_id = ?", school_year_id);
 }
 
 void SchoolClassRepository::save(SchoolClass& school_class) {

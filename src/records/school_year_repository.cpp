@@ -2,6 +2,7 @@
 
 #include "records/delete_refused.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/write_scope.h"
 
@@ -25,18 +26,22 @@ SchoolYear read_year(RowReader& row) {
     return year;
 }
 
+detail::RecordQueries<SchoolYear> queries(SQLite::Database& db) {
+    return {db, SELECT, ORDER, "y.id", read_year};
+}
+
 }  // namespace
 
 std::optional<SchoolYear> SchoolYearRepository::find(std::int64_t id) {
-    return detail::query_row(m_db, SELECT + "WHERE y.id = ?", read_year, id);
+    return queries(m_db).find(id);
 }
 
 SchoolYear SchoolYearRepository::get(std::int64_t id) {
-    return detail::found_or_throw(find(id), SchoolYear::info().label, id);
+    return queries(m_db).get(id);
 }
 
 std::vector<SchoolYear> SchoolYearRepository::list() {
-    return detail::query_rows(m_db, SELECT + ORDER, read_year);
+    return queries(m_db).list();
 }
 
 std::optional<SchoolYear> SchoolYearRepository::current() {

@@ -2,6 +2,7 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -29,23 +30,26 @@ Student read_student(RowReader& row) {
     return student;
 }
 
+detail::RecordQueries<Student> queries(SQLite::Database& db) {
+    return {db, SELECT, ORDER, "s.id", read_student};
+}
+
 }  // namespace
 
 std::optional<Student> StudentRepository::find(std::int64_t id) {
-    return detail::query_row(m_db, SELECT + "WHERE s.id = ?", read_student, id);
+    return queries(m_db).find(id);
 }
 
 Student StudentRepository::get(std::int64_t id) {
-    return detail::found_or_throw(find(id), Student::info().label, id);
+    return queries(m_db).get(id);
 }
 
 std::vector<Student> StudentRepository::list() {
-    return detail::query_rows(m_db, SELECT + ORDER, read_student);
+    return queries(m_db).list();
 }
 
 std::vector<Student> StudentRepository::list_by_class(std::int64_t school_class_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE s.school_class_id = ?" + ORDER, read_student,
-                              school_class_id);
+    return queries(m_db).list_where("s.school_class_id = ?", school_class_id);
 }
 
 void StudentRepository::save(Student& student) {

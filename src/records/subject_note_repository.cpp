@@ -2,6 +2,7 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/write_scope.h"
 
@@ -28,35 +29,37 @@ StudentSubjectNote read_note(RowReader& row) {
     return note;
 }
 
+detail::RecordQueries<StudentSubjectNote> queries(SQLite::Database& db) {
+    return {db, SELECT, ORDER, "n.id", read_note};
+}
+
 }  // namespace
 
 std::optional<StudentSubjectNote> SubjectNoteRepository::find(std::int64_t id) {
-    return detail::query_row(m_db, SELECT + "WHERE n.id = ?", read_note, id);
+    return queries(m_db).find(id);
 }
 
 StudentSubjectNote SubjectNoteRepository::get(std::int64_t id) {
-    return detail::found_or_throw(find(id), StudentSubjectNote::info().label, id);
+    return queries(m_db).get(id);
 }
 
 std::vector<StudentSubjectNote> SubjectNoteRepository::list() {
-    return detail::query_rows(m_db, SELECT + ORDER, read_note);
+    return queries(m_db).list();
 }
 
 std::vector<StudentSubjectNote> SubjectNoteRepository::list_by_student(std::int64_t student_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE n.student_id = ?" + ORDER, read_note,
-                              student_id);
+    return queries(m_db).list_where("n.student_id = ?", student_id);
 }
 
 std::vector<StudentSubjectNote> SubjectNoteRepository::list_by_class_group(
     std::int64_t class_group_id) {
-    return detail::query_rows(m_db, SELECT + "WHERE n.class_group_id = ?" + ORDER, read_note,
-                              class_group_id);
+    return queries(m_db).list_where("n.class_group_id = ?", class_group_id);
 }
 
 std::optional<StudentSubjectNote> SubjectNoteRepository::find_for(std::int64_t student_id,
                                                                   std::int64_t class_group_id) {
-    return detail::query_row(m_db, SELECT + "WHERE n.student_id = ? AND n.class_group_id = ?",
-                             read_note, student_id, class_group_id);
+    return queries(m_db).find_where("n.student_id = ? AND n.class_group_id = ?", student_id,
+                                    class_group_id);
 }
 
 FoundOrCreated<StudentSubjectNote> SubjectNoteRepository::find_or_create(
