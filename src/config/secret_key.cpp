@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "core/crypto.h"
+#include "core/files.h"
 #include "core/text.h"
 
 namespace pennrix::config {
@@ -19,14 +18,12 @@ namespace {
 constexpr std::size_t KEY_BYTES = 50;
 
 std::string read_key(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    auto content = core::read_file_bytes(file);
+    if (!content) {
         throw std::system_error(errno, std::generic_category(),
                                 "Schlüsseldatei nicht lesbar: " + file.string());
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    return core::trim(content.str());
+    return core::trim(*content);
 }
 
 // Writes a new key; O_EXCL makes sure a key written by someone else in the meantime is kept.

@@ -2,6 +2,8 @@
 
 #include "config/version.h"
 #include "core/date_time.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "db/connection.h"
 #include "db/migrations.h"
 #include "db/snapshot.h"
@@ -14,7 +16,6 @@
 #include <array>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace pennrix::db {
 
@@ -117,19 +118,11 @@ std::optional<std::string> read_version_file(const std::filesystem::path& path) 
     if (!std::filesystem::exists(path)) {
         return std::nullopt;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (!file) {
-        throw std::runtime_error("cannot read " + path.string());
+    auto content = core::read_file_bytes(path);
+    if (!content) {
+        throw std::runtime_error("Versionsdatei nicht lesbar: " + path.string());
     }
-    std::string text = content.str();
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
+    return core::trim(*content);
 }
 
 // Written beside and renamed over, so a failed write never leaves half a version.

@@ -1,8 +1,6 @@
 #include "maintenance/update_status.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "core/files.h"
 #include "maintenance/version_compare.h"
 
 namespace pennrix::maintenance {
@@ -12,13 +10,11 @@ std::filesystem::path update_status_path(const config::Settings& settings) {
 }
 
 nlohmann::ordered_json cached_status(const config::Settings& settings) {
-    std::ifstream in(update_status_path(settings), std::ios::binary);
-    if (!in)
+    auto content = core::read_file_bytes(update_status_path(settings));
+    if (!content)
         return nlohmann::ordered_json::object();
-    std::ostringstream content;
-    content << in.rdbuf();
     // A file that is half-written by a concurrent check reads as invalid and counts as none.
-    auto status = nlohmann::ordered_json::parse(content.str(), nullptr, false);
+    auto status = nlohmann::ordered_json::parse(*content, nullptr, false);
     if (status.is_discarded() || !status.is_object())
         return nlohmann::ordered_json::object();
 

@@ -1,7 +1,8 @@
 #include "web/request.h"
 
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
+
+#include "core/files.h"
 
 namespace pennrix::web {
 
@@ -13,10 +14,11 @@ TempFile::~TempFile() {
 std::string UploadedFile::read_all() const {
     if (!spooled_path)
         return content;
-    std::ifstream in(*spooled_path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    // A spool file that vanished must not pass for an empty upload.
+    auto bytes = core::read_file_bytes(*spooled_path);
+    if (!bytes)
+        throw std::runtime_error("Hochgeladene Datei nicht lesbar: " + spooled_path->string());
+    return *bytes;
 }
 
 std::string Request::host_without_port() const {

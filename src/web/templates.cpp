@@ -1,12 +1,12 @@
 #include "web/templates.h"
 
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include <kainjow/mustache.hpp>
 #include <nlohmann/json.hpp>
+
+#include "core/files.h"
 
 namespace pennrix::web {
 
@@ -40,13 +40,11 @@ km::data to_mustache(const nlohmann::ordered_json& value) {
     }
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in)
+std::string read_template(const std::filesystem::path& path) {
+    auto text = core::read_file_bytes(path);
+    if (!text)
         throw TemplateError("Vorlage nicht lesbar: " + path.string());
-    return text.str();
+    return *text;
 }
 
 struct CachedTemplate {
@@ -66,7 +64,7 @@ km::mustache& parsed_template(const std::filesystem::path& path) {
     auto modified = std::filesystem::last_write_time(path);
     auto& entry = cache[path];
     if (!entry.parsed || entry.modified != modified) {
-        auto parsed = std::make_shared<km::mustache>(read_file(path));
+        auto parsed = std::make_shared<km::mustache>(read_template(path));
         if (!parsed->is_valid()) {
             cache.erase(path);
             throw TemplateError("Vorlage " + path.string() + ": " + parsed->error_message());
