@@ -1,10 +1,10 @@
 #include "records/final_grade_repository.h"
 
 #include "records/detail/cascade.h"
+#include "records/detail/insert_or_find.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
-#include "records/detail/write_scope.h"
 
 namespace pennrix::records {
 
@@ -61,18 +61,11 @@ std::optional<FinalGrade> FinalGradeRepository::find_for(std::int64_t student_id
 
 FoundOrCreated<FinalGrade> FinalGradeRepository::find_or_create(std::int64_t student_id,
                                                                 std::int64_t class_group_id) {
-    detail::WriteScope scope(m_db);
-    // A concurrent request may have inserted the row since our caller looked; the conflict clause
-    // then leaves it alone and the select below reads it.
-    int inserted = detail::execute(
+    return detail::insert_or_find<FinalGrade>(
         m_db,
         "INSERT INTO grades_finalgrade (midyear_grade, final_grade, class_group_id, student_id) "
         "VALUES (NULL, NULL, ?, ?) ON CONFLICT (student_id, class_group_id) DO NOTHING",
-        class_group_id, student_id);
-    FinalGrade row =
-        detail::found_or_throw(find_for(student_id, class_group_id), FinalGrade::info().label, 0);
-    scope.commit();
-    return {row, inserted > 0};
+        [&] { return find_for(student_id, class_group_id); }, class_group_id, student_id);
 }
 
 void FinalGradeRepository::save(FinalGrade& final_grade) {

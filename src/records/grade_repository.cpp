@@ -1,10 +1,10 @@
 #include "records/grade_repository.h"
 
 #include "records/detail/cascade.h"
+#include "records/detail/insert_or_find.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
-#include "records/detail/write_scope.h"
 
 namespace pennrix::records {
 
@@ -68,21 +68,14 @@ std::optional<Grade> GradeRepository::find_for(std::int64_t student_id,
 
 FoundOrCreated<Grade> GradeRepository::find_or_create(std::int64_t student_id,
                                                       std::int64_t assessment_id) {
-    detail::WriteScope scope(m_db);
-    // Two requests may open the same assessment's grades at once; the one that comes second
-    // finds the other's row through the conflict clause instead of failing on the uniqueness rule.
     core::Timestamp now = core::Timestamp::now();
-    int inserted = detail::execute(
+    return detail::insert_or_find<Grade>(
         m_db,
         "INSERT INTO grades_grade (value, points, participation_symbol, comment, is_excused, "
         "created_at, updated_at, assessment_id, student_id) "
         "VALUES (NULL, NULL, '', '', 0, ?, ?, ?, ?) "
         "ON CONFLICT (student_id, assessment_id) DO NOTHING",
-        now, now, assessment_id, student_id);
-    Grade grade =
-        detail::found_or_throw(find_for(student_id, assessment_id), Grade::info().label, 0);
-    scope.commit();
-    return {grade, inserted > 0};
+        [&] { return find_for(student_id, assessment_id); }, now, now, assessment_id, student_id);
 }
 
 void GradeRepository::save(Grade& grade) {

@@ -1,10 +1,10 @@
 #include "records/subject_note_repository.h"
 
 #include "records/detail/cascade.h"
+#include "records/detail/insert_or_find.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
-#include "records/detail/write_scope.h"
 
 namespace pennrix::records {
 
@@ -64,18 +64,12 @@ std::optional<StudentSubjectNote> SubjectNoteRepository::find_for(std::int64_t s
 
 FoundOrCreated<StudentSubjectNote> SubjectNoteRepository::find_or_create(
     std::int64_t student_id, std::int64_t class_group_id) {
-    detail::WriteScope scope(m_db);
-    // A concurrent request may have inserted the note since our caller looked; the conflict
-    // clause then leaves it alone and the select below reads it.
-    int inserted = detail::execute(
+    return detail::insert_or_find<StudentSubjectNote>(
         m_db,
         "INSERT INTO grades_studentsubjectnote (notes, updated_at, class_group_id, student_id) "
         "VALUES ('', ?, ?, ?) ON CONFLICT (student_id, class_group_id) DO NOTHING",
-        core::Timestamp::now(), class_group_id, student_id);
-    StudentSubjectNote note = detail::found_or_throw(find_for(student_id, class_group_id),
-                                                     StudentSubjectNote::info().label, 0);
-    scope.commit();
-    return {note, inserted > 0};
+        [&] { return find_for(student_id, class_group_id); }, core::Timestamp::now(),
+        class_group_id, student_id);
 }
 
 void SubjectNoteRepository::save(StudentSubjectNote& note) {
