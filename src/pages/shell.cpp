@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "demo/demo_guard.h"
 #include "pages/dashboard.h"
 #include "pages/manifest.h"
 #include "pages/navigation.h"
@@ -47,8 +48,8 @@ web::Router build_routes(const config::Settings& settings) {
 }
 
 web::HttpServer::Service build_application(const config::Settings& settings) {
-    auto application = std::make_shared<const web::Application>(settings, build_routes(settings),
-                                                                add_navigation_values);
+    auto application = std::make_shared<const web::Application>(
+        settings, build_routes(settings), add_navigation_values, demo::demo_mode_guard());
     return {[application](web::Request& request) { return application->handle(request); },
             [application](web::Request& request, int status) {
                 return application->refuse(request, status);
