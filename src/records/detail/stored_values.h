@@ -49,7 +49,9 @@ void bind_all(SQLite::Statement& statement, const Values&... values) {
 // Values that cannot be read back (a hand-edited file) throw std::runtime_error.
 class RowReader {
   public:
-    explicit RowReader(SQLite::Statement& statement) : m_statement(statement) {}
+    // Reading starts at `first_column` (0 for the whole row).
+    explicit RowReader(SQLite::Statement& statement, int first_column = 0)
+        : m_statement(statement), m_index(first_column) {}
 
     std::int64_t int64();
     std::optional<std::int64_t> optional_int64();
