@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "demo/demo_guard.h"
-#include "pages/dashboard.h"
+#include "pages/assessments/assessment_pages.h"
+#include "pages/manage/manage_pages.h"
 #include "pages/manifest.h"
 #include "pages/navigation.h"
-#include "pages/manage/manage_pages.h"
 #include "pages/rollover/school_year_rollover.h"
 #include "pages/scale_templates/grade_scale_template_pages.h"
+#include "pages/setup/setup_pages.h"
+#include "pages/workspace/workspace_page.h"
 #include "web/application.h"
 #include "web/context.h"
 #include "web/files/media_files.h"
@@ -38,7 +40,9 @@ void add_media_route(web::Router& router, const config::Settings& settings) {
 
 web::Router build_routes(const config::Settings& settings) {
     web::Router router(settings.script_name);
-    router.add("dashboard", "/", MethodRule::Any, dashboard);
+    setup::add_setup_routes(router);
+    workspace::add_workspace_routes(router);
+    assessments::add_assessment_routes(router);
     router.add("pwa_manifest", "/manifest.webmanifest", MethodRule::Any, pwa_manifest);
     manage::add_manage_routes(router);
     scale_templates::add_grade_scale_template_routes(router);
