@@ -1,5 +1,6 @@
 #include "pages/shell.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "pages/dashboard.h"
@@ -38,6 +39,13 @@ web::Router build_routes(const config::Settings& settings) {
     router.add("pwa_manifest", "/manifest.webmanifest", MethodRule::Any, pwa_manifest);
     add_media_route(router, settings);
     return router;
+}
+
+web::ServerLimits server_limits(const config::Settings& settings) {
+    web::ServerLimits limits;
+    limits.parse.spool_dir = settings.upload_spool_dir_path();
+    std::filesystem::create_directories(limits.parse.spool_dir);
+    return limits;
 }
 
 web::HttpServer::Service build_application(const config::Settings& settings) {
