@@ -6,6 +6,7 @@
 #include "pages/dashboard.h"
 #include "pages/manifest.h"
 #include "pages/navigation.h"
+#include "pages/students/student_pages.h"
 #include "web/application.h"
 #include "web/context.h"
 #include "web/files/media_files.h"
@@ -37,6 +38,7 @@ web::Router build_routes(const config::Settings& settings) {
     web::Router router(settings.script_name);
     router.add("dashboard", "/", MethodRule::Any, dashboard);
     router.add("pwa_manifest", "/manifest.webmanifest", MethodRule::Any, pwa_manifest);
+    add_student_routes(router);
     add_media_route(router, settings);
     return router;
 }
