@@ -1,9 +1,9 @@
-#include "web/log.h"
+#include "core/log.h"
 
 #include <iostream>
 #include <mutex>
 
-namespace pennrix::web {
+namespace pennrix::core {
 
 namespace {
 
@@ -64,4 +64,4 @@ Logger& logger() {
     return instance;
 }
 
-}  // namespace pennrix::web
+}  // namespace pennrix::core
