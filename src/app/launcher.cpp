@@ -100,7 +100,7 @@ void open_browser_when_ready(const std::string& address, int port) {
 
 int serve(const config::Settings& settings, int port, const std::string& address,
           const sigset_t& signals) {
-    web::HttpServer server(pages::build_application(settings));
+    web::HttpServer server(pages::build_application(settings), pages::server_limits(settings));
     try {
         server.bind(port);
     } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include "pages/shell.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "demo/demo_guard.h"
@@ -10,6 +11,7 @@
 #include "pages/rollover/school_year_rollover.h"
 #include "pages/scale_templates/grade_scale_template_pages.h"
 #include "pages/setup/setup_pages.h"
+#include "pages/students/student_pages.h"
 #include "pages/workspace/workspace_page.h"
 #include "web/application.h"
 #include "web/context.h"
@@ -47,8 +49,16 @@ web::Router build_routes(const config::Settings& settings) {
     manage::add_manage_routes(router);
     scale_templates::add_grade_scale_template_routes(router);
     add_rollover_routes(router);
+    add_student_routes(router);
     add_media_route(router, settings);
     return router;
+}
+
+web::ServerLimits server_limits(const config::Settings& settings) {
+    web::ServerLimits limits;
+    limits.parse.spool_dir = settings.upload_spool_dir_path();
+    std::filesystem::create_directories(limits.parse.spool_dir);
+    return limits;
 }
 
 web::HttpServer::Service build_application(const config::Settings& settings) {
