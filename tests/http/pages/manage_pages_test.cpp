@@ -132,6 +132,19 @@ TEST(DeletePages, NothingIsDeletedOrLoggedWhenTheSnapshotCannotBeWritten) {
     EXPECT_EQ(session.count("grades_changelog"), 0);
 }
 
+TEST(DeletePages, AFailedDeletionTakesItsEntryBackButKeepsTheSnapshot) {
+    PageSession session;
+    auto year = session.add_year("2025/26", "2025-09-01", true);
+    auto mia = session.add_student(session.add_class(year, "2A"), "Muster", "Mia");
+    session.db().exec("CREATE TRIGGER refuse BEFORE DELETE ON grades_student "
+                      "BEGIN SELECT RAISE(ABORT, 'erzwungener Fehler'); END");
+    auto reply = session.post("/schueler/" + std::to_string(mia.id) + "/loeschen/", {});
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(session.count("grades_student"), 1);
+    EXPECT_EQ(session.count("grades_changelog"), 0);
+    EXPECT_EQ(snapshots(session, "vor-loeschen-student-").size(), 1u);
+}
+
 TEST(StudentDeletePage, TakesTheResultsAlong) {
     PageSession session;
     auto year = session.add_year("2025/26", "2025-09-01", true);
