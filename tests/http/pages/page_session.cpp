@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <nlohmann/json.hpp>
+
 #include <regex>
 
 #include "db/connection.h"
@@ -13,6 +15,7 @@
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"
 #include "records/student_repository.h"
+#include "web/context.h"
 
 namespace pennrix::test {
 
@@ -23,14 +26,38 @@ core::Decimal dec(const std::string& text) {
     return *value;
 }
 
+namespace {
+
+// Pages that other parts of the program add; until they are in the route table, a plain page
+// stands in, so that links and redirects to them can be built and followed.
+void add_missing_routes(web::Router& router) {
+    const std::pair<const char*, const char*> pages[] = {
+        {"school_class_detail", "/klassen/<int:school_class_id>/"},
+        {"student_detail", "/schueler/<int:student_id>/"},
+        {"assessment_update", "/leistungen/<int:assessment_id>/bearbeiten/"},
+        {"school_year_update", "/schuljahre/<int:year_id>/bearbeiten/"},
+        {"category_update", "/kategorien/<int:category_id>/bearbeiten/"},
+        {"student_update", "/schueler/<int:student_id>/bearbeiten/"},
+    };
+    for (const auto& [name, pattern] : pages) {
+        if (router.contains(name))
+            continue;
+        router.add(name, pattern, web::MethodRule::Any, [](web::RequestContext& context) {
+            return context.render("grades/dashboard.html", {{"title", "Platzhalter"}});
+        });
+    }
+}
+
+}  // namespace
+
 PageSession::PageSession()
-    : m_server(std::make_unique<ShellServer>(local_settings(m_folder.path()))),
+    : m_server(std::make_unique<ShellServer>(local_settings(m_folder.path()), add_missing_routes)),
       m_db(db::open_database(m_server->settings().database_path)) {
-    auto page = get("/einstellungen/");
+    auto page = get("/notenschluessel/neu/");
     std::smatch match;
     std::regex pattern(R"re(name="csrf_token" value="([A-Za-z0-9]+)")re");
     if (!std::regex_search(page.body, match, pattern))
-        throw std::runtime_error("no form token on the settings page");
+        throw std::runtime_error("no form token on the template form");
     m_token = match[1];
 }
 

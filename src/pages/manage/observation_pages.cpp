@@ -1,0 +1,54 @@
+// Deleting an observation about a student.
+#include <fmt/format.h>
+
+#include "db/connection.h"
+#include "pages/manage/manage_pages.h"
+#include "records/observation_repository.h"
+#include "records/student_repository.h"
+#include "services/history/change_logging.h"
+#include "services/history/field_display.h"
+#include "web/context.h"
+#include "web/flash.h"
+
+namespace pennrix::pages::manage {
+
+namespace {
+
+// Deletion entries of observations keep the start of the text.
+constexpr std::size_t OBSERVATION_DETAILS_LENGTH = 500;
+
+// The first `count` characters of UTF-8 text.
+std::string first_characters(const std::string& text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (seen == count)
+            return text.substr(0, i);
+        ++seen;
+    }
+    return text;
+}
+
+}  // namespace
+
+// No confirmation page and no snapshot: a POST deletes, every request returns
+// to the student.
+web::Response observation_delete(web::RequestContext& context) {
+    auto& db = context.db();
+    auto observation = records::ObservationRepository(db).get(context.int_param("observation_id"));
+    auto detail = context.url_for("student_detail", {{"student_id", observation.student_id}});
+    if (context.request().method != "POST")
+        return web::Response::redirect(detail);
+    auto student = records::StudentRepository(db).get(observation.student_id);
+    db::Transaction transaction(db);
+    services::log_deletion(db, observation, services::OBJECT_OBSERVATION,
+                           services::change_context(db, student),
+                           first_characters(observation.text, OBSERVATION_DETAILS_LENGTH));
+    records::ObservationRepository(db).remove(observation.id);
+    transaction.commit();
+    context.messages().success("Beobachtung wurde gelöscht.");
+    return web::Response::redirect(detail);
+}
+
+}  // namespace pennrix::pages::manage
