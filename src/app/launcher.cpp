@@ -136,13 +136,9 @@ int serve(const config::Settings& settings, int port, const std::string& address
 
 int run_local() {
     // Step 1: local mode unless the environment says otherwise, then the configuration.
-    const auto settings = load_configuration();
+    const auto settings = load_local_configuration();
     if (!settings)
         return 1;
-    if (!settings->local_mode) {
-        std::cerr << NON_LOCAL_NOT_BUILT << std::endl;
-        return 1;
-    }
     const auto port = read_port();
     if (!port)
         return 1;
