@@ -104,12 +104,12 @@ StandingGrades read_standing_grades(SQLite::Database& db, const StandingGradeFil
                 read.assessments.push_back(read_assessment(assessment_row));
                 last_readable = true;
             } else if (!last_readable) {
-                throw std::runtime_error("same unreadable assessment");
+                throw detail::UnreadableValue("unlesbare Leistung");
             }
             RowReader grade_row(statement);
             StandingGrade grade{read_grade(grade_row), read.assessments.size() - 1};
             read.grades.push_back(std::move(grade));
-        } catch (const std::runtime_error&) {
+        } catch (const detail::UnreadableValue&) {
             ++read.skipped;
         }
     }

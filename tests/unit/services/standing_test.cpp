@@ -201,9 +201,9 @@ TEST_F(StandingTest, OddStoredValuesCountAsNotCountingWithAWarning) {
     core::logger().set_writer({});
 
     EXPECT_EQ(shown(row.overall.standing), "2.00");
-    EXPECT_FALSE(other.overall.standing);
-    ASSERT_EQ(warnings.size(), 2u);  // one per query
-    EXPECT_NE(warnings[0].find("3 Ergebnisse"), std::string::npos) << warnings[0];
+    EXPECT_FALSE(other.overall.standing);  // its unreadable grade reads as not entered
+    ASSERT_EQ(warnings.size(), 4u);        // per query: the unreadable grade, the rows left out
+    EXPECT_NE(warnings[1].find("2 Ergebnisse"), std::string::npos) << warnings[1];
 }
 
 // Random classes: the per-student form and the batch form with the active categories by name
