@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "pages/dashboard.h"
+#include "pages/maintenance/maintenance_routes.h"
 #include "pages/manifest.h"
 #include "pages/navigation.h"
 #include "web/application.h"
@@ -36,6 +37,7 @@ web::Router build_routes(const config::Settings& settings) {
     web::Router router(settings.script_name);
     router.add("dashboard", "/", MethodRule::Any, dashboard);
     router.add("pwa_manifest", "/manifest.webmanifest", MethodRule::Any, pwa_manifest);
+    add_maintenance_routes(router);
     add_media_route(router, settings);
     return router;
 }
