@@ -2,6 +2,7 @@
 // install refusal of a program that is no installed bundle.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <regex>
@@ -149,6 +150,26 @@ TEST_F(MaintenancePagesTest, RefusedRestoresSayWhyAndChangeNothing) {
               std::string::npos);
     EXPECT_EQ(school_year_names(), "2026/27");
     EXPECT_EQ(m_server->get("/backup/wiederherstellen/").status, 405);
+}
+
+TEST_F(MaintenancePagesTest, TheDataImportIsOfferedOnlyForAnEmptyGradeBook) {
+    EXPECT_NE(page().body.find("Daten übernehmen"), std::string::npos);
+    post("/backup/datenuebernahme/");
+    EXPECT_NE(page().body.find("Bitte zuerst die Export-Datei auswählen."), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_settings.backups_dir_path()));
+
+    add_school_year("2026/27");
+    auto reply = post_file("/backup/datenuebernahme/", "export_file", "export.zip", "kein ZIP");
+    EXPECT_EQ(reply.header("Location"), "/backup/");
+    const auto shown = page();
+    EXPECT_NE(shown.body.find("Datenübernahme abgebrochen: "), std::string::npos);
+    EXPECT_EQ(shown.body.find("Daten übernehmen"), std::string::npos);
+    // The refused attempt still left its snapshot.
+    bool snapshot = false;
+    for (const auto& entry : fs::directory_iterator(m_settings.backups_dir_path()))
+        snapshot |= entry.path().filename().string().starts_with("vor-datenuebernahme-");
+    EXPECT_TRUE(snapshot);
+    EXPECT_EQ(m_server->get("/backup/datenuebernahme/").status, 405);
 }
 
 TEST_F(MaintenancePagesTest, TheUpdateCheckReportsWhatItFound) {

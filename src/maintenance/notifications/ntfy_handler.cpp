@@ -14,14 +14,14 @@ constexpr long TIMEOUT_SECONDS = 5;
 
 }  // namespace
 
-std::string notification_text(const web::LogRecord& record) {
+std::string notification_text(const core::LogRecord& record) {
     std::string text = record.message;
     if (record.failure)
         text += "\n" + record.failure->kind + ": " + record.failure->text;
     return text;
 }
 
-void NtfyHandler::emit(const web::LogRecord& record) {
+void NtfyHandler::emit(const core::LogRecord& record) {
     if (m_url.empty())
         return;
     std::lock_guard lock(m_mutex);
@@ -43,8 +43,8 @@ void attach_error_notifications(const config::Settings& settings) {
     if (!settings.notifications_enabled())
         return;
     auto handler = std::make_shared<NtfyHandler>(settings.ntfy_url);
-    web::logger().set_error_sink(
-        [handler](const web::LogRecord& record) { handler->emit(record); });
+    core::logger().set_error_sink(
+        [handler](const core::LogRecord& record) { handler->emit(record); });
 }
 
 }  // namespace pennrix::maintenance

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/settings.h"
-#include "web/log.h"
+#include "core/log.h"
 
 namespace pennrix::maintenance {
 
@@ -17,7 +17,7 @@ class NtfyHandler {
     // Posts the record's message (and, on the next line, "<kind>: <text>" of the failure it
     // carries), cut to 1500 characters, with a 5 s time-out. Does nothing for an empty address;
     // never throws. One notification at a time.
-    void emit(const web::LogRecord& record);
+    void emit(const core::LogRecord& record);
 
   private:
     std::string m_url;
@@ -25,7 +25,7 @@ class NtfyHandler {
 };
 
 // The text a record is sent as, before the cut.
-std::string notification_text(const web::LogRecord& record);
+std::string notification_text(const core::LogRecord& record);
 
 // Attaches a handler to the pipeline's error records when the settings ask for notifications
 // (an address is set and debug mode is off); other log output goes on as before.

@@ -1,7 +1,9 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <nlohmann/json.hpp>
 
 #include "config/version.h"
@@ -9,6 +11,7 @@
 #include "core/files.h"
 #include "db/connection.h"
 #include "db/migrations.h"
+#include "db/snapshot.h"
 #include "maintenance/backup/backup_archive.h"
 #include "maintenance/backup/backup_error.h"
 #include "maintenance/backup/backup_list.h"
@@ -16,6 +19,7 @@
 #include "maintenance/updates/self_update.h"
 #include "maintenance/updates/update_status.h"
 #include "pages/maintenance/maintenance_pages.h"
+#include "reports/import/data_import.h"
 #include "web/flash.h"
 
 namespace pennrix::pages {
@@ -66,6 +70,17 @@ void write_upload(const web::UploadedFile& file, const fs::path& destination) {
         throw fs::filesystem_error("write", destination, std::make_error_code(std::errc::io_error));
 }
 
+// "2 Schuljahre, 1 Klassen": the counts that are not zero, in the import's order.
+std::string import_summary(const reports::ImportCounts& counts) {
+    std::string text;
+    for (const auto& count : counts) {
+        if (count.number == 0)
+            continue;
+        text += (text.empty() ? "" : ", ") + std::to_string(count.number) + " " + count.label;
+    }
+    return text;
+}
+
 }  // namespace
 
 web::Response backup_page(web::RequestContext& context) {
@@ -81,6 +96,8 @@ web::Response backup_page(web::RequestContext& context) {
         {"one_click", {{"possible", one_click.possible}, {"reason", one_click.reason}}},
         {"download_url", context.url_for("backup_download")},
         {"restore_url", context.url_for("backup_restore")},
+        {"import_url", context.url_for("backup_import")},
+        {"app_is_empty", reports::app_is_empty(context.db())},
         {"check_url", context.url_for("update_check")},
         {"install_url", context.url_for("update_install")},
     };
@@ -142,6 +159,34 @@ web::Response backup_restore(web::RequestContext& context) {
                            {"safety_dir", safety.string()},
                            {"dashboard_url", context.url_for("dashboard")},
                            {"backup_url", context.url_for("backup_page")}});
+}
+
+web::Response backup_import(web::RequestContext& context) {
+    const web::UploadedFile* upload = chosen_file(context.request(), "export_file");
+    if (upload == nullptr) {
+        context.messages().error("Bitte zuerst die Export-Datei auswählen.");
+        return context.redirect("backup_page");
+    }
+    // Before every attempt, also one that is refused afterwards.
+    try {
+        db::snapshot_database(context.settings(), "vor-datenuebernahme");
+    } catch (const db::SnapshotFailed& failure) {
+        context.messages().error("Datenübernahme abgebrochen: " + std::string(failure.what()));
+        return context.redirect("backup_page");
+    }
+    reports::ImportCounts counts;
+    try {
+        counts = upload->spooled_path
+                     ? reports::import_export_zip(context.db(), context.settings().media_root,
+                                                  *upload->spooled_path)
+                     : reports::import_export_zip(context.db(), context.settings().media_root,
+                                                  std::string_view(upload->content));
+    } catch (const reports::ImportFailed& failure) {
+        context.messages().error("Datenübernahme abgebrochen: " + std::string(failure.what()));
+        return context.redirect("backup_page");
+    }
+    context.messages().success("Daten übernommen: " + import_summary(counts) + ".");
+    return context.redirect("dashboard");
 }
 
 }  // namespace pennrix::pages

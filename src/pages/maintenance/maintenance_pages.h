@@ -10,6 +10,7 @@ namespace pennrix::pages {
 web::Response backup_page(web::RequestContext& context);
 web::Response backup_download(web::RequestContext& context);
 web::Response backup_restore(web::RequestContext& context);
+web::Response backup_import(web::RequestContext& context);
 
 web::Response update_check(web::RequestContext& context);
 web::Response update_install(web::RequestContext& context);

@@ -26,6 +26,8 @@ void add_maintenance_routes(web::Router& router) {
                local_only(backup_download));
     router.add("backup_restore", "/backup/wiederherstellen/", MethodRule::PostOnly,
                local_only(backup_restore));
+    router.add("backup_import", "/backup/datenuebernahme/", MethodRule::PostOnly,
+               local_only(backup_import));
     router.add("update_check", "/updates/pruefen/", MethodRule::PostOnly, local_only(update_check));
     router.add("update_install", "/updates/installieren/", MethodRule::PostOnly,
                local_only(update_install));

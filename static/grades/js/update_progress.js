@@ -11,7 +11,6 @@
   var back = panel.querySelector(".update-back");
   var url = panel.getAttribute("data-progress-url");
   var restarting = false;
-  var versionBefore = null;
 
   function show(percent, text) {
     var value = Math.max(0, Math.min(100, Math.round(percent)));
@@ -25,7 +24,6 @@
   }
 
   function render(record) {
-    if (versionBefore === null) versionBefore = record.current_version;
     if (restarting && record.phase === "idle") {
       show(100, "Fertig: Pennrix " + record.current_version + " läuft.");
       panel.setAttribute("data-finished", "true");
@@ -70,7 +68,8 @@
       })
       .catch(function () {
         // The program is gone for the restart: keep asking until the new one answers.
-        if (restarting) step.textContent = "Pennrix startet neu … (bitte warten)";
+        restarting = true;
+        step.textContent = "Pennrix startet neu … (bitte warten)";
         window.setTimeout(poll, 1000);
       });
   }

@@ -23,15 +23,15 @@ class NotificationsTest : public ::testing::Test {
     LocalHttpServer m_server;
 };
 
-web::LogRecord failure_record(std::string message, std::string text) {
+core::LogRecord failure_record(std::string message, std::string text) {
     const std::runtime_error failure(text);
-    return {web::LogLevel::Error, std::move(message), web::describe_failure(failure)};
+    return {core::LogLevel::Error, std::move(message), core::describe_failure(failure)};
 }
 
 TEST_F(NotificationsTest, AServerErrorIsPostedWithItsFailureOnTheNextLine) {
     NtfyHandler handler(m_server.url("/pennrix-fehler"));
     handler.emit(failure_record("Internal Server Error: /noten/test/", "kaputt"));
-    handler.emit({web::LogLevel::Error, "Service Unavailable: /reports/fachliste.pdf", {}});
+    handler.emit({core::LogLevel::Error, "Service Unavailable: /reports/fachliste.pdf", {}});
 
     const auto seen = m_server.seen();
     ASSERT_EQ(seen.size(), 2u);
@@ -49,7 +49,7 @@ TEST_F(NotificationsTest, LongTextsAreCutToFifteenHundredCharacters) {
     std::string text;
     for (int i = 0; i < 2000; ++i)
         text += "ä";
-    handler.emit({web::LogLevel::Error, text, {}});
+    handler.emit({core::LogLevel::Error, text, {}});
     const auto seen = m_server.seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].body.size(), 3000u);
@@ -69,12 +69,12 @@ TEST_F(NotificationsTest, OnlyConfiguredNonDebugProgramsAttachTheHandler) {
     settings.ntfy_url = m_server.url("/pennrix-fehler");
     settings.debug = true;
     attach_error_notifications(settings);
-    web::logger().server_error(500, "/debug/");
+    core::logger().server_error(500, "/debug/");
     settings.debug = false;
     attach_error_notifications(settings);
-    web::logger().server_error(503, "/reports/fachliste.pdf");
-    web::logger().warning("404 GET /nichts/");
-    web::logger().set_error_sink({});
+    core::logger().server_error(503, "/reports/fachliste.pdf");
+    core::logger().warning("404 GET /nichts/");
+    core::logger().set_error_sink({});
 
     const auto seen = m_server.seen();
     ASSERT_EQ(seen.size(), 1u);

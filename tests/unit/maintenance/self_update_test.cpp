@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "maintenance/updates/update_signature.h"
@@ -152,8 +154,8 @@ TEST_F(SelfUpdateTest, DownloadProgressCountsUpToTheAnnouncedLength) {
     m_feed.offer(package);
     std::vector<ordered_json> seen;
     m_progress.set_listener([&seen](const ordered_json& record) { seen.push_back(record); });
-    download(target(), m_feed.status("9.0.0")["package_url"], m_data.path() / "p.zip",
-             core::sha256_hex(package));
+    download(target(), m_feed.status("9.0.0")["package_url"].get<std::string>(),
+             m_data.path() / "p.zip", core::sha256_hex(package));
 
     auto first = std::find_if(seen.begin(), seen.end(),
                               [](const ordered_json& r) { return r["phase"] == "download"; });

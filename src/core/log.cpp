@@ -1,4 +1,4 @@
-#include "web/log.h"
+#include "core/log.h"
 
 #include <cxxabi.h>
 
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <typeinfo>
 
-namespace pennrix::web {
+namespace pennrix::core {
 
 namespace {
 
@@ -104,4 +104,4 @@ Logger& logger() {
     return instance;
 }
 
-}  // namespace pennrix::web
+}  // namespace pennrix::core
