@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test lint format bench clean
+.PHONY: setup configure build run test lint format bench bundle clean
 
 setup:
 	@bash scripts/setup
@@ -24,6 +24,10 @@ lint: configure
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The installable "Pennrix.app" and its signed-update package, in build/bundle/.
+bundle: configure
+	@cmake --build $(BUILD) --target bundle
 
 bench: build
 	@bash scripts/bench $(BUILD)

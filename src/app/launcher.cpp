@@ -16,6 +16,8 @@
 #include "config/environment.h"
 #include "config/settings.h"
 #include "db/startup_check.h"
+#include "maintenance/http_client.h"
+#include "maintenance/notifications/ntfy_handler.h"
 #include "pages/shell.h"
 #include "web/files/static_files.h"
 #include "web/http/server.h"
@@ -155,6 +157,8 @@ int run_local() {
     // Blocked before the first thread starts: threads inherit the mask, so only the signal thread
     // ever receives these signals and none of them ends the process abruptly.
     const sigset_t signals = block_termination_signals();
+    maintenance::init_http_client();
+    maintenance::attach_error_notifications(*settings);
     start_background_tasks(*settings);
 
     std::cout << "Pennrix läuft auf " << address << "\n"

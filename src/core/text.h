@@ -16,5 +16,7 @@ std::string ascii_lower(std::string_view text);
 std::string unicode_lower(std::string_view text);
 std::vector<std::string> split(std::string_view text, char separator);
 bool starts_with(std::string_view text, std::string_view prefix);
+// The first `count` characters of UTF-8 text; a cut never splits a character's bytes.
+std::string first_characters(std::string_view text, std::size_t count);
 
 }  // namespace pennrix::core

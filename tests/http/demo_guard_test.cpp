@@ -20,9 +20,8 @@ const std::string BLOCKED_MESSAGE =
     "Das geht nur in der Mac-App – die Demo zeigt Beispieldaten und wird jede Nacht "
     "zurückgesetzt.";
 
-// Stand-ins for the pages the guard meets: the backup page with a download below it, the student
-// import (uploads) and the student edit form (ordinary posts). The update routes are left out:
-// the guard must block their paths also while the table lacks them.
+// Stand-ins for the pages the guard meets besides the real maintenance pages: the student import
+// (uploads) and the student edit form (ordinary posts).
 struct GuardedPages {
     std::atomic<int> runs{0};
 
@@ -31,8 +30,6 @@ struct GuardedPages {
             ++runs;
             return context.render("grades/dashboard.html", {{"title", "Seite"}});
         };
-        router.add("backup_page", "/backup/", MethodRule::Any, counted);
-        router.add("backup_download", "/backup/herunterladen/", MethodRule::Any, counted);
         router.add("student_import", "/klassen/<int:school_class_id>/schueler/import/",
                    MethodRule::GetShowsPostActs, counted);
         // A form page of its own: GET hands out the form token, POST saves and redirects.
@@ -144,7 +141,8 @@ TEST_F(DemoGuardTest, TheRedirectCarriesTheScriptNamePrefix) {
 TEST_F(DemoGuardTest, WithoutDemoModeEverythingPasses) {
     auto server = start(false);
     EXPECT_EQ(server->get("/backup/").status, 200);
-    EXPECT_EQ(server->get("/updates/pruefen/").status, 404);  // not in this table
+    EXPECT_EQ(server->get("/updates/pruefen/").status, 405);  // reaches its POST-only route
+    EXPECT_EQ(server->get("/klassen/1/schueler/import/").status, 200);
     EXPECT_EQ(m_pages.runs, 1);
 }
 

@@ -53,7 +53,7 @@ struct TestPages {
                     "grades/form.html",
                     {{"title", "Einstellungen"}, {"form", web::form_view(form, context)}});
             });
-        router.add("update_check", "/updates/pruefen/", MethodRule::PostOnly,
+        router.add("test_action", "/testaktion/", MethodRule::PostOnly,
                    [this](RequestContext& context) {
                        ++actions;
                        return context.redirect("dashboard");
@@ -63,9 +63,6 @@ struct TestPages {
         });
         router.add("missing", "/fehlt/<int:id>/", MethodRule::Any,
                    [](RequestContext&) -> web::Response { throw core::NotFound(); });
-        router.add("backup_page", "/backup/", MethodRule::Any, [](RequestContext& context) {
-            return context.render("grades/dashboard.html", {{"title", "Sicherung"}});
-        });
         router.add("quiet", "/leise/", MethodRule::Any, [](RequestContext& context) {
             return context.render("grades/dashboard.html",
                                   {{"title", "Leise"}, {"hide_update_banner", true}});
@@ -107,10 +104,10 @@ TEST_F(PipelineTest, AnswersRoutingFailuresWithTheirStatus) {
     EXPECT_EQ(server->post("/nichts/", {}).status, 404);  // before the form-token check
 
     // A POST-only route answers 405 before the form-token check, and never runs.
-    auto not_allowed = server->get("/updates/pruefen/");
+    auto not_allowed = server->get("/testaktion/");
     EXPECT_EQ(not_allowed.status, 405);
     EXPECT_EQ(not_allowed.header("Allow"), "POST");
-    EXPECT_EQ(http_request(server->port(), {"PUT", "/updates/pruefen/"}).status, 405);
+    EXPECT_EQ(http_request(server->port(), {"PUT", "/testaktion/"}).status, 405);
     EXPECT_EQ(m_pages.actions, 0);
 }
 
@@ -157,7 +154,7 @@ TEST_F(PipelineTest, PostsWithoutAValidTokenAre403AndChangeNothing) {
     EXPECT_EQ(m_pages.saves, 1);
     // Scripts may send the token in a header.
     auto by_header =
-        server->post("/updates/pruefen/", {}, {{"Cookie", cookies}, {"X-CSRF-Token", token}});
+        server->post("/testaktion/", {}, {{"Cookie", cookies}, {"X-CSRF-Token", token}});
     EXPECT_EQ(by_header.status, 302);
     EXPECT_EQ(m_pages.actions, 1);
 }
@@ -284,7 +281,7 @@ TEST_F(PipelineTest, TheDemoGuardTurnsRequestsAwayBeforeMethodAndTokenChecks) {
     auto settings = local_settings(m_folder.path());
     settings.demo_mode = true;
     auto guard = [](RequestContext& context) -> std::optional<web::Response> {
-        if (context.request().path != "/updates/pruefen/")
+        if (context.request().path != "/testaktion/")
             return std::nullopt;
         context.messages().info("In der Demo nicht verfügbar.");
         return context.redirect("dashboard");
@@ -292,10 +289,10 @@ TEST_F(PipelineTest, TheDemoGuardTurnsRequestsAwayBeforeMethodAndTokenChecks) {
     auto server = start(settings, guard);
 
     // Neither the 405 of the POST-only route nor the missing form token comes first.
-    auto posted = server->post("/updates/pruefen/", {});
+    auto posted = server->post("/testaktion/", {});
     EXPECT_EQ(posted.status, 302);
     EXPECT_EQ(posted.header("Location"), "/");
-    EXPECT_EQ(server->get("/updates/pruefen/").status, 302);
+    EXPECT_EQ(server->get("/testaktion/").status, 302);
     EXPECT_EQ(m_pages.actions, 0);
     auto shown = server->get("/", {{"Cookie", merge_cookies("", posted)}});
     EXPECT_NE(shown.body.find("In der Demo nicht verfügbar."), std::string::npos);
@@ -319,7 +316,10 @@ TEST_F(PipelineTest, HandlerFailuresAre500AndLoggedOnce) {
     auto records = log.records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].level, web::LogLevel::Error);
-    EXPECT_NE(records[0].message.find("kaputt"), std::string::npos);
+    EXPECT_EQ(records[0].message, "Internal Server Error: /boom/");
+    ASSERT_TRUE(records[0].failure.has_value());
+    EXPECT_EQ(records[0].failure->kind, "std::runtime_error");
+    EXPECT_NE(records[0].failure->text.find("kaputt"), std::string::npos);
     EXPECT_EQ(records[1].level, web::LogLevel::Warning);
     EXPECT_NE(records[1].message.find("404"), std::string::npos);
     ASSERT_EQ(notified.size(), 1u);

@@ -200,16 +200,6 @@ class BodyTarget {
 };
 
 // Closes the file once httplib has let go of the content provider that reads it.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor() { ::close(fd); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    const int fd;
-};
-
 }  // namespace
 
 struct HttpServer::Impl {
@@ -383,12 +373,13 @@ void HttpServer::Impl::send(Response& response, const std::string& accept_encodi
     if (response.status < 200 || response.status == 204 || response.status == 304) {
         response.body.clear();
         response.body_file.reset();
+        response.body_opened_file.reset();
     }
+    const bool has_file = response.body_file || response.body_opened_file;
     const std::string content_type = response.headers.get("Content-Type").value_or("");
-    const bool worth_compressing = !response.body_file && response.compressible &&
-                                   !response.headers.contains("Content-Encoding") &&
-                                   response.body.size() >= MIN_COMPRESS_BYTES &&
-                                   is_compressible_content_type(content_type);
+    const bool worth_compressing =
+        !has_file && response.compressible && !response.headers.contains("Content-Encoding") &&
+        response.body.size() >= MIN_COMPRESS_BYTES && is_compressible_content_type(content_type);
     if (worth_compressing) {
         response.headers.add("Vary", "Accept-Encoding");
         if (accepts_gzip(accept_encoding)) {
@@ -405,29 +396,32 @@ void HttpServer::Impl::send(Response& response, const std::string& accept_encodi
         }
         out.set_header(name, value);
     }
-    if (!response.body_file) {
+    if (!has_file) {
         out.body = std::move(response.body);
         if (!content_type.empty())
             out.set_header("Content-Type", content_type);
         return;
     }
-    const int fd = ::open(response.body_file->c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
+    std::shared_ptr<const OpenedFile> file = response.body_opened_file;
+    if (!file) {
+        const int fd = ::open(response.body_file->c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0)
-            ::close(fd);
+            file = std::make_shared<const OpenedFile>(fd);
+    }
+    struct stat info {};
+    if (!file || ::fstat(file->fd(), &info) != 0) {
         Response missing = error_for_status(404);
         send(missing, accept_encoding, out);
         return;
     }
-    auto file = std::make_shared<FileDescriptor>(fd);
     out.set_content_provider(
         static_cast<std::size_t>(info.st_size),
         content_type.empty() ? "application/octet-stream" : content_type,
         [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             std::array<char, FILE_CHUNK_BYTES> buffer;
-            const ssize_t count = ::pread(file->fd, buffer.data(), std::min(length, buffer.size()),
-                                          static_cast<off_t>(offset));
+            const ssize_t count =
+                ::pread(file->fd(), buffer.data(), std::min(length, buffer.size()),
+                        static_cast<off_t>(offset));
             // A file that shrank while it was sent ends the connection rather than the length.
             if (count <= 0)
                 return false;
