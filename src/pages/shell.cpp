@@ -5,6 +5,7 @@
 
 #include "demo/demo_guard.h"
 #include "pages/assessments/assessment_pages.h"
+#include "pages/history/change_history.h"
 #include "pages/manage/manage_pages.h"
 #include "pages/maintenance/maintenance_routes.h"
 #include "pages/manifest.h"
@@ -46,6 +47,7 @@ web::Router build_routes(const config::Settings& settings) {
     setup::add_setup_routes(router);
     workspace::add_workspace_routes(router);
     assessments::add_assessment_routes(router);
+    history::add_history_routes(router);
     router.add("pwa_manifest", "/manifest.webmanifest", MethodRule::Any, pwa_manifest);
     manage::add_manage_routes(router);
     scale_templates::add_grade_scale_template_routes(router);

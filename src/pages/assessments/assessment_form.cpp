@@ -112,6 +112,12 @@ const records::GradeCategory* chosen_category(const web::Form& form,
     return nullptr;
 }
 
+// The number as the teacher typed it, without the places the field adds ("15", "15,5").
+std::string as_entered(const web::Form& form, std::string_view name) {
+    auto typed = core::parse_decimal_input(form.display_value(name));
+    return typed ? core::format_decimal_de(*typed) : form.display_value(name);
+}
+
 bool thresholds_descend(const web::Form& form) {
     for (int i = 0; i + 1 < 4; ++i) {
         auto higher = form.decimal(THRESHOLDS[i]);
@@ -210,9 +216,9 @@ bool validate_and_apply(web::Form& form, const AssessmentChoices& choices, SQLit
         !form.decimal("max_points")->is_zero()) {
         auto too_high = results_above(db, assessment.id, *max_points);
         if (too_high > 0) {
-            form.add_error("max_points",
-                           std::to_string(too_high) + " Schüler haben bereits mehr als " +
-                               core::format_decimal_de(*form.decimal("max_points")) + " Punkte.");
+            form.add_error("max_points", std::to_string(too_high) +
+                                             " Schüler haben bereits mehr als " +
+                                             as_entered(form, "max_points") + " Punkte.");
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "pages/grade_entry/grade_cell_form.h"
 #include "records/grade_repository.h"
+#include "services/history/grade_audit.h"
 
 namespace pennrix::pages::grade_entry {
 
@@ -28,11 +29,13 @@ GradeColumn save_grade_column(SQLite::Database& db, const records::Assessment& a
     db::Transaction transaction(db);
     for (const auto& student : students) {
         records::Grade grade = grades.find_or_create(student.id, assessment.id).record;
+        auto before = services::grade_audit_snapshot(grade);
         web::Form form = grade_cell_form(student.id, grade);
         form.bind(posted);
         if (form.is_valid()) {
             apply_grade_cell(form, entry_type, grade);
             grades.save(grade);
+            services::log_grade_change(db, grade, before);
         } else {
             column.all_valid = false;
         }

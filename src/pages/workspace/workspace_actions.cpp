@@ -8,7 +8,9 @@
 #include "records/final_grade_repository.h"
 #include "records/grade_category_repository.h"
 #include "records/grade_scale_template_repository.h"
+#include "records/school_year_repository.h"
 #include "services/default_template.h"
+#include "services/history/change_logging.h"
 #include "web/context.h"
 #include "web/flash.h"
 
@@ -126,6 +128,8 @@ web::Response save_final_grades(web::RequestContext& context, WorkspaceSelection
     const auto& form = context.request().form;
     const auto& group = *selection.class_group;
     records::FinalGradeRepository final_grades(db);
+    std::string context_text = records::SchoolYearRepository(db).get(group.school_year_id).name +
+                               " · " + selection.school_class.name + " · " + group.subject;
     std::vector<std::string> refused;
     for (const auto& student : selection.students) {
         std::string id = std::to_string(student.id);
@@ -135,11 +139,14 @@ web::Response save_final_grades(web::RequestContext& context, WorkspaceSelection
             refused.push_back(student.last_name + " " + student.first_name);
         db::Transaction transaction(db);
         auto final_grade = final_grades.find_or_create(student.id, group.id).record;
+        auto before = services::change_snapshot(db, final_grade, services::FINAL_GRADE_FIELDS);
         if (midyear.valid)
             final_grade.midyear_grade = midyear.grade;
         if (year.valid)
             final_grade.final_grade = year.grade;
         final_grades.save(final_grade);
+        services::log_changes(db, final_grade, before, services::FINAL_GRADE_FIELDS, "final_grade",
+                              context_text);
         transaction.commit();
     }
     if (!refused.empty()) {

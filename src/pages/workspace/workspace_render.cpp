@@ -5,6 +5,7 @@
 #include "pages/grade_entry/grade_cell_form.h"
 #include "pages/links.h"
 #include "pages/workspace/workspace_page.h"
+#include "pages/workspace/workspace_standings.h"
 #include "web/context.h"
 #include "web/form.h"
 
@@ -229,6 +230,9 @@ web::Response render_workspace(web::RequestContext& context, const WorkspaceView
         values["selected_category_section"] = selected_section_json(view, links, context);
         values["selected_assessment"] = selected_assessment_json(view, links, context);
         values["categories"] = categories_json(view, context);
+        values["matrix_categories"] = matrix_categories_json(view);
+        values["matrix_rows"] = matrix_rows_json(view, context);
+        values["student_rows"] = student_rows_json(view);
     }
     return context.render("grades/school_class_detail.html", values);
 }

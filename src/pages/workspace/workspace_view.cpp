@@ -101,6 +101,10 @@ WorkspaceView build_workspace_view(SQLite::Database& db, WorkspaceSelection sele
 
     for (auto& final_grade : records::FinalGradeRepository(db).list_by_class_group(group.id))
         view.final_grades[final_grade.student_id] = final_grade;
+    auto filter = view.selection.section == SECTION_FINAL_GRADES ? std::nullopt
+                                                                 : view.selection.term_filter();
+    view.standings = services::build_student_standing_rows(db, view.selection.students, group,
+                                                           view.selection.categories, filter);
 
     if (overrides.failed_column)
         view.grade_rows = std::move(overrides.failed_column);

@@ -10,6 +10,7 @@
 #include "pages/grade_entry/grade_column.h"
 #include "pages/workspace/workspace_selection.h"
 #include "records/grading.h"
+#include "services/grading/standing.h"
 #include "web/form.h"
 
 namespace SQLite {
@@ -44,6 +45,9 @@ struct WorkspaceView {
     std::optional<records::EntryType> selected_entry_type;
     std::optional<grade_entry::GradeColumn> grade_rows;
     std::map<std::int64_t, records::FinalGrade> final_grades;  // by student id
+    // Every student's standings over all categories of the subject, by student id; the category
+    // averages follow the term view (all terms in the final-grades section).
+    std::map<std::int64_t, services::StudentStandingRow> standings;
 
     const records::GradeCategory* category_of(const records::Assessment& assessment) const;
 };

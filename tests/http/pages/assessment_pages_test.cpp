@@ -1,11 +1,15 @@
 // Categories, assessments and the grade matrix page over a real server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "page_session.h"
 #include "pages/grade_entry/grade_distribution.h"
 #include "records/assessment_repository.h"
 #include "records/grade_category_repository.h"
 #include "records/grade_repository.h"
+#include "records/history_repository.h"
 
 namespace pennrix::test {
 namespace {
@@ -136,6 +140,113 @@ TEST_F(AssessmentPagesTest, TheGradeMatrixCountsBucketsAndSavesTheColumn) {
     EXPECT_EQ(*records::GradeRepository(session.db()).find_for(ben.id, assessment.id)->value,
               dec("2.0"));
     EXPECT_EQ(session.get("/leistungen/999999/noten/").status, 404);
+}
+
+TEST_F(AssessmentPagesTest, EditingTheMaximumShiftsGradesAndLogsEachShift) {
+    auto exam = session.add_category(group, "Schularbeit", EntryType::POINTS);
+    auto test = session.add_category(group, "Test", EntryType::POINTS);
+    session.add_category(group, "Hausübung", EntryType::NOTE);
+    auto assessment = session.add_assessment(exam, "SA 1", Term::FIRST, "20");
+    session.set_grade(assessment, ben, "", "18");
+    session.set_grade(assessment, mia, "", "10");
+    std::string path = "/leistungen/" + std::to_string(assessment.id) + "/bearbeiten/";
+
+    auto form = session.get(path);
+    ASSERT_EQ(form.status, 200);
+    EXPECT_TRUE(contains(form.body, ">Schularbeit</option>"));
+    EXPECT_TRUE(contains(form.body, ">Test</option>"));
+    EXPECT_FALSE(contains(form.body, ">Hausübung</option>"));
+    EXPECT_TRUE(contains(form.body, R"(value="2026-10-05")"));
+
+    auto fields = [&](const std::string& category, const std::string& max_points) {
+        return HeaderList{{"grade_scale_template", ""},
+                          {"category", category},
+                          {"title", "SA 1"},
+                          {"date", "2026-10-05"},
+                          {"term", "1"},
+                          {"weight", "1,00"},
+                          {"max_points", max_points},
+                          {"point_step", "1.00"},
+                          {"threshold_1_percent", "90"},
+                          {"threshold_2_percent", "80"},
+                          {"threshold_3_percent", "65"},
+                          {"threshold_4_percent", "50"},
+                          {"notes", ""}};
+    };
+    auto too_low = session.post(path, fields(std::to_string(exam.id), "15"));
+    EXPECT_EQ(too_low.status, 200);
+    EXPECT_TRUE(contains(too_low.body, "1 Schüler haben bereits mehr als 15 Punkte."));
+    EXPECT_EQ(*records::AssessmentRepository(session.db()).get(assessment.id).max_points,
+              dec("20.00"));
+    EXPECT_EQ(session.count("grades_changelog"), 0);
+
+    auto saved = session.post(path, fields(std::to_string(test.id), "24"));
+    ASSERT_EQ(saved.status, 302);
+    EXPECT_EQ(saved.header("Location"),
+              workspace("?fach=" + std::to_string(group.id) +
+                        "&halbjahr=1&bereich=leistungen&kategorie=" + std::to_string(test.id) +
+                        "&leistung=" + std::to_string(assessment.id)));
+    EXPECT_EQ(
+        session.messages_after(saved),
+        (std::vector<std::string>{
+            "success: Leistung gespeichert.",
+            "info: Dadurch haben sich 2 Noten geändert – siehe Änderungsverlauf der Leistung."}));
+    std::vector<std::tuple<std::string, std::string, std::string>> logged;
+    for (const auto& entry : records::ChangeLogRepository(session.db()).list())
+        logged.emplace_back(entry.field_label, entry.old_value, entry.new_value);
+    std::sort(logged.begin(), logged.end());
+    using Row = std::tuple<std::string, std::string, std::string>;
+    EXPECT_EQ(logged, (std::vector<Row>{Row{"Kategorie", "Schularbeit", "Test"},
+                                        Row{"Maximale Punkte", "20", "24"},
+                                        Row{"Note Berger Ben (automatisch)", "1", "3"},
+                                        Row{"Note Muster Mia (automatisch)", "4", "5"}}));
+    // The edit page lists what happened under its history.
+    auto again = session.get(path);
+    EXPECT_TRUE(contains(again.body, "Änderungsverlauf"));
+    EXPECT_TRUE(contains(again.body, "Note Berger Ben (automatisch)"));
+    EXPECT_EQ(session.get("/leistungen/987654/bearbeiten/").status, 404);
+}
+
+TEST_F(AssessmentPagesTest, MovingAnAssessmentToTheOtherTermSaysWhereItIsNow) {
+    auto homework = session.add_category(group, "Hausübung", EntryType::NOTE);
+    auto assessment = session.add_assessment(homework, "HÜ alt", Term::SECOND);
+    session.set_grade(assessment, mia, "2");
+    std::string path = "/leistungen/" + std::to_string(assessment.id) + "/bearbeiten/";
+    auto form = session.get(path);
+    EXPECT_FALSE(contains(form.body, "max_points"));  // no points-only fields
+    auto saved = session.post(path, {{"category", std::to_string(homework.id)},
+                                     {"title", "HÜ neu"},
+                                     {"date", "2026-10-05"},
+                                     {"term", "1"},
+                                     {"weight", "1"},
+                                     {"notes", ""}});
+    ASSERT_EQ(saved.status, 302);
+    EXPECT_TRUE(contains(*saved.header("Location"), "halbjahr=1"));
+    EXPECT_EQ(session.messages_after(saved),
+              std::vector<std::string>{"success: „HÜ neu“ ist jetzt im 1. Halbjahr."});
+    EXPECT_EQ(*records::GradeRepository(session.db()).find_for(mia.id, assessment.id)->value,
+              dec("2.0"));
+    std::vector<std::tuple<std::string, std::string, std::string>> logged;
+    for (const auto& entry : records::ChangeLogRepository(session.db()).list())
+        logged.emplace_back(entry.field_label, entry.old_value, entry.new_value);
+    std::sort(logged.begin(), logged.end());
+    using Row = std::tuple<std::string, std::string, std::string>;
+    EXPECT_EQ(logged, (std::vector<Row>{Row{"Halbjahr", "2. Halbjahr", "1. Halbjahr"},
+                                        Row{"Titel", "HÜ alt", "HÜ neu"}}));
+}
+
+TEST_F(AssessmentPagesTest, TheGradeMatrixAuditsWhatItSaves) {
+    auto participation = session.add_category(group, "Mitarbeit", EntryType::PARTICIPATION);
+    auto assessment = session.add_assessment(participation, "MA Oktober", Term::FIRST);
+    std::string path = "/leistungen/" + std::to_string(assessment.id) + "/noten/";
+    auto page = session.get(path);
+    EXPECT_TRUE(contains(page.body, "Generierte Note"));
+    EXPECT_FALSE(contains(page.body, "Gesetzte Note"));
+    EXPECT_EQ(session.count("grades_grade"), 2);  // showing creates the empty results
+    auto saved = session.post(path, {{std::to_string(ben.id) + "-participation_symbol", "+~"},
+                                     {std::to_string(mia.id) + "-participation_symbol", ""}});
+    ASSERT_EQ(saved.status, 302);
+    EXPECT_EQ(session.count("grades_gradeauditlog"), 1);
 }
 
 TEST(GradeDistribution, BucketsRoundHalfAwayAndPercentagesTieToEven) {

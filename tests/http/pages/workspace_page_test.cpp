@@ -6,7 +6,9 @@
 #include "records/assessment_repository.h"
 #include "records/class_group_repository.h"
 #include "records/final_grade_repository.h"
+#include "records/grade_category_repository.h"
 #include "records/grade_repository.h"
+#include "records/history_repository.h"
 
 namespace pennrix::test {
 namespace {
@@ -248,5 +250,73 @@ TEST_F(WorkspaceTest, FinalGradesAreStoredAndTheSwitchMovesOnlyFromTheFirstTerm)
     EXPECT_EQ(final_grades.find_for(zoe.id, group.id)->final_grade, 3);
 }
 
+TEST_F(WorkspaceTest, InlineSavingAuditsOnlyChangedResults) {
+    auto homework = session.add_category(group, "Hausübung", EntryType::NOTE);
+    auto assessment = session.add_assessment(homework, "HÜ 1", Term::SECOND);
+    auto zoe = session.add_student(school_class, "Zander", "Zoe");
+    session.set_grade(assessment, zoe, "3");
+    std::string m = std::to_string(mia.id);
+    std::string z = std::to_string(zoe.id);
+    auto reply = session.post(path(fach()), {{"action", "save_inline_grades"},
+                                             {"assessment_id", std::to_string(assessment.id)},
+                                             {m + "-value", "2"},
+                                             {m + "-comment", "sauber"},
+                                             {z + "-value", "3.0"}});
+    ASSERT_EQ(reply.status, 302);
+    auto grade = *records::GradeRepository(session.db()).find_for(mia.id, assessment.id);
+    EXPECT_EQ(*grade.value, dec("2.0"));
+    EXPECT_EQ(grade.comment, "sauber");
+    auto entries = records::GradeAuditLogRepository(session.db()).list();
+    ASSERT_EQ(entries.size(), 1u);  // Zoe's 3 equals 3.0: no entry
+    EXPECT_EQ(entries[0].grade_id, grade.id);
+    EXPECT_FALSE(entries[0].old_value);
+    EXPECT_EQ(*entries[0].new_value, dec("2.0"));
+    EXPECT_EQ(entries[0].new_comment, "sauber");
+
+    // The shown page carries the comment in its own element and the row's entry fields.
+    auto page = session.get(*reply.header("Location"));
+    EXPECT_TRUE(contains(page.body, R"(<span class="grade-note-comment">sauber</span>)"));
+    EXPECT_TRUE(contains(page.body, R"(class="assessment-row active")"));
+    EXPECT_TRUE(contains(page.body, "Muster, Mia"));
+}
+
+TEST_F(WorkspaceTest, FinalGradesAreLoggedFieldByField) {
+    std::string m = std::to_string(mia.id);
+    auto save = [&](const std::string& midyear) {
+        return session.post(path(fach() + "&bereich=abschlussnoten"),
+                            {{"midyear_grade_" + m, midyear}, {"final_grade_" + m, ""}});
+    };
+    ASSERT_EQ(save("2").status, 302);
+    ASSERT_EQ(save("3").status, 302);
+    ASSERT_EQ(save("3").status, 302);  // unchanged: nothing more
+    auto entries = records::ChangeLogRepository(session.db()).list();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].object_type, "final_grade");
+    EXPECT_EQ(entries[0].context, "2025/26 · 2A · Mathematik");
+    EXPECT_EQ(std::make_tuple(entries[0].field_label, entries[0].old_value, entries[0].new_value),
+              std::make_tuple(std::string("Schulnachricht"), std::string("2"), std::string("3")));
+    EXPECT_EQ(std::make_tuple(entries[1].field_label, entries[1].old_value, entries[1].new_value),
+              std::make_tuple(std::string("Schulnachricht"), std::string(), std::string("2")));
+}
+
+TEST_F(WorkspaceTest, TheSubjectMatrixShowsAveragesAndBandedStandings) {
+    auto homework = session.add_category(group, "Hausübung", EntryType::NOTE);
+    auto inactive = session.add_category(group, "Alt", EntryType::NOTE, "3");
+    inactive.is_active = false;
+    records::GradeCategoryRepository(session.db()).save(inactive);
+    auto first = session.add_assessment(homework, "HÜ 1", Term::FIRST);
+    auto second = session.add_assessment(inactive, "Alt 1", Term::SECOND);
+    session.set_grade(first, mia, "4.5");
+    session.set_grade(second, mia, "5");
+    auto page = session.get(path(fach() + "&bereich=matrix"));
+    ASSERT_EQ(page.status, 200);
+    EXPECT_TRUE(contains(page.body, "Fach auf einen Blick"));
+    EXPECT_TRUE(contains(page.body, R"(aria-current="page">Fachmatrix</a>)"));
+    // The inactive category counts: (4.5 × 1 + 5 × 3) / 4 = 4.875.
+    EXPECT_TRUE(
+        contains(page.body, "band-negativ\">4,88 <span class=\"band-label\">negativ</span>"))
+        << page.body;
+    EXPECT_TRUE(contains(page.body, ">4,50<"));
+}
 }  // namespace
 }  // namespace pennrix::test
