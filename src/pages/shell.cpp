@@ -7,6 +7,7 @@
 #include "pages/dashboard.h"
 #include "pages/manifest.h"
 #include "pages/navigation.h"
+#include "pages/conference/conference_page.h"
 #include "pages/manage/manage_pages.h"
 #include "pages/rollover/school_year_rollover.h"
 #include "pages/scale_templates/grade_scale_template_pages.h"
@@ -46,6 +47,7 @@ web::Router build_routes(const config::Settings& settings) {
     scale_templates::add_grade_scale_template_routes(router);
     add_rollover_routes(router);
     add_student_routes(router);
+    add_conference_routes(router);
     add_media_route(router, settings);
     return router;
 }
