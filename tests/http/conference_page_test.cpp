@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "grade_book_session.h"
+#include "records/student_repository.h"
 
 namespace pennrix::test {
 namespace {
