@@ -33,8 +33,9 @@ struct GuardedPages {
         };
         router.add("backup_page", "/backup/", MethodRule::Any, counted);
         router.add("backup_download", "/backup/herunterladen/", MethodRule::Any, counted);
-        router.add("student_import", "/klassen/<int:school_class_id>/schueler/import/",
-                   MethodRule::GetShowsPostActs, counted);
+        // An upload page of its own (the program's import pages need a class to exist).
+        router.add("upload_page", "/hochladen/<int:school_class_id>/", MethodRule::GetShowsPostActs,
+                   counted);
         // A form page of its own: GET hands out the form token, POST saves and redirects.
         router.add("student_update", "/schueler/<int:student_id>/bearbeiten/",
                    MethodRule::GetShowsPostActs, [this](RequestContext& context) {
@@ -109,7 +110,7 @@ TEST_F(DemoGuardTest, UploadsAreTurnedAwayAndOrdinaryPostsPass) {
         .file("file", "schueler.csv", "text/csv", "Vorname;Nachname\r\nMia;Muster\r\n");
     auto uploaded = http_request(server->port(),
                                  {"POST",
-                                  "/klassen/1/schueler/import/",
+                                  "/hochladen/1/",
                                   {{"Content-Type", upload.content_type()}, {"Cookie", cookies}},
                                   upload.body()});
     expect_turned_away(*server, uploaded);
@@ -125,7 +126,7 @@ TEST_F(DemoGuardTest, UploadsAreTurnedAwayAndOrdinaryPostsPass) {
     EXPECT_EQ(m_pages.runs, 0);
 
     // The import page itself and an ordinary post of the edit form reach their handlers.
-    EXPECT_EQ(server->get("/klassen/1/schueler/import/").status, 200);
+    EXPECT_EQ(server->get("/hochladen/1/").status, 200);
     auto saved =
         server->post("/schueler/4/bearbeiten/", {{"csrf_token", token}, {"first_name", "Mia"}},
                      {{"Cookie", cookies}});
