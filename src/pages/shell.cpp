@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "demo/demo_guard.h"
+#include "pages/conference/conference_page.h"
 #include "pages/dashboard.h"
+#include "pages/manage/manage_pages.h"
 #include "pages/manifest.h"
 #include "pages/navigation.h"
-#include "pages/conference/conference_page.h"
-#include "pages/manage/manage_pages.h"
 #include "pages/rollover/school_year_rollover.h"
 #include "pages/scale_templates/grade_scale_template_pages.h"
 #include "pages/students/student_pages.h"
