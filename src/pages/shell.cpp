@@ -5,9 +5,10 @@
 
 #include "demo/demo_guard.h"
 #include "pages/assessments/assessment_pages.h"
+#include "pages/conference/conference_page.h"
 #include "pages/history/change_history.h"
-#include "pages/manage/manage_pages.h"
 #include "pages/maintenance/maintenance_routes.h"
+#include "pages/manage/manage_pages.h"
 #include "pages/manifest.h"
 #include "pages/navigation.h"
 #include "pages/rollover/school_year_rollover.h"
@@ -53,6 +54,7 @@ web::Router build_routes(const config::Settings& settings) {
     scale_templates::add_grade_scale_template_routes(router);
     add_rollover_routes(router);
     add_student_routes(router);
+    add_conference_routes(router);
     add_maintenance_routes(router);
     add_media_route(router, settings);
     return router;

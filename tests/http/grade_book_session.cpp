@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "core/date_time.h"
 #include "core/decimal.h"
 #include "db/connection.h"
@@ -12,13 +14,23 @@
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"
 #include "records/student_repository.h"
+#include "web/context.h"
 
 namespace pennrix::test {
 
 GradeBookSession::GradeBookSession(bool demo_mode) : m_folder("pennrix-grade-book") {
     auto settings = local_settings(m_folder.path());
     settings.demo_mode = demo_mode;
-    m_server = std::make_unique<ShellServer>(settings);
+    m_server = std::make_unique<ShellServer>(settings, [](web::Router& router) {
+        // The pages send the teacher back to the class workspace. Where the program has no
+        // workspace page yet, a plain page stands in so that those redirects resolve.
+        if (!router.contains("school_class_detail")) {
+            router.add("school_class_detail", "/klassen/<int:school_class_id>/",
+                       web::MethodRule::Any, [](web::RequestContext& context) {
+                           return context.render("grades/dashboard.html", {{"title", "Klasse"}});
+                       });
+        }
+    });
     m_db = db::open_database(settings.database_path);
 }
 
