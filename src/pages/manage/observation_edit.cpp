@@ -1,5 +1,6 @@
 // Editing an observation about a student.
 #include "pages/manage/edit_flow.h"
+#include "pages/manage/manage_links.h"
 #include "pages/manage/manage_pages.h"
 #include "pages/students/student_forms.h"
 #include "records/class_group_repository.h"
@@ -21,7 +22,7 @@ web::Response observation_update(web::RequestContext& context) {
     form.field("class_group")
         .initial(observation.class_group_id ? std::to_string(*observation.class_group_id) : "");
     form.field("text").initial(observation.text);
-    auto detail = context.url_for("student_detail", {{"student_id", student.id}});
+    auto detail = student_url(context, student);
     EditPage<records::StudentObservation> page;
     page.record = observation;
     page.form = std::move(form);

@@ -1,7 +1,7 @@
 // Deleting an observation about a student.
-#include <fmt/format.h>
-
+#include "core/text.h"
 #include "db/connection.h"
+#include "pages/manage/manage_links.h"
 #include "pages/manage/manage_pages.h"
 #include "records/observation_repository.h"
 #include "records/student_repository.h"
@@ -17,19 +17,6 @@ namespace {
 // Deletion entries of observations keep the start of the text.
 constexpr std::size_t OBSERVATION_DETAILS_LENGTH = 500;
 
-// The first `count` characters of UTF-8 text.
-std::string first_characters(const std::string& text, std::size_t count) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue;
-        if (seen == count)
-            return text.substr(0, i);
-        ++seen;
-    }
-    return text;
-}
-
 }  // namespace
 
 // No confirmation page and no snapshot: a POST deletes, every request returns
@@ -37,14 +24,14 @@ std::string first_characters(const std::string& text, std::size_t count) {
 web::Response observation_delete(web::RequestContext& context) {
     auto& db = context.db();
     auto observation = records::ObservationRepository(db).get(context.int_param("observation_id"));
-    auto detail = context.url_for("student_detail", {{"student_id", observation.student_id}});
+    auto student = records::StudentRepository(db).get(observation.student_id);
+    auto detail = student_url(context, student);
     if (context.request().method != "POST")
         return web::Response::redirect(detail);
-    auto student = records::StudentRepository(db).get(observation.student_id);
     db::Transaction transaction(db);
     services::log_deletion(db, observation, services::OBJECT_OBSERVATION,
                            services::change_context(db, student),
-                           first_characters(observation.text, OBSERVATION_DETAILS_LENGTH));
+                           core::first_characters(observation.text, OBSERVATION_DETAILS_LENGTH));
     records::ObservationRepository(db).remove(observation.id);
     transaction.commit();
     context.messages().success("Beobachtung wurde gelöscht.");

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "pages/manage/edit_flow.h"
+#include "pages/manage/manage_links.h"
 #include "pages/manage/manage_pages.h"
 #include "pages/students/student_forms.h"
 #include "pages/students/student_photo.h"
@@ -34,7 +35,7 @@ void check_unique_name(SQLite::Database& db, web::Form& form, const records::Stu
 web::Response student_update(web::RequestContext& context) {
     auto& db = context.db();
     auto student = records::StudentRepository(db).get(context.int_param("student_id"));
-    auto detail = context.url_for("student_detail", {{"student_id", student.id}});
+    auto detail = student_url(context, student);
     const auto& settings = context.settings();
     EditPage<records::Student> page;
     page.record = student;
