@@ -20,8 +20,8 @@ const std::string BLOCKED_MESSAGE =
     "Das geht nur in der Mac-App – die Demo zeigt Beispieldaten und wird jede Nacht "
     "zurückgesetzt.";
 
-// Stand-ins for the pages the guard meets besides the real maintenance pages: the student import
-// (uploads) and the student edit form (ordinary posts).
+// Stand-ins for the pages the guard meets besides the real maintenance pages: an upload page
+// (uploads) and a plain form page (ordinary posts).
 struct GuardedPages {
     std::atomic<int> runs{0};
 

@@ -1,8 +1,7 @@
 // Deleting an observation about a student.
-#include <fmt/format.h>
-
 #include "core/text.h"
 #include "db/connection.h"
+#include "pages/manage/manage_links.h"
 #include "pages/manage/manage_pages.h"
 #include "records/observation_repository.h"
 #include "records/student_repository.h"
@@ -25,10 +24,10 @@ constexpr std::size_t OBSERVATION_DETAILS_LENGTH = 500;
 web::Response observation_delete(web::RequestContext& context) {
     auto& db = context.db();
     auto observation = records::ObservationRepository(db).get(context.int_param("observation_id"));
-    auto detail = context.url_for("student_detail", {{"student_id", observation.student_id}});
+    auto student = records::StudentRepository(db).get(observation.student_id);
+    auto detail = student_url(context, student);
     if (context.request().method != "POST")
         return web::Response::redirect(detail);
-    auto student = records::StudentRepository(db).get(observation.student_id);
     db::Transaction transaction(db);
     services::log_deletion(db, observation, services::OBJECT_OBSERVATION,
                            services::change_context(db, student),

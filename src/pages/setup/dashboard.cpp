@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pages/links.h"
 #include "records/class_group_repository.h"
 #include "records/school_class_repository.h"
 #include "records/school_profile_repository.h"
@@ -66,7 +67,8 @@ nlohmann::ordered_json classes_json(const DashboardView& view, const web::Reques
                            {"student_count", entry.student_count},
                            {"dashboard_subjects", subjects},
                            {"has_subjects", !subjects.empty()},
-                           {"subject_create_url", context.url_for("subject_create", params)}});
+                           {"subject_create_url", context.url_for("subject_create", params)},
+                           {"update_url", url_if_routed(context, "school_class_update", params)}});
     }
     return classes;
 }
@@ -101,7 +103,12 @@ web::Response dashboard(web::RequestContext& context) {
          {{"class_count", view.class_count}, {"student_count", view.student_count}}},
         {"school_year_create_url", context.url_for("school_year_create")},
         {"school_class_create_url", context.url_for("school_class_create")},
+        {"rollover_url", url_if_routed(context, "school_year_rollover")},
     };
+    if (view.selected_year) {
+        values["selected_year"]["update_url"] =
+            url_if_routed(context, "school_year_update", {{"year_id", view.selected_year->id}});
+    }
     return context.render("grades/dashboard.html", values);
 }
 

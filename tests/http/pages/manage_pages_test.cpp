@@ -136,8 +136,9 @@ TEST(DeletePages, AFailedDeletionTakesItsEntryBackButKeepsTheSnapshot) {
     PageSession session;
     auto year = session.add_year("2025/26", "2025-09-01", true);
     auto mia = session.add_student(session.add_class(year, "2A"), "Muster", "Mia");
-    session.db().exec("CREATE TRIGGER refuse BEFORE DELETE ON grades_student "
-                      "BEGIN SELECT RAISE(ABORT, 'erzwungener Fehler'); END");
+    session.db().exec(
+        "CREATE TRIGGER refuse BEFORE DELETE ON grades_student "
+        "BEGIN SELECT RAISE(ABORT, 'erzwungener Fehler'); END");
     auto reply = session.post("/schueler/" + std::to_string(mia.id) + "/loeschen/", {});
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(session.count("grades_student"), 1);
@@ -330,10 +331,11 @@ TEST(ObservationDelete, OnlyAPostDeletesAndNoSnapshotIsTaken) {
 TEST(ManagePages, UnknownIdsAreNotFoundAndRecordsWithoutClassStillWork) {
     PageSession session;
     for (const auto* path :
-         {"/schuljahre/99/loeschen/", "/klassen/99/bearbeiten/", "/klassen/99/loeschen/",
-          "/faecher/99/bearbeiten/", "/faecher/99/loeschen/", "/kategorien/99/gewichtung/",
+         {"/schuljahre/99/bearbeiten/", "/schuljahre/99/loeschen/", "/klassen/99/bearbeiten/",
+          "/klassen/99/loeschen/", "/faecher/99/bearbeiten/", "/faecher/99/loeschen/",
+          "/kategorien/99/bearbeiten/", "/kategorien/99/gewichtung/",
           "/kategorien/99/notenschluessel/", "/kategorien/99/loeschen/", "/leistungen/99/loeschen/",
-          "/schueler/99/loeschen/", "/beobachtungen/99/bearbeiten/",
+          "/schueler/99/bearbeiten/", "/schueler/99/loeschen/", "/beobachtungen/99/bearbeiten/",
           "/beobachtungen/99/loeschen/"}) {
         EXPECT_EQ(session.get(path).status, 404) << path;
     }

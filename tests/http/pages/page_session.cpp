@@ -35,9 +35,6 @@ void add_missing_routes(web::Router& router) {
         {"school_class_detail", "/klassen/<int:school_class_id>/"},
         {"student_detail", "/schueler/<int:student_id>/"},
         {"assessment_update", "/leistungen/<int:assessment_id>/bearbeiten/"},
-        {"school_year_update", "/schuljahre/<int:year_id>/bearbeiten/"},
-        {"category_update", "/kategorien/<int:category_id>/bearbeiten/"},
-        {"student_update", "/schueler/<int:student_id>/bearbeiten/"},
     };
     for (const auto& [name, pattern] : pages) {
         if (router.contains(name))
