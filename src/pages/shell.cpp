@@ -4,9 +4,10 @@
 
 #include "demo/demo_guard.h"
 #include "pages/dashboard.h"
+#include "pages/manage/manage_pages.h"
 #include "pages/manifest.h"
 #include "pages/navigation.h"
-#include "pages/manage/manage_pages.h"
+#include "pages/reports/report_pages.h"
 #include "pages/rollover/school_year_rollover.h"
 #include "pages/scale_templates/grade_scale_template_pages.h"
 #include "web/application.h"
@@ -43,6 +44,7 @@ web::Router build_routes(const config::Settings& settings) {
     manage::add_manage_routes(router);
     scale_templates::add_grade_scale_template_routes(router);
     add_rollover_routes(router);
+    add_report_routes(router);
     add_media_route(router, settings);
     return router;
 }
