@@ -25,6 +25,15 @@ Place place_of(const GradeBookIndex& index, std::int64_t class_group_id) {
     return {index.year_of(group), group};
 }
 
+const std::array<records::GradeThreshold, 4>& threshold_map_of(
+    std::unordered_map<std::int64_t, std::array<records::GradeThreshold, 4>>& cache,
+    const records::Assessment& assessment) {
+    auto found = cache.find(assessment.id);
+    if (found == cache.end())
+        found = cache.emplace(assessment.id, records::threshold_map(assessment)).first;
+    return found->second;
+}
+
 }  // namespace
 
 Table final_grades_table(SQLite::Database& db) {
@@ -73,6 +82,8 @@ Table grades_table(SQLite::Database& db) {
          "Eingabeart", "Datum", "Gewichtung", "Note", "Punkte", "Entschuldigt", "Kommentar"},
         {}};
     table.rows.reserve(grades.size());
+    // Each assessment's point thresholds once, not once per result.
+    std::unordered_map<std::int64_t, std::array<records::GradeThreshold, 4>> thresholds;
     for (const auto& grade : grades) {
         const records::Assessment& assessment = index.assessment(grade.assessment_id);
         const records::GradeCategory& category = index.category(assessment.category_id);
@@ -84,7 +95,8 @@ Table grades_table(SQLite::Database& db) {
              student.first_name, assessment.title, category.name,
              std::string(records::entry_type_label(category.entry_type)), assessment.date,
              assessment.weight,
-             optional_cell(records::effective_value(grade, assessment, category.entry_type)),
+             optional_cell(records::effective_value(grade, assessment, category.entry_type,
+                                                    threshold_map_of(thresholds, assessment))),
              optional_cell(grade.points), yes_no(grade.is_excused), grade.comment});
     }
     return table;
