@@ -1,0 +1,45 @@
+#include "pages/grade_entry/grade_column.h"
+
+#include "db/connection.h"
+#include "pages/grade_entry/grade_cell_form.h"
+#include "records/grade_repository.h"
+
+namespace pennrix::pages::grade_entry {
+
+GradeColumn grade_rows(SQLite::Database& db, const records::Assessment& assessment,
+                       const std::vector<records::Student>& students) {
+    records::GradeRepository grades(db);
+    GradeColumn column;
+    db::Transaction transaction(db);
+    for (const auto& student : students) {
+        records::Grade grade = grades.find_or_create(student.id, assessment.id).record;
+        column.rows.push_back({student, grade_cell_form(student.id, grade), grade});
+    }
+    transaction.commit();
+    return column;
+}
+
+GradeColumn save_grade_column(SQLite::Database& db, const records::Assessment& assessment,
+                              records::EntryType entry_type,
+                              const std::vector<records::Student>& students,
+                              const web::FormData& posted) {
+    records::GradeRepository grades(db);
+    GradeColumn column;
+    db::Transaction transaction(db);
+    for (const auto& student : students) {
+        records::Grade grade = grades.find_or_create(student.id, assessment.id).record;
+        web::Form form = grade_cell_form(student.id, grade);
+        form.bind(posted);
+        if (form.is_valid()) {
+            apply_grade_cell(form, entry_type, grade);
+            grades.save(grade);
+        } else {
+            column.all_valid = false;
+        }
+        column.rows.push_back({student, std::move(form), grade});
+    }
+    transaction.commit();
+    return column;
+}
+
+}  // namespace pennrix::pages::grade_entry
