@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <stdexcept>
 #include <string>
@@ -45,14 +46,26 @@ std::string json_array(std::span<const std::int64_t> ids) {
     return json + "]";
 }
 
-// The assessment's columns as stored; rows of one assessment follow each other and share them.
-std::string assessment_key(SQLite::Statement& statement) {
-    std::string key;
-    for (int column = FIRST_ASSESSMENT_COLUMN; column < COLUMN_COUNT; ++column) {
-        key += statement.getColumn(column).getString();
-        key += '\x1f';
+// The assessment's columns as stored, by type and without converting numbers to text (which
+// costs more than the rest of the row); rows of one assessment follow each other and share them.
+void assessment_key(SQLite::Statement& statement, std::string& key) {
+    key.clear();
+    for (int index = FIRST_ASSESSMENT_COLUMN; index < COLUMN_COUNT; ++index) {
+        SQLite::Column column = statement.getColumn(index);
+        const int type = column.getType();
+        key += static_cast<char>(type);
+        if (type == SQLITE_INTEGER) {
+            const std::int64_t value = column.getInt64();
+            key.append(reinterpret_cast<const char*>(&value), sizeof value);
+        } else if (type == SQLITE_FLOAT) {
+            const double value = column.getDouble();
+            key.append(reinterpret_cast<const char*>(&value), sizeof value);
+        } else if (type != SQLITE_NULL) {
+            const int size = column.getBytes();
+            key.append(static_cast<const char*>(column.getBlob()), static_cast<std::size_t>(size));
+            key += '\x1f';
+        }
     }
-    return key;
 }
 
 StandingAssessment read_assessment(RowReader& row) {
@@ -92,13 +105,14 @@ StandingGrades read_standing_grades(SQLite::Database& db, const StandingGradeFil
                      json_array(filter.category_ids), term, term);
 
     StandingGrades read;
+    std::string key;
     std::string last_key;
     bool last_readable = false;
     while (statement.executeStep()) {
         try {
-            std::string key = assessment_key(statement);
+            assessment_key(statement, key);
             if (read.assessments.empty() || key != last_key) {
-                last_key = std::move(key);
+                std::swap(last_key, key);
                 last_readable = false;
                 RowReader assessment_row(statement, FIRST_ASSESSMENT_COLUMN);
                 read.assessments.push_back(read_assessment(assessment_row));

@@ -1,6 +1,7 @@
 #include "records/detail/stored_values.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -75,9 +76,21 @@ std::string RowReader::text() {
     return next().getString();
 }
 
+namespace {
+
+// A whole number is taken as it is (most stored grades, weights and percentages are whole);
+// anything else reaches Decimal as SQLite's text of it.
+std::optional<core::Decimal> stored_decimal(const SQLite::Column& column) {
+    if (column.getType() == SQLITE_INTEGER)
+        return core::Decimal(column.getInt64());
+    return core::Decimal::parse(column.getString());
+}
+
+}  // namespace
+
 core::Decimal RowReader::decimal(int places) {
     SQLite::Column column = next();
-    auto value = core::Decimal::parse(column.getString());
+    auto value = stored_decimal(column);
     if (column.isNull() || !value)
         unreadable(column, "Dezimalzahl");
     return value->quantize(places, core::Rounding::HalfUp);
@@ -87,9 +100,9 @@ std::optional<core::Decimal> RowReader::optional_decimal(int places) {
     SQLite::Column column = next();
     if (column.isNull())
         return std::nullopt;
-    // SQLite renders an integer as "90" and a real as "12.5" (shortest round-trip digits), so
-    // the value reaches Decimal as text and never passes through a double here.
-    auto value = core::Decimal::parse(column.getString());
+    // SQLite renders a real as "12.5" (shortest round-trip digits), so the value reaches Decimal
+    // as text and never passes through a double here.
+    auto value = stored_decimal(column);
     if (!value) {
         core::logger().warning(describe(column, "Dezimalzahl") + " wird als leer gelesen");
         return std::nullopt;

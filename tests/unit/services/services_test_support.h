@@ -1,11 +1,10 @@
 // Builders for the services tests: a migrated database with a class, its subjects, categories,
-// assessments and results, and a counter of the SQL statements a piece of code runs.
+// assessments and results.
 #pragma once
-
-#include <sqlite3.h>
 
 #include <string>
 
+#include "db/statement_counter.h"
 #include "records/grade_repository.h"
 #include "unit/records/records_test_support.h"
 
@@ -68,26 +67,6 @@ class ServicesTest : public records::testing::RecordsTest {
     int m_titles = 0;
 };
 
-// Counts the statements run on a connection while it lives (SQLite's trace hook).
-class StatementCounter {
-  public:
-    explicit StatementCounter(SQLite::Database& db) : m_handle(db.getHandle()) {
-        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementCounter::count, this);
-    }
-    ~StatementCounter() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
-    StatementCounter(const StatementCounter&) = delete;
-    StatementCounter& operator=(const StatementCounter&) = delete;
-
-    int statements() const { return m_statements; }
-
-  private:
-    static int count(unsigned, void* context, void*, void*) {
-        ++static_cast<StatementCounter*>(context)->m_statements;
-        return 0;
-    }
-
-    sqlite3* m_handle;
-    int m_statements = 0;
-};
+using db::StatementCounter;
 
 }  // namespace pennrix::services::testing
