@@ -46,6 +46,7 @@ const child = spawn(binary, [], {
     PENNRIX_PORT: String(port),
     PENNRIX_NO_WINDOW: '1',
     PENNRIX_NO_BROWSER: '1',
+    PENNRIX_NO_UPDATE_CHECK: '1',
   },
   stdio: ['ignore', 'pipe', 'inherit'],
 });

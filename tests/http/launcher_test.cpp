@@ -31,7 +31,8 @@ class LauncherTest : public ::testing::Test {
         return {{"PENNRIX_DATA_DIR", data_dir().string()},
                 {"PENNRIX_PORT", std::to_string(m_port)},
                 {"PENNRIX_NO_WINDOW", "1"},
-                {"PENNRIX_NO_BROWSER", "1"}};
+                {"PENNRIX_NO_BROWSER", "1"},
+                {"PENNRIX_NO_UPDATE_CHECK", "1"}};
     }
 
     TempDir m_dir{"pennrix-launcher"};
