@@ -46,4 +46,21 @@ bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+std::string escape_control_characters(std::string_view text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            escaped += c;
+            continue;
+        }
+        escaped += "\\x";
+        escaped += HEX[byte >> 4];
+        escaped += HEX[byte & 0xf];
+    }
+    return escaped;
+}
+
 }  // namespace pennrix::core

@@ -13,5 +13,8 @@ std::string trim(std::string_view text);
 std::string ascii_lower(std::string_view text);
 std::vector<std::string> split(std::string_view text, char separator);
 bool starts_with(std::string_view text, std::string_view prefix);
+// Control characters (below 0x20, and DEL) as "\xNN", so that outside text (a request path)
+// cannot start a new log line or send terminal escapes; other bytes stay as they are.
+std::string escape_control_characters(std::string_view text);
 
 }  // namespace pennrix::core

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <mutex>
 
+#include "core/text.h"
+
 namespace pennrix::web {
 
 namespace {
@@ -26,7 +28,8 @@ std::string_view level_name(LogLevel level) {
 }
 
 void Logger::log(LogLevel level, std::string message) {
-    LogRecord record{level, std::move(message)};
+    // Messages quote outside text (request paths, file names): one record stays one line.
+    LogRecord record{level, core::escape_control_characters(message)};
     Sink writer;
     Sink error_sink;
     {

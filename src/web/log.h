@@ -22,6 +22,7 @@ class Logger {
   public:
     using Sink = std::function<void(const LogRecord&)>;
 
+    // Control characters in the message are escaped (see core::escape_control_characters).
     void log(LogLevel level, std::string message);
     void warning(std::string message) { log(LogLevel::Warning, std::move(message)); }
     void error(std::string message) { log(LogLevel::Error, std::move(message)); }
