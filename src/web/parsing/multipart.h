@@ -77,6 +77,7 @@ class MultipartParser {
     std::size_t m_synthetic_left = 2;  // the CRLF put in front so a body may open with the boundary
     std::size_t m_header_scan = 0;
     std::uint64_t m_non_file_bytes = 0;
+    std::uint64_t m_file_memory_bytes = 0;  // contents of the files kept in memory
     std::size_t m_field_count = 0;
     std::size_t m_file_count = 0;
     Part m_part;

@@ -321,6 +321,29 @@ TEST(ParseMultipart, SpoolsFilesAboveTheThresholdToDiskWithTheirBytesIntact) {
     EXPECT_FALSE(std::filesystem::exists(spool_path)) << "spool file outlived its owners";
 }
 
+TEST(ParseMultipart, FilesTogetherKeepNoMoreThanTheThresholdInMemory) {
+    // Each file alone is below the threshold; the request's files together are not.
+    ParseLimits limits;
+    limits.spool_threshold = 1000;
+    MultipartParser parser(BOUNDARY, limits);
+    const std::string content = pattern_bytes(400);
+    std::string body;
+    for (const char* name : {"a", "b", "c", "d"})
+        body += file_part(name, "foto.jpg", content);
+    ASSERT_TRUE(parser.feed(body + closing()));
+    auto result = parser.finish();
+    ASSERT_TRUE(result);
+    std::uint64_t in_memory = 0;
+    int spooled = 0;
+    for (const auto& file : result.value().files) {
+        in_memory += file.content.size();
+        spooled += file.spooled_path ? 1 : 0;
+        EXPECT_EQ(file.read_all(), content);
+    }
+    EXPECT_EQ(in_memory, 800u);
+    EXPECT_EQ(spooled, 2);
+}
+
 TEST(ParseMultipart, RemovesSpoolFilesOfABodyThatFails) {
     ParseLimits limits;
     limits.spool_threshold = 10;
