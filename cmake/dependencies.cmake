@@ -24,3 +24,13 @@ add_library(kainjow::mustache ALIAS kainjow_mustache)
 
 # The native window is optional: without WebKitGTK the program runs in the browser.
 pkg_check_modules(WEBKIT QUIET IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+
+# Export archives; Debian's CMake config for libzip is broken, its pkg-config file is not.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# PDF documents; libharu ships neither a CMake config nor a pkg-config file.
+find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
+find_library(HPDF_LIBRARY hpdf REQUIRED)
+add_library(hpdf_hpdf INTERFACE)
+target_include_directories(hpdf_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
+target_link_libraries(hpdf_hpdf INTERFACE ${HPDF_LIBRARY})
+add_library(hpdf::hpdf ALIAS hpdf_hpdf)

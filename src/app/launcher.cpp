@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/configuration.h"
 #include "app/messages.h"
 #include "app/platform.h"
 #include "app/signal_watcher.h"
@@ -26,23 +27,6 @@ namespace {
 
 constexpr long long DEFAULT_PORT = 8765;
 constexpr auto READY_DEADLINE = std::chrono::seconds(15);
-
-// Step 1: local mode unless the environment says otherwise, then the configuration.
-std::optional<config::Settings> load_configuration() {
-    if (!config::env_value("PENNRIX_LOCAL_MODE"))
-        setenv("PENNRIX_LOCAL_MODE", "1", 1);
-    try {
-        return config::load_settings();
-    } catch (const config::ConfigRefused& refusal) {
-        std::cerr << refusal.what() << std::endl;
-    } catch (const fs::filesystem_error& error) {
-        std::cerr << "Der Datenordner kann nicht angelegt werden: " << error.what() << std::endl;
-    } catch (const std::system_error& error) {
-        // The key file cannot be read or written (a read-only or full disk): its reason, no crash.
-        std::cerr << error.what() << std::endl;
-    }
-    return std::nullopt;
-}
 
 std::optional<int> read_port() {
     try {
@@ -124,6 +108,7 @@ void serve(web::HttpServer& server, const config::Settings& settings, int port,
 }  // namespace
 
 int run_local() {
+    // Step 1: local mode unless the environment says otherwise, then the configuration.
     const auto settings = load_configuration();
     if (!settings)
         return 1;

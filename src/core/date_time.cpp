@@ -258,6 +258,14 @@ std::string Timestamp::local_display() const {
                        parts.tm_year + 1900, parts.tm_hour, parts.tm_min);
 }
 
+Date Date::plus_days(std::int64_t days) const {
+    return civil_from_days(days_from_civil(year, month, day) + days);
+}
+
+std::int64_t Date::days_until(const Date& later) const {
+    return days_from_civil(later.year, later.month, later.day) - days_from_civil(year, month, day);
+}
+
 std::string file_time_stamp() {
     const std::tm parts = local_tm(std::time(nullptr));
     return fmt::format("{:04}-{:02}-{:02}_{:02}-{:02}-{:02}", parts.tm_year + 1900,

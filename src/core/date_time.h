@@ -26,6 +26,11 @@ struct Date {
     std::string iso() const;     // "2026-06-01"
     std::string german() const;  // "01.06.2026"
 
+    // The date `days` days later (earlier when negative).
+    Date plus_days(std::int64_t days) const;
+    // Days from this date to `later` (negative when `later` comes first).
+    std::int64_t days_until(const Date& later) const;
+
     friend auto operator<=>(const Date&, const Date&) = default;
 };
 

@@ -16,6 +16,17 @@ std::string format_decimal_de(const Decimal& value, int places) {
     return format_decimal_de(value.quantize(places, Rounding::HalfUp));
 }
 
+std::string format_decimal_de_shortest(const Decimal& value) {
+    std::string text = value.str();
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
 std::optional<Decimal> parse_decimal_input(std::string_view text) {
     std::string number = trim(text);
     std::size_t pos = 0;

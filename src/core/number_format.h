@@ -14,6 +14,9 @@ namespace pennrix::core {
 std::string format_decimal_de(const Decimal& value);
 // The same after rounding to `places` half away from zero: (2.125, 2) gives "2,13".
 std::string format_decimal_de(const Decimal& value, int places);
+// The shortest exact form with a decimal comma, without trailing zeros: 2.00 gives "2", 92.50
+// gives "92,5", 0.25 gives "0,25", 100.00 gives "100".
+std::string format_decimal_de_shortest(const Decimal& value);
 
 // A number as typed into a form: white space around it is ignored; an optional sign, digits and
 // at most one decimal separator, a comma or a point ("2,5", "2.5", ",5", "3,"). Gives no value

@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <utf8proc.h>
+
 #include <cctype>
 
 namespace pennrix::core {
@@ -44,6 +46,29 @@ std::vector<std::string> split(std::string_view text, char separator) {
 
 bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string unicode_lower(std::string_view text) {
+    std::string lower;
+    lower.reserve(text.size());
+    auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    auto remaining = static_cast<utf8proc_ssize_t>(text.size());
+    while (remaining > 0) {
+        utf8proc_int32_t code_point = 0;
+        utf8proc_ssize_t length = utf8proc_iterate(bytes, remaining, &code_point);
+        if (length <= 0) {
+            lower.push_back(static_cast<char>(*bytes));
+            ++bytes;
+            --remaining;
+            continue;
+        }
+        utf8proc_uint8_t encoded[4];
+        utf8proc_ssize_t written = utf8proc_encode_char(utf8proc_tolower(code_point), encoded);
+        lower.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(written));
+        bytes += length;
+        remaining -= length;
+    }
+    return lower;
 }
 
 std::string escape_control_characters(std::string_view text) {

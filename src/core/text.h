@@ -11,6 +11,9 @@ namespace pennrix::core {
 std::string trim(std::string_view text);
 // ASCII lower case; other bytes (UTF-8 sequences) stay as they are.
 std::string ascii_lower(std::string_view text);
+// Every character in lower case by its Unicode mapping ("Ärger" gives "ärger"); bytes that are
+// no valid UTF-8 stay as they are. Comparing two results byte-wise compares code points.
+std::string unicode_lower(std::string_view text);
 std::vector<std::string> split(std::string_view text, char separator);
 bool starts_with(std::string_view text, std::string_view prefix);
 // Control characters (below 0x20, and DEL) as "\xNN", so that outside text (a request path)

@@ -2,9 +2,13 @@
 
 #include <memory>
 
+#include "demo/demo_guard.h"
 #include "pages/dashboard.h"
 #include "pages/manifest.h"
 #include "pages/navigation.h"
+#include "pages/manage/manage_pages.h"
+#include "pages/rollover/school_year_rollover.h"
+#include "pages/scale_templates/grade_scale_template_pages.h"
 #include "web/application.h"
 #include "web/context.h"
 #include "web/files/media_files.h"
@@ -36,13 +40,16 @@ web::Router build_routes(const config::Settings& settings) {
     web::Router router(settings.script_name);
     router.add("dashboard", "/", MethodRule::Any, dashboard);
     router.add("pwa_manifest", "/manifest.webmanifest", MethodRule::Any, pwa_manifest);
+    manage::add_manage_routes(router);
+    scale_templates::add_grade_scale_template_routes(router);
+    add_rollover_routes(router);
     add_media_route(router, settings);
     return router;
 }
 
 web::HttpServer::Service build_application(const config::Settings& settings) {
-    auto application = std::make_shared<const web::Application>(settings, build_routes(settings),
-                                                                add_navigation_values);
+    auto application = std::make_shared<const web::Application>(
+        settings, build_routes(settings), add_navigation_values, demo::demo_mode_guard());
     return {[application](web::Request& request) { return application->handle(request); },
             [application](web::Request& request, int status) {
                 return application->refuse(request, status);

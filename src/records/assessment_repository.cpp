@@ -6,6 +6,7 @@
 #include "records/detail/stored_values.h"
 #include "records/grade_category_repository.h"
 #include "records/grade_computation.h"
+#include "records/save_refused.h"
 
 namespace pennrix::records {
 
@@ -70,6 +71,10 @@ EntryType AssessmentRepository::entry_type(const Assessment& assessment) {
 }
 
 void AssessmentRepository::save(Assessment& assessment) {
+    std::optional<GradeCategory> category =
+        GradeCategoryRepository(m_db).find(assessment.category_id);
+    if (!category || category->class_group_id != assessment.class_group_id)
+        throw SaveRefused("Die Kategorie gehört nicht zum Fach dieser Leistung.");
     if (assessment.id == 0)
         return insert(assessment);
     detail::require_changed(

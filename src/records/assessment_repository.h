@@ -25,6 +25,8 @@ class AssessmentRepository {
     // The entry type of the assessment's category (core::NotFound when either is missing).
     EntryType entry_type(const Assessment& assessment);
 
+    // Save rule: the category must be one of the assessment's own subject; any other (also one
+    // that does not exist) throws SaveRefused and nothing is stored.
     void save(Assessment& assessment);
     void insert(Assessment& assessment);
     // Deletes its grades with their audit entries.

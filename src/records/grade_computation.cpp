@@ -38,15 +38,27 @@ std::optional<Decimal> grade_for_points(const Assessment& assessment,
                                         const std::optional<Decimal>& points) {
     if (!points || !assessment.max_points)
         return std::nullopt;
-    for (const GradeThreshold& threshold : threshold_map(assessment)) {
+    return grade_for_points(assessment, threshold_map(assessment), points);
+}
+
+std::optional<Decimal> grade_for_points(const Assessment& assessment,
+                                        const std::array<GradeThreshold, 4>& thresholds,
+                                        const std::optional<Decimal>& points) {
+    if (!points || !assessment.max_points)
+        return std::nullopt;
+    for (const GradeThreshold& threshold : thresholds) {
         if (threshold.points && *threshold.points <= *points)
             return Decimal(threshold.grade);
     }
     return Decimal(5);
 }
 
-std::optional<Decimal> automatic_value(const Grade& grade, const Assessment& assessment,
-                                       EntryType entry_type) {
+namespace {
+
+// The automatic value, with the thresholds computed only when points need them.
+template <class Thresholds>
+std::optional<Decimal> automatic_value_with(const Grade& grade, const Assessment& assessment,
+                                            EntryType entry_type, Thresholds thresholds) {
     switch (entry_type) {
         case EntryType::PARTICIPATION: {
             auto symbol = participation_symbol_from_text(grade.participation_symbol);
@@ -55,20 +67,45 @@ std::optional<Decimal> automatic_value(const Grade& grade, const Assessment& ass
             return Decimal(participation_grade(*symbol));
         }
         case EntryType::POINTS:
-            return grade_for_points(assessment, grade.points);
+            if (!grade.points || !assessment.max_points)
+                return std::nullopt;
+            return grade_for_points(assessment, thresholds(), grade.points);
         case EntryType::NOTE:
             return std::nullopt;
     }
     return std::nullopt;
 }
 
-std::optional<Decimal> effective_value(const Grade& grade, const Assessment& assessment,
-                                       EntryType entry_type) {
+template <class Thresholds>
+std::optional<Decimal> effective_value_with(const Grade& grade, const Assessment& assessment,
+                                            EntryType entry_type, Thresholds thresholds) {
     if (grade.is_excused)
         return std::nullopt;
     if (entry_type != EntryType::PARTICIPATION && grade.value)
         return grade.value;
-    return automatic_value(grade, assessment, entry_type);
+    return automatic_value_with(grade, assessment, entry_type, thresholds);
+}
+
+}  // namespace
+
+std::optional<Decimal> automatic_value(const Grade& grade, const Assessment& assessment,
+                                       EntryType entry_type) {
+    return automatic_value_with(grade, assessment, entry_type,
+                                [&] { return threshold_map(assessment); });
+}
+
+std::optional<Decimal> effective_value(const Grade& grade, const Assessment& assessment,
+                                       EntryType entry_type) {
+    return effective_value_with(grade, assessment, entry_type,
+                                [&] { return threshold_map(assessment); });
+}
+
+std::optional<Decimal> effective_value(const Grade& grade, const Assessment& assessment,
+                                       EntryType entry_type,
+                                       const std::array<GradeThreshold, 4>& thresholds) {
+    return effective_value_with(
+        grade, assessment, entry_type,
+        [&]() -> const std::array<GradeThreshold, 4>& { return thresholds; });
 }
 
 }  // namespace pennrix::records

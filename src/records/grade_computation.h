@@ -31,6 +31,11 @@ std::array<GradeThreshold, 4> threshold_map(const Assessment& assessment);
 // 5. Nothing when points or maximum points are missing. Points above the maximum are not capped.
 std::optional<core::Decimal> grade_for_points(const Assessment& assessment,
                                               const std::optional<core::Decimal>& points);
+// The same with the assessment's threshold_map computed beforehand (many results of one
+// assessment); `assessment` must be the one the thresholds were computed for.
+std::optional<core::Decimal> grade_for_points(const Assessment& assessment,
+                                              const std::array<GradeThreshold, 4>& thresholds,
+                                              const std::optional<core::Decimal>& points);
 
 // The grade that follows from the symbol (participation) or the points (points assessments);
 // nothing for note assessments.
@@ -42,5 +47,9 @@ std::optional<core::Decimal> automatic_value(const Grade& grade, const Assessmen
 // automatic value (no places, "2").
 std::optional<core::Decimal> effective_value(const Grade& grade, const Assessment& assessment,
                                              EntryType entry_type);
+// The same with the assessment's threshold_map computed beforehand.
+std::optional<core::Decimal> effective_value(const Grade& grade, const Assessment& assessment,
+                                             EntryType entry_type,
+                                             const std::array<GradeThreshold, 4>& thresholds);
 
 }  // namespace pennrix::records

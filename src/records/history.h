@@ -46,6 +46,19 @@ struct ChangeLog {
     static const RecordInfo& info();
 };
 
+// An audit entry with what the history shows of its result: the student, the assessment and the
+// assessment's subject and school year (the class name as copied into the subject).
+struct GradeAuditEntry {
+    GradeAuditLog log;
+    std::string student_last_name;
+    std::string student_first_name;
+    std::int64_t assessment_id = 0;
+    std::string assessment_title;
+    std::string subject;
+    std::string class_name;
+    std::string school_year_name;
+};
+
 // Longest object_label and context of a change log entry, in characters.
 inline constexpr std::size_t CHANGE_LOG_LABEL_LENGTH = 200;
 

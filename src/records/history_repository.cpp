@@ -55,6 +55,32 @@ ChangeLog read_change(RowReader& row) {
     return entry;
 }
 
+// The audit columns first (read by read_audit), then what the history shows of the result.
+const std::string AUDIT_ENTRY_SELECT =
+    "SELECT l.id, l.grade_id, l.changed_at, l.old_value, l.new_value, l.old_points, "
+    "l.new_points, l.old_participation_symbol, l.new_participation_symbol, l.old_is_excused, "
+    "l.new_is_excused, l.old_comment, l.new_comment, "
+    "s.last_name, s.first_name, a.id, a.title, cg.subject, cg.name, COALESCE(y.name, '') "
+    "FROM grades_gradeauditlog l JOIN grades_grade g ON g.id = l.grade_id "
+    "JOIN grades_student s ON s.id = g.student_id "
+    "JOIN grades_assessment a ON a.id = g.assessment_id "
+    "JOIN grades_classgroup cg ON cg.id = a.class_group_id "
+    "LEFT JOIN grades_schoolyear y ON y.id = cg.school_year_id ";
+const std::string AUDIT_ENTRY_ORDER = " ORDER BY l.changed_at DESC, l.id DESC";
+
+GradeAuditEntry read_audit_entry(RowReader& row) {
+    GradeAuditEntry entry;
+    entry.log = read_audit(row);
+    entry.student_last_name = row.text();
+    entry.student_first_name = row.text();
+    entry.assessment_id = row.int64();
+    entry.assessment_title = row.text();
+    entry.subject = row.text();
+    entry.class_name = row.text();
+    entry.school_year_name = row.text();
+    return entry;
+}
+
 detail::RecordQueries<GradeAuditLog> audit_queries(SQLite::Database& db) {
     return {db, AUDIT_SELECT, NEWEST_FIRST, "id", read_audit};
 }
@@ -88,6 +114,17 @@ std::vector<GradeAuditLog> GradeAuditLogRepository::list_by_grade(std::int64_t g
     return audit_queries(m_db).list_where("grade_id = ?", grade_id);
 }
 
+std::vector<GradeAuditEntry> GradeAuditLogRepository::list_newest_entries(std::size_t limit) {
+    return detail::query_rows(m_db, AUDIT_ENTRY_SELECT + AUDIT_ENTRY_ORDER + " LIMIT ?",
+                              read_audit_entry, static_cast<std::int64_t>(limit));
+}
+
+std::vector<GradeAuditEntry> GradeAuditLogRepository::list_entries_by_assessment(
+    std::int64_t assessment_id) {
+    return detail::query_rows(m_db, AUDIT_ENTRY_SELECT + "WHERE a.id = ?" + AUDIT_ENTRY_ORDER,
+                              read_audit_entry, assessment_id);
+}
+
 void ChangeLogRepository::insert(ChangeLog& entry) {
     insert_at(entry, core::Timestamp::now());
 }
@@ -116,6 +153,11 @@ void ChangeLogRepository::insert_at(ChangeLog& entry, const core::Timestamp& cha
 
 std::vector<ChangeLog> ChangeLogRepository::list() {
     return change_queries(m_db).list();
+}
+
+std::vector<ChangeLog> ChangeLogRepository::list_newest(std::size_t limit) {
+    return detail::query_rows(m_db, CHANGE_SELECT + NEWEST_FIRST + " LIMIT ?", read_change,
+                              static_cast<std::int64_t>(limit));
 }
 
 std::vector<ChangeLog> ChangeLogRepository::list_for_object(std::string_view object_type,

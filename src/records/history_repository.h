@@ -23,6 +23,11 @@ class GradeAuditLogRepository {
     void insert(GradeAuditLog& entry);
     std::vector<GradeAuditLog> list();                                // newest first
     std::vector<GradeAuditLog> list_by_grade(std::int64_t grade_id);  // audit_logs
+    // The newest `limit` entries, newest first (ties: higher id first), each with its result's
+    // student, assessment, subject and year, in one joined query.
+    std::vector<GradeAuditEntry> list_newest_entries(std::size_t limit);
+    // Every entry of the assessment's results, newest first, joined as above.
+    std::vector<GradeAuditEntry> list_entries_by_assessment(std::int64_t assessment_id);
 
   private:
     SQLite::Database& m_db;
@@ -39,6 +44,8 @@ class ChangeLogRepository {
     void insert_all(std::vector<ChangeLog>& entries);
     // Newest first; entries of the same instant by id, highest first.
     std::vector<ChangeLog> list();
+    // The newest `limit` entries in the same order.
+    std::vector<ChangeLog> list_newest(std::size_t limit);
     // The history of one record.
     std::vector<ChangeLog> list_for_object(std::string_view object_type, std::int64_t object_id);
     // Removes every entry (the demo-data reset).

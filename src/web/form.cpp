@@ -1,6 +1,7 @@
 #include "web/form.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "web/html.h"
 
@@ -101,6 +102,10 @@ void Form::bind(const FormData& data, const std::vector<UploadedFile>& files) {
 
 std::string Form::html_name(std::string_view name) const {
     return m_prefix.empty() ? std::string(name) : m_prefix + "-" + std::string(name);
+}
+
+Field& Form::field(std::string_view name) {
+    return const_cast<Field&>(std::as_const(*this).field(name));
 }
 
 const Field& Form::field(std::string_view name) const {

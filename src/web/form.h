@@ -143,6 +143,8 @@ class Form {
     bool has_errors() const;
 
     const Field& field(std::string_view name) const;
+    // For setting up a field after the form was built (an edit page's stored values).
+    Field& field(std::string_view name);
     const std::deque<Field>& fields() const { return m_fields; }
     std::string html_name(std::string_view name) const;
     // What the widget shows: the submitted text when bound, the initial text otherwise.

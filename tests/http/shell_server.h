@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "demo/demo_guard.h"
 #include "test_client.h"
 #include "web/application.h"
 #include "web/http/server.h"
@@ -42,10 +43,10 @@ class LogCapture {
 class ShellServer {
   public:
     // Starts a server for the program's routes plus the ones `extend` adds, with the demo-mode
-    // guard given.
+    // guard given (the program's own unless a test brings its own).
     explicit ShellServer(config::Settings settings,
                          const std::function<void(web::Router&)>& extend = {},
-                         web::DemoGuard demo_guard = {});
+                         web::DemoGuard demo_guard = demo::demo_mode_guard());
     ~ShellServer();
 
     int port() const { return m_port; }

@@ -1,6 +1,10 @@
 #include "records/detail/stored_values.h"
 
+#include <fmt/format.h>
+
 #include <stdexcept>
+
+#include "core/log.h"
 
 namespace pennrix::records::detail {
 
@@ -37,9 +41,13 @@ void bind_value(SQLite::Statement& statement, int index, std::nullopt_t) {
 
 namespace {
 
+std::string describe(const SQLite::Column& column, const char* kind) {
+    return fmt::format("unlesbarer Wert ({}) in Spalte {}: '{}'", kind, column.getName(),
+                       column.getString());
+}
+
 [[noreturn]] void unreadable(const SQLite::Column& column, const char* kind) {
-    throw std::runtime_error(std::string("unreadable ") + kind + " in column " + column.getName() +
-                             ": '" + column.getString() + "'");
+    throw UnreadableValue(describe(column, kind));
 }
 
 }  // namespace
@@ -68,10 +76,11 @@ std::string RowReader::text() {
 }
 
 core::Decimal RowReader::decimal(int places) {
-    auto value = optional_decimal(places);
-    if (!value)
-        unreadable(m_statement.getColumn(m_index - 1), "decimal");
-    return *value;
+    SQLite::Column column = next();
+    auto value = core::Decimal::parse(column.getString());
+    if (column.isNull() || !value)
+        unreadable(column, "Dezimalzahl");
+    return value->quantize(places, core::Rounding::HalfUp);
 }
 
 std::optional<core::Decimal> RowReader::optional_decimal(int places) {
@@ -81,8 +90,10 @@ std::optional<core::Decimal> RowReader::optional_decimal(int places) {
     // SQLite renders an integer as "90" and a real as "12.5" (shortest round-trip digits), so
     // the value reaches Decimal as text and never passes through a double here.
     auto value = core::Decimal::parse(column.getString());
-    if (!value)
-        unreadable(column, "decimal");
+    if (!value) {
+        core::logger().warning(describe(column, "Dezimalzahl") + " wird als leer gelesen");
+        return std::nullopt;
+    }
     return value->quantize(places, core::Rounding::HalfUp);
 }
 
@@ -90,7 +101,7 @@ core::Date RowReader::date() {
     SQLite::Column column = next();
     auto value = core::Date::parse_iso(column.getString());
     if (!value)
-        unreadable(column, "date");
+        unreadable(column, "Datum");
     return *value;
 }
 
@@ -98,7 +109,7 @@ core::Timestamp RowReader::timestamp() {
     SQLite::Column column = next();
     auto value = core::Timestamp::parse_stored(column.getString());
     if (!value)
-        unreadable(column, "timestamp");
+        unreadable(column, "Zeitpunkt");
     return *value;
 }
 
@@ -106,7 +117,7 @@ Term RowReader::term() {
     SQLite::Column column = next();
     auto value = term_from_number(column.getInt64());
     if (!value)
-        unreadable(column, "term");
+        unreadable(column, "Halbjahr");
     return *value;
 }
 
@@ -114,8 +125,13 @@ EntryType RowReader::entry_type() {
     SQLite::Column column = next();
     auto value = entry_type_from_value(column.getString());
     if (!value)
-        unreadable(column, "entry type");
+        unreadable(column, "Eingabeart");
     return *value;
+}
+
+void warn_rows_left_out(std::size_t count, const std::string& first_reason) {
+    core::logger().warning(fmt::format("{} Zeile(n) mit unlesbaren Werten übergangen, zuerst: {}",
+                                       count, first_reason));
 }
 
 }  // namespace pennrix::records::detail

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,11 +46,22 @@ void bind_all(SQLite::Statement& statement, const Values&... values) {
     (bind_value(statement, ++index, values), ...);
 }
 
+// A stored value that cannot be read back (a hand-edited file, a foreign import): a term other
+// than 1 and 2, an unknown entry type, a date, time or decimal that is no such thing.
+class UnreadableValue : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Reads the columns of the current row one after another, in the order of the SELECT.
-// Values that cannot be read back (a hand-edited file) throw std::runtime_error.
+// The rule for odd stored values: a decimal field that may be empty reads an unreadable value as
+// no value (so it counts as not entered) and logs a warning; any other unreadable value throws
+// UnreadableValue, which leaves the row out of lists (query_rows) and fails a single lookup.
 class RowReader {
   public:
-    explicit RowReader(SQLite::Statement& statement) : m_statement(statement) {}
+    // Reading starts at `first_column` (0 for the whole row).
+    explicit RowReader(SQLite::Statement& statement, int first_column = 0)
+        : m_statement(statement), m_index(first_column) {}
 
     std::int64_t int64();
     std::optional<std::int64_t> optional_int64();
@@ -69,16 +81,30 @@ class RowReader {
     int m_index = 0;
 };
 
-// Runs a query with bound values and reads every row with `read(RowReader&)`.
+// Logs one warning about `count` rows left out of a list for unreadable values.
+void warn_rows_left_out(std::size_t count, const std::string& first_reason);
+
+// Runs a query with bound values and reads every row with `read(RowReader&)`. A row with an
+// unreadable value is left out, so that one odd row cannot take a whole list (and the page
+// showing it) down; the rows left out are reported once per query in the log.
 template <class Read, class... Values>
 auto query_rows(SQLite::Database& db, const std::string& sql, Read read, const Values&... values) {
     SQLite::Statement statement(db, sql);
     bind_all(statement, values...);
     std::vector<decltype(read(std::declval<RowReader&>()))> rows;
+    std::size_t left_out = 0;
+    std::string first_reason;
     while (statement.executeStep()) {
         RowReader reader(statement);
-        rows.push_back(read(reader));
+        try {
+            rows.push_back(read(reader));
+        } catch (const UnreadableValue& unreadable) {
+            if (left_out++ == 0)
+                first_reason = unreadable.what();
+        }
     }
+    if (left_out > 0)
+        warn_rows_left_out(left_out, first_reason);
     return rows;
 }
 

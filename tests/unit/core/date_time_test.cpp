@@ -23,6 +23,15 @@ TEST(DateTime, DatesParseAndPrint) {
     EXPECT_LT(*Date::parse_iso("2025-12-31"), *Date::parse_iso("2026-01-01"));
 }
 
+TEST(DateTime, DayArithmeticCrossesMonthsYearsAndLeapDays) {
+    const Date start = *Date::parse_iso("2024-02-27");
+    EXPECT_EQ(start.plus_days(2).iso(), "2024-02-29");
+    EXPECT_EQ(start.plus_days(3).iso(), "2024-03-01");
+    EXPECT_EQ(start.plus_days(-58).iso(), "2023-12-31");
+    EXPECT_EQ(start.days_until(*Date::parse_iso("2025-02-27")), 366);
+    EXPECT_EQ(Date::parse_iso("2026-07-03")->days_until(*Date::parse_iso("2025-09-07")), -299);
+}
+
 TEST(DateTime, StoredTimestampsKeepMicrosecondsOnlyWhenPresent) {
     struct Case {
         const char* stored;

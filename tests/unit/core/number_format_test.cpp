@@ -39,6 +39,16 @@ TEST(NumberFormatDisplay, RoundsHalfAwayFromZeroToThePlacesAsked) {
     }
 }
 
+TEST(NumberFormatDisplay, ShortestFormDropsTrailingZerosOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2.00", "2"},  {"92.50", "92,5"}, {"0.25", "0,25"},  {"100.00", "100"}, {"100", "100"},
+        {"1e2", "100"}, {"0.00", "0"},     {"-0.50", "-0,5"}, {"10.0", "10"},    {"0.001", "0,001"},
+    };
+    for (const auto& [value, shown] : cases) {
+        EXPECT_EQ(format_decimal_de_shortest(dec(value)), shown) << value;
+    }
+}
+
 TEST(NumberFormatInput, AcceptsCommaOrPointOnceAndKeepsPlaces) {
     const std::pair<const char*, const char*> cases[] = {
         {"2,5", "2.5"},   {"2.5", "2.5"},     {"2,50", "2.50"},   {"  18,00\t", "18.00"},

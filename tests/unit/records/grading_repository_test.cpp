@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "records/save_refused.h"
 #include "records/subject_note_repository.h"
 #include "records_test_support.h"
 
@@ -32,6 +33,27 @@ TEST_F(GradingRepositories, AssessmentsNewestFirstThenByTitle) {
     }
     EXPECT_EQ(order, (std::vector<std::string>{"2025-11-15 a", "2025-10-01 Z", "2025-10-01 b",
                                                "2025-09-20 a"}));
+}
+
+TEST_F(GradingRepositories, AssessmentWithACategoryOfAnotherSubjectIsRefused) {
+    ClassGroup other = add_subject(school_class.id, "Deutsch");
+    GradeCategory own = add_category(group.id, "Test");
+    GradeCategory foreign = add_category(other.id, "Test");
+    Assessment kept = add_assessment(own, "Test 1");
+
+    AssessmentRepository repository(db());
+    Assessment moved = kept;
+    moved.category_id = foreign.id;
+    EXPECT_THROW(repository.save(moved), SaveRefused);
+    Assessment forged = kept;
+    forged.id = 0;
+    forged.category_id = 999;
+    EXPECT_THROW(repository.save(forged), SaveRefused);
+    forged.category_id = foreign.id;
+    EXPECT_THROW(repository.save(forged), SaveRefused);
+
+    EXPECT_EQ(repository.get(kept.id).category_id, own.id);
+    EXPECT_EQ(count("grades_assessment"), 1);
 }
 
 TEST_F(GradingRepositories, GradesByStudentNameThenAssessmentDate) {

@@ -1,10 +1,10 @@
-#include "web/log.h"
+#include "core/log.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace pennrix::web {
+namespace pennrix::core {
 namespace {
 
 // A request path is outside text: "%0A" arrives decoded as a line feed, "%1B" as an escape.
@@ -26,4 +26,4 @@ TEST(Logger, ControlCharactersInMessagesAreEscapedForTheLogAndTheErrorSink) {
 }
 
 }  // namespace
-}  // namespace pennrix::web
+}  // namespace pennrix::core

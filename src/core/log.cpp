@@ -1,11 +1,11 @@
-#include "web/log.h"
+#include "core/log.h"
 
 #include <iostream>
 #include <mutex>
 
 #include "core/text.h"
 
-namespace pennrix::web {
+namespace pennrix::core {
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string_view level_name(LogLevel level) {
 
 void Logger::log(LogLevel level, std::string message) {
     // Messages quote outside text (request paths, file names): one record stays one line.
-    LogRecord record{level, core::escape_control_characters(message)};
+    LogRecord record{level, escape_control_characters(message)};
     Sink writer;
     Sink error_sink;
     {
@@ -67,4 +67,4 @@ Logger& logger() {
     return instance;
 }
 
-}  // namespace pennrix::web
+}  // namespace pennrix::core

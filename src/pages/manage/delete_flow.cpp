@@ -1,0 +1,69 @@
+#include "pages/manage/delete_flow.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "db/connection.h"
+#include "db/snapshot.h"
+#include "records/delete_refused.h"
+#include "web/context.h"
+#include "web/flash.h"
+
+namespace pennrix::pages::manage {
+
+namespace {
+
+web::Response confirmation(web::RequestContext& context, const DeletePage& page,
+                           const std::optional<std::string>& blocked) {
+    nlohmann::ordered_json view = {{"title", page.title},
+                                   {"context", page.context},
+                                   {"consequences", page.consequences},
+                                   {"has_consequences", !page.consequences.empty()},
+                                   {"blocked", nullptr},
+                                   {"hint", page.hint},
+                                   {"back_url", page.back_url}};
+    if (blocked)
+        view["blocked"] = *blocked;
+    return context.render("grades/confirm_delete.html", view);
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    return fmt::format("{}", fmt::join(parts, "; "));
+}
+
+}  // namespace
+
+web::Response delete_view(web::RequestContext& context, const DeletePage& page) {
+    if (context.request().method != "POST" || page.blocked)
+        return confirmation(context, page, page.blocked);
+
+    if (context.settings().local_mode) {
+        // Taken before the transaction; it stays even when the deletion fails afterwards.
+        try {
+            db::snapshot_database(context.settings(),
+                                  "vor-loeschen-" + std::string(page.object_type));
+        } catch (const db::SnapshotFailed& failure) {
+            context.messages().error(fmt::format(
+                "Nichts wurde gelöscht: Die Sicherung vor dem Löschen ist fehlgeschlagen. {}",
+                failure.what()));
+            return confirmation(context, page, std::nullopt);
+        }
+    }
+    try {
+        auto& db = context.db();
+        db::Transaction transaction(db);
+        page.log_and_remove(db, joined(page.consequences));
+        transaction.commit();
+    } catch (const records::DeleteRefused& refused) {
+        // Something was added since the page was counted; the transaction took back the entry.
+        return confirmation(context, page, std::string(refused.what()));
+    }
+    context.messages().success(fmt::format(
+        "\u201e{}\u201c wurde gelöscht. Der Stand davor ist unter App \u2192 Backup & Updates "
+        "gesichert.",
+        page.text_form));
+    return web::Response::redirect(page.target_url);
+}
+
+}  // namespace pennrix::pages::manage

@@ -1,0 +1,154 @@
+#include "records/table_rows.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <stdexcept>
+
+#include "records/detail/stored_values.h"
+
+namespace pennrix::records {
+
+namespace {
+
+constexpr std::size_t BATCH_SIZE = 500;
+
+std::string sql_name(std::string_view name) {
+    std::string text = "\"";
+    for (char c : name) {
+        text += c;
+        if (c == '"')
+            text += '"';
+    }
+    return text + "\"";
+}
+
+std::string column_list(const TableSpec& spec) {
+    std::string list;
+    for (const auto& column : spec.columns) {
+        list += (list.empty() ? "" : ", ") + sql_name(column.name);
+    }
+    return list;
+}
+
+CellValue read_cell(detail::RowReader& reader, const SQLite::Column& column,
+                    const ColumnSpec& spec) {
+    if (column.isNull()) {
+        reader.optional_int64();  // step over the NULL
+        return std::monostate{};
+    }
+    switch (spec.kind) {
+        case ColumnKind::INTEGER:
+            return reader.int64();
+        case ColumnKind::BOOLEAN:
+            return reader.boolean();
+        case ColumnKind::TEXT:
+            return reader.text();
+        case ColumnKind::DECIMAL:
+            return reader.decimal(spec.places);
+        case ColumnKind::DATE:
+            return reader.date();
+        case ColumnKind::TIMESTAMP:
+            return reader.timestamp();
+    }
+    throw std::logic_error("unknown column kind");
+}
+
+void bind_cell(SQLite::Statement& statement, int index, const CellValue& value) {
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                detail::bind_value(statement, index, std::nullopt);
+            else
+                detail::bind_value(statement, index, v);
+        },
+        value);
+}
+
+std::string insert_statement(const TableSpec& spec, std::size_t row_count) {
+    std::string one_row = "(";
+    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+        one_row += i == 0 ? "?" : ", ?";
+    }
+    one_row += ")";
+    std::string sql =
+        "INSERT INTO " + sql_name(spec.table) + " (" + column_list(spec) + ") VALUES ";
+    for (std::size_t i = 0; i < row_count; ++i) {
+        sql += (i == 0 ? "" : ", ") + one_row;
+    }
+    return sql;
+}
+
+void insert_batch(SQLite::Statement& statement, const TableSpec& spec,
+                  const std::vector<TableRow>& rows, std::size_t first, std::size_t count) {
+    int index = 0;
+    for (std::size_t r = first; r < first + count; ++r) {
+        if (rows[r].size() != spec.columns.size())
+            throw std::logic_error("row width differs from its table spec");
+        for (const auto& value : rows[r]) {
+            bind_cell(statement, ++index, value);
+        }
+    }
+    statement.exec();
+    statement.reset();
+    statement.clearBindings();
+}
+
+}  // namespace
+
+void read_table_rows(SQLite::Database& db, const TableSpec& spec,
+                     const std::function<void(TableRow&)>& visit) {
+    SQLite::Statement query(
+        db, "SELECT " + column_list(spec) + " FROM " + sql_name(spec.table) + " ORDER BY \"id\"");
+    TableRow row(spec.columns.size());
+    while (query.executeStep()) {
+        detail::RowReader reader(query);
+        for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+            row[i] = read_cell(reader, query.getColumn(static_cast<int>(i)), spec.columns[i]);
+        }
+        visit(row);
+    }
+}
+
+void insert_table_rows(SQLite::Database& db, const TableSpec& spec,
+                       const std::vector<TableRow>& rows) {
+    std::size_t full_batches = rows.size() / BATCH_SIZE;
+    if (full_batches > 0) {
+        SQLite::Statement statement(db, insert_statement(spec, BATCH_SIZE));
+        for (std::size_t b = 0; b < full_batches; ++b) {
+            insert_batch(statement, spec, rows, b * BATCH_SIZE, BATCH_SIZE);
+        }
+    }
+    std::size_t rest = rows.size() % BATCH_SIZE;
+    if (rest > 0) {
+        SQLite::Statement statement(db, insert_statement(spec, rest));
+        insert_batch(statement, spec, rows, full_batches * BATCH_SIZE, rest);
+    }
+}
+
+std::optional<std::string> first_broken_reference(SQLite::Database& db) {
+    SQLite::Statement check(db,
+                            "SELECT \"table\", rowid, parent, fkid FROM pragma_foreign_key_check");
+    if (!check.executeStep())
+        return std::nullopt;
+    // Table and column names come from the schema itself, never from data.
+    std::string table = check.getColumn(0).getString();
+    std::int64_t rowid = check.getColumn(1).getInt64();
+    std::string parent = check.getColumn(2).getString();
+    std::int64_t key_number = check.getColumn(3).getInt64();
+
+    SQLite::Statement key(db, "SELECT \"from\" FROM pragma_foreign_key_list(?) WHERE id = ?");
+    key.bind(1, table);
+    key.bind(2, key_number);
+    std::string column = key.executeStep() ? key.getColumn(0).getString() : std::string("?");
+
+    SQLite::Statement value(
+        db, "SELECT " + sql_name(column) + " FROM " + sql_name(table) + " WHERE rowid = ?");
+    value.bind(1, rowid);
+    std::string target = value.executeStep() ? value.getColumn(0).getString() : std::string("?");
+    return table + " " + std::to_string(rowid) + ": " + column + " " + target + " -> " + parent +
+           " fehlt";
+}
+
+}  // namespace pennrix::records

@@ -1,0 +1,59 @@
+// Whole tables read and written column by column: the data export archive and its import move
+// every record of the grade book this way, ids and time stamps included.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/decimal.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace pennrix::records {
+
+// How a column's stored value is read back: integers also serve for ids, references, terms and
+// small counts; decimals carry `places`.
+enum class ColumnKind { INTEGER, BOOLEAN, TEXT, DECIMAL, DATE, TIMESTAMP };
+
+struct ColumnSpec {
+    std::string_view name;  // column name, a fixed identifier of the calling code
+    ColumnKind kind;
+    int places = 0;  // decimals only
+};
+
+// A table of the schema with the columns to move, in the caller's order. The names are fixed
+// identifiers of the calling code, never data.
+struct TableSpec {
+    std::string_view table;
+    std::vector<ColumnSpec> columns;
+};
+
+// One value: nothing (NULL), a whole number, a yes/no, a text, a decimal, a date or a time stamp.
+using CellValue = std::variant<std::monostate, std::int64_t, bool, std::string, core::Decimal,
+                               core::Date, core::Timestamp>;
+using TableRow = std::vector<CellValue>;
+
+// Every row of the table ordered by id, each value in its column's kind (decimals with their
+// places). A stored value that cannot be read back throws std::runtime_error.
+void read_table_rows(SQLite::Database& db, const TableSpec& spec,
+                     const std::function<void(TableRow&)>& visit);
+
+// Inserts the rows exactly as they are (ids kept, no save rules), 500 rows per statement. Each
+// row holds one value per column of the spec. A refused row (a taken id, a missing required value)
+// throws SQLite::Exception; run it inside the caller's transaction.
+void insert_table_rows(SQLite::Database& db, const TableSpec& spec,
+                       const std::vector<TableRow>& rows);
+
+// The first stored reference that names no record, described as "<table> <id>: <column> -> <target>
+// fehlt"; nothing when every reference holds. Sees the caller's uncommitted changes.
+std::optional<std::string> first_broken_reference(SQLite::Database& db);
+
+}  // namespace pennrix::records

@@ -1,0 +1,38 @@
+// The tables of the export archive's data document: their keys, fields, defaults and import labels.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "records/table_rows.h"
+
+namespace pennrix::reports {
+
+// How a field is filled when an imported row lacks its key.
+enum class Fallback {
+    VALUE,  // the field's default value
+    TODAY,  // today's date (observations)
+    NOW,    // the current time (time stamps)
+};
+
+struct ExportField {
+    records::ColumnSpec column;  // the JSON key is the column name
+    records::CellValue default_value = std::monostate{};
+    Fallback fallback = Fallback::VALUE;
+};
+
+struct ExportTable {
+    std::string_view key;             // "school_years"
+    std::string_view sql_table;       // "grades_schoolyear"
+    std::vector<ExportField> fields;  // in the document's order; "id" first
+    std::string_view count_label;     // label of the import's counts; empty when not counted
+
+    records::TableSpec spec() const;
+};
+
+// Every record table in the order of the data document (the profile is not among them).
+const std::vector<ExportTable>& export_tables();
+// The same tables, parents before children, in the order the import inserts them.
+const std::vector<const ExportTable*>& import_order();
+
+}  // namespace pennrix::reports

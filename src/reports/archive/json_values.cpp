@@ -1,0 +1,106 @@
+#include "reports/archive/json_values.h"
+
+#include "reports/time_forms.h"
+
+namespace pennrix::reports {
+
+namespace {
+
+using records::CellValue;
+using records::ColumnKind;
+
+[[noreturn]] void refuse(const nlohmann::json& json, const records::ColumnSpec& column,
+                         std::string_view table_key) {
+    std::string shown = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (shown.size() > 60)
+        shown = shown.substr(0, 60) + "…";
+    throw ConversionError("ungültiger Wert für „" + std::string(column.name) + "“ in " +
+                          std::string(table_key) + ": " + shown);
+}
+
+std::optional<std::int64_t> whole_number(const nlohmann::json& json) {
+    if (json.is_number_integer() && !json.is_number_unsigned())
+        return json.get<std::int64_t>();
+    if (json.is_number_unsigned()) {
+        auto value = json.get<std::uint64_t>();
+        if (value <= static_cast<std::uint64_t>(INT64_MAX))
+            return static_cast<std::int64_t>(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<CellValue> converted(const nlohmann::json& json, ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::INTEGER:
+            if (auto number = whole_number(json))
+                return *number;
+            return std::nullopt;
+        case ColumnKind::BOOLEAN:
+            if (json.is_boolean())
+                return json.get<bool>();
+            if (auto number = whole_number(json); number && (*number == 0 || *number == 1))
+                return *number == 1;
+            return std::nullopt;
+        case ColumnKind::TEXT:
+            if (json.is_string())
+                return json.get<std::string>();
+            return std::nullopt;
+        case ColumnKind::DECIMAL:
+            if (auto number = whole_number(json))
+                return core::Decimal(*number);
+            if (!json.is_string())
+                return std::nullopt;
+            if (auto value = core::Decimal::parse(json.get_ref<const std::string&>()))
+                return *value;
+            return std::nullopt;
+        case ColumnKind::DATE:
+            if (!json.is_string())
+                return std::nullopt;
+            if (auto value = core::Date::parse_iso(json.get_ref<const std::string&>()))
+                return *value;
+            return std::nullopt;
+        case ColumnKind::TIMESTAMP:
+            if (!json.is_string())
+                return std::nullopt;
+            if (auto value = core::Timestamp::parse_iso8601(json.get_ref<const std::string&>()))
+                return *value;
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+nlohmann::ordered_json json_value(const CellValue& value) {
+    return std::visit(
+        [](const auto& v) -> nlohmann::ordered_json {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return nullptr;
+            else if constexpr (std::is_same_v<T, core::Decimal>)
+                return v.str();
+            else if constexpr (std::is_same_v<T, core::Date>)
+                return v.iso();
+            else if constexpr (std::is_same_v<T, core::Timestamp>)
+                return json_date_time(v);
+            else
+                return v;
+        },
+        value);
+}
+
+CellValue cell_value(const nlohmann::json& json, const records::ColumnSpec& column,
+                     std::string_view table_key) {
+    if (json.is_null())
+        return std::monostate{};
+    auto value = converted(json, column.kind);
+    if (!value)
+        refuse(json, column, table_key);
+    return std::move(*value);
+}
+
+std::string json_text(const nlohmann::ordered_json& document) {
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace pennrix::reports

@@ -1,0 +1,79 @@
+#include "reports/import/build_instance.h"
+
+#include "reports/archive/export_tables.h"
+#include "reports/archive/json_values.h"
+
+namespace pennrix::reports {
+
+namespace {
+
+bool is_photo(const ExportTable& table, const ExportField& field) {
+    return table.key == "students" && field.column.name == "photo";
+}
+
+records::CellValue fallback_value(const ExportField& field, const core::Timestamp& now) {
+    switch (field.fallback) {
+        case Fallback::TODAY:
+            return core::Date::today();
+        case Fallback::NOW:
+            return now;
+        case Fallback::VALUE:
+            break;
+    }
+    return field.default_value;
+}
+
+}  // namespace
+
+records::TableRow build_instance(const ExportTable& table, const nlohmann::json& row,
+                                 const core::Timestamp& now) {
+    if (!row.is_object())
+        throw ConversionError("ein Eintrag in " + std::string(table.key) + " ist kein Objekt");
+    records::TableRow record;
+    record.reserve(table.fields.size());
+    for (const auto& field : table.fields) {
+        const std::string key(field.column.name);
+        auto found = row.find(key);
+        bool restored_later = field.column.kind == records::ColumnKind::TIMESTAMP;
+        if (found == row.end() || restored_later || is_photo(table, field))
+            record.push_back(fallback_value(field, now));
+        else
+            record.push_back(cell_value(*found, field.column, table.key));
+    }
+    return record;
+}
+
+void restore_timestamps(const ExportTable& table, const nlohmann::json& rows,
+                        std::vector<records::TableRow>& records, const core::Timestamp& now) {
+    if (rows.empty())
+        return;
+    const nlohmann::json& first = rows.front();
+    for (std::size_t i = 0; i < table.fields.size(); ++i) {
+        const auto& column = table.fields[i].column;
+        if (column.kind != records::ColumnKind::TIMESTAMP || !first.contains(column.name))
+            continue;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            auto found = rows[r].find(std::string(column.name));
+            records[r][i] = found == rows[r].end() ? records::CellValue(now)
+                                                   : cell_value(*found, column, table.key);
+        }
+    }
+}
+
+std::vector<records::TableRow> build_table_rows(const ExportTable& table,
+                                                const nlohmann::json& rows) {
+    if (rows.is_null())
+        return {};
+    if (!rows.is_array())
+        throw ConversionError(std::string(table.key) + " ist keine Liste");
+    const core::Timestamp now = core::Timestamp::now();
+    std::vector<records::TableRow> records;
+    records.reserve(rows.size());
+    for (const auto& row : rows) {
+        records.push_back(build_instance(table, row, now));
+    }
+    restore_timestamps(table, rows, records, now);
+    return records;
+}
+
+}  // namespace pennrix::reports

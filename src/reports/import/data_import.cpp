@@ -1,0 +1,126 @@
+#include "reports/import/data_import.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "db/connection.h"
+#include "records/history_repository.h"
+#include "records/table_rows.h"
+#include "reports/archive/export_tables.h"
+#include "reports/archive/zip_archive.h"
+#include "reports/import/apply_profile.h"
+#include "reports/import/build_instance.h"
+#include "reports/import/read_export.h"
+#include "reports/import/student_photos.h"
+
+namespace pennrix::reports {
+
+namespace {
+
+const nlohmann::json& rows_of(const nlohmann::json& data, std::string_view key) {
+    static const nlohmann::json none;
+    auto found = data.find(std::string(key));
+    return found == data.end() ? none : *found;
+}
+
+void write_import_entry(SQLite::Database& db, const ImportCounts& counts) {
+    records::ChangeLog entry;
+    entry.object_type = "import";
+    entry.object_id = 0;
+    entry.object_label = "Datenübernahme";
+    entry.field_label = "Importiert";
+    entry.new_value = counts_text(counts);
+    records::ChangeLogRepository(db).insert(entry);
+}
+
+// Step 4 of the import: everything inside one transaction.
+ImportCounts take_over(SQLite::Database& db, const ZipReader& archive,
+                       const ExportDocument& document, const std::filesystem::path& media_root,
+                       std::vector<std::filesystem::path>& written) {
+    db::Transaction transaction(db);
+    apply_profile(db, document.data);
+
+    ImportCounts counts;
+    for (const ExportTable* table : import_order()) {
+        const nlohmann::json& rows = rows_of(document.data, table->key);
+        std::vector<records::TableRow> records = build_table_rows(*table, rows);
+        records::insert_table_rows(db, table->spec(), records);
+        if (!table->count_label.empty())
+            counts.push_back(
+                {std::string(table->count_label), static_cast<std::int64_t>(records.size())});
+    }
+    counts.push_back(
+        {"Fotos", import_student_photos(db, archive, rows_of(document.data, "students"), media_root,
+                                        written)});
+
+    if (auto broken = records::first_broken_reference(db))
+        throw std::runtime_error("Verweis ins Leere: " + *broken);
+    write_import_entry(db, counts);
+    transaction.commit();
+    return counts;
+}
+
+ImportCounts import_archive(SQLite::Database& db, const std::filesystem::path& media_root,
+                            const ZipReader& archive) {
+    ExportDocument document = read_export(archive);
+    std::vector<std::filesystem::path> written;
+    try {
+        return take_over(db, archive, document, media_root, written);
+    } catch (const std::exception& failure) {
+        for (const auto& path : written) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+        throw ImportFailed(std::string("Import fehlgeschlagen, es wurde nichts übernommen (") +
+                           failure.what() + ").");
+    }
+}
+
+void require_empty(SQLite::Database& db) {
+    if (!app_is_empty(db))
+        throw ImportFailed(
+            "Die App enthält bereits Schuljahre oder Klassen. Der Import ist nur in eine leere "
+            "App möglich, damit sich nichts vermischt.");
+}
+
+}  // namespace
+
+bool app_is_empty(SQLite::Database& db) {
+    SQLite::Statement query(db,
+                            "SELECT NOT EXISTS (SELECT 1 FROM grades_schoolyear) "
+                            "AND NOT EXISTS (SELECT 1 FROM grades_schoolclass)");
+    query.executeStep();
+    return query.getColumn(0).getInt() != 0;
+}
+
+ImportCounts import_export_zip(SQLite::Database& db, const std::filesystem::path& media_root,
+                               std::string_view archive_bytes) {
+    require_empty(db);
+    try {
+        ZipReader archive(archive_bytes);
+        return import_archive(db, media_root, archive);
+    } catch (const ZipError& error) {
+        throw ImportFailed(error.what());
+    }
+}
+
+ImportCounts import_export_zip(SQLite::Database& db, const std::filesystem::path& media_root,
+                               const std::filesystem::path& archive_file) {
+    require_empty(db);
+    try {
+        ZipReader archive(archive_file);
+        return import_archive(db, media_root, archive);
+    } catch (const ZipError& error) {
+        throw ImportFailed(error.what());
+    }
+}
+
+std::string counts_text(const ImportCounts& counts) {
+    std::string text;
+    for (const auto& count : counts) {
+        text += (text.empty() ? "" : ", ") + std::to_string(count.number) + " " + count.label;
+    }
+    return text;
+}
+
+}  // namespace pennrix::reports

@@ -1,0 +1,26 @@
+// Finding the format and the data document of an export archive.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace pennrix::reports {
+
+class ZipReader;
+
+// The two archive formats the import accepts.
+inline constexpr std::string_view PENNRIX_FORMAT = "pennrix-export-v1";
+inline constexpr std::string_view ORGANIZATION_FORMAT = "kardolin-organization-export-v1";
+
+struct ExportDocument {
+    std::string format;
+    nlohmann::json data;  // the data document, a JSON object
+};
+
+// Reads "manifest.json" and the data document its format names. Throws ImportFailed with the
+// teacher's message when the manifest is missing or damaged, the format unknown, or the data
+// document missing, damaged or not an object.
+ExportDocument read_export(const ZipReader& archive);
+
+}  // namespace pennrix::reports

@@ -1,0 +1,68 @@
+// Weighted category averages and the standing ("Stand") of students in one subject.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/decimal.h"
+#include "records/choices.h"
+#include "records/grading.h"
+#include "records/school_structure.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace pennrix::services {
+
+// Nothing for nothing, else the value rounded to hundredths, half away from zero (2.125 -> 2.13).
+std::optional<core::Decimal> quantize_grade(const std::optional<core::Decimal>& value);
+
+// One category's average in a breakdown or in `category_averages`: rounded to hundredths, or
+// nothing when the category has no counting result.
+struct CategoryAverage {
+    records::GradeCategory category;
+    std::optional<core::Decimal> average;
+};
+
+// The pair (standing, breakdown): the standing with two places or nothing, and one entry per
+// category considered, in the order considered.
+struct Standing {
+    std::optional<core::Decimal> standing;
+    std::vector<CategoryAverage> breakdown;
+};
+
+// One student's row of the batch form.
+struct StudentStandingRow {
+    Standing midyear;     // over the assessments of term 1
+    Standing secondterm;  // over the assessments of term 2
+    Standing overall;     // over all assessments of the subject
+    // One per given category in the given order, over the terms the filter selects.
+    std::vector<CategoryAverage> category_averages;
+};
+
+// The unrounded weighted average of the student's counting results in the category's
+// assessments (of `term` only, when given); nothing without a counting result. One query.
+std::optional<core::Decimal> student_category_average(SQLite::Database& db,
+                                                      const records::Student& student,
+                                                      const records::GradeCategory& category,
+                                                      std::optional<records::Term> term);
+
+// The standing over the subject's active categories in name order (one query per category);
+// (nothing, empty breakdown) without a subject.
+Standing student_current_standing(SQLite::Database& db, const records::Student& student,
+                                  const records::ClassGroup* class_group,
+                                  std::optional<records::Term> term);
+
+// The rows of a whole class in one subject from one query: every given student has a row, the
+// given categories (active or not) count in the given order; `term_filter` selects the terms of
+// `category_averages`.
+std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
+    SQLite::Database& db, std::span<const records::Student> students,
+    const records::ClassGroup& class_group, std::span<const records::GradeCategory> categories,
+    std::optional<records::Term> term_filter);
+
+}  // namespace pennrix::services
