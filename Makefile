@@ -36,6 +36,11 @@ fuzz:
 	@bash scripts/setup fuzz
 	@bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Concurrent saves and page reads against the real program (LOADTEST_SECONDS, default 60).
+loadtest: configure
+	@cmake --build $(BUILD) --target pennrix pennrix-loadtest -j $(JOBS)
+	@LOADTEST_SECONDS=$${LOADTEST_SECONDS:-60} ./$(BUILD)/tests/load/pennrix-loadtest ./$(BUILD)/pennrix
+
 lint: configure
 	@bash scripts/lint $(BUILD)
 
