@@ -6,7 +6,7 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup configure build run test test-sanitize fuzz loadtest lint format bench clean
+.PHONY: setup configure build run test test-sanitize fuzz loadtest lint format bench bundle clean
 
 setup:
 	@bash scripts/setup
@@ -46,6 +46,10 @@ lint: configure
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The installable "Pennrix.app" and its signed-update package, in build/bundle/.
+bundle: configure
+	@cmake --build $(BUILD) --target bundle
 
 bench: build
 	@bash scripts/bench $(BUILD)

@@ -14,6 +14,8 @@ include(GoogleTest)
 
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+# Info.plist of an update bundle.
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 # Image check of uploaded photos; the decoder lives in libstb, never define its implementation.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 

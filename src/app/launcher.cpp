@@ -15,6 +15,8 @@
 #include "config/environment.h"
 #include "config/settings.h"
 #include "db/startup_check.h"
+#include "maintenance/http_client.h"
+#include "maintenance/notifications/ntfy_handler.h"
 #include "pages/shell.h"
 #include "web/files/static_files.h"
 #include "web/http/server.h"
@@ -109,13 +111,9 @@ void serve(web::HttpServer& server, const config::Settings& settings, int port,
 
 int run_local() {
     // Step 1: local mode unless the environment says otherwise, then the configuration.
-    const auto settings = load_configuration();
+    const auto settings = load_local_configuration();
     if (!settings)
         return 1;
-    if (!settings->local_mode) {
-        std::cerr << NON_LOCAL_NOT_BUILT << std::endl;
-        return 1;
-    }
     const auto port = read_port();
     if (!port)
         return 1;
@@ -126,7 +124,7 @@ int run_local() {
 
     // The port is the instance lock: it is taken before the database steps, so of two starts at
     // the same moment only one ever migrates.
-    web::HttpServer server(pages::build_application(*settings));
+    web::HttpServer server(pages::build_application(*settings), pages::server_limits(*settings));
     try {
         server.bind(*port);
     } catch (const std::exception&) {
@@ -137,6 +135,8 @@ int run_local() {
         return 1;
     collect_static_files(*settings);
     remove_first_password_file(*settings);
+    maintenance::init_http_client();
+    maintenance::attach_error_notifications(*settings);
     start_background_tasks(*settings);
 
     std::cout << "Pennrix läuft auf " << address << "\n"

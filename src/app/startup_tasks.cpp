@@ -4,15 +4,17 @@
 #include <thread>
 #include <vector>
 
+#include "maintenance/updates/update_check.h"
+
 namespace pennrix::app {
 
 namespace {
 
 using StartupTask = std::function<void(const config::Settings&)>;
 
-// The tasks that run once per start. The update check joins this list when it is built.
+// The tasks that run once per start.
 std::vector<StartupTask> startup_tasks() {
-    return {};
+    return {maintenance::check_on_startup};
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ struct Settings {
     // The static URL of a file below the static folder: "/static/" + path.
     std::string static_file_url(std::string_view path) const;
     std::filesystem::path backups_dir_path() const { return data_dir / "backups"; }
+    // Large uploads while a request reads them: beside the media folder, so that storing one
+    // there is a rename on the same file system.
+    std::filesystem::path upload_spool_dir_path() const { return data_dir / "uploads"; }
 };
 
 // Reads every variable in the fixed order; throws ConfigRefused with the exact German message.

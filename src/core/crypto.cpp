@@ -146,6 +146,53 @@ std::string hmac_sha256(std::string_view key, std::string_view message) {
     return std::string(reinterpret_cast<const char*>(mac.data()), length);
 }
 
+struct Sha256::State {
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+};
+
+Sha256::Sha256() : m_state(std::make_unique<State>()) {
+    if (!m_state->context || EVP_DigestInit_ex(m_state->context.get(), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("Prüfsumme konnte nicht berechnet werden");
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes) {
+    if (EVP_DigestUpdate(m_state->context.get(), bytes.data(), bytes.size()) != 1)
+        throw std::runtime_error("Prüfsumme konnte nicht berechnet werden");
+}
+
+std::string Sha256::hex() {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(m_state->context.get(), digest.data(), &length) != 1)
+        throw std::runtime_error("Prüfsumme konnte nicht berechnet werden");
+    return to_hex(digest.data(), length);
+}
+
+bool ed25519_verify(std::string_view public_key, std::string_view message,
+                    std::string_view signature) {
+    constexpr std::size_t KEY_LENGTH = 32;
+    constexpr std::size_t SIGNATURE_LENGTH = 64;
+    if (public_key.size() != KEY_LENGTH || signature.size() != SIGNATURE_LENGTH)
+        return false;
+    std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                    reinterpret_cast<const unsigned char*>(public_key.data()),
+                                    public_key.size()),
+        EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!key || !context)
+        return false;
+    // Ed25519 hashes internally: no digest here, and only the one-shot verify works.
+    if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return false;
+    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                            signature.size(),
+                            reinterpret_cast<const unsigned char*>(message.data()),
+                            message.size()) == 1;
+}
+
 bool constant_time_equals(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;

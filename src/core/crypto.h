@@ -1,6 +1,7 @@
 // Cryptographic helpers on OpenSSL: random bytes, Base64url, digests, HMAC.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,26 @@ std::optional<std::string> base64url_decode(std::string_view text);
 std::string md5_hex(std::string_view bytes);                              // lower-case hexadecimal
 std::string sha256_hex(std::string_view bytes);                           // lower-case hexadecimal
 std::string hmac_sha256(std::string_view key, std::string_view message);  // raw 32 bytes
+
+// SHA-256 over data that arrives in pieces.
+class Sha256 {
+  public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void update(std::string_view bytes);
+    std::string hex();  // lower-case hexadecimal; call once, at the end
+
+  private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// True when `signature` (64 raw bytes) is the Ed25519 signature of `message` under the 32-byte
+// raw public key; false for keys or signatures of the wrong length.
+bool ed25519_verify(std::string_view public_key, std::string_view message,
+                    std::string_view signature);
 
 // Compares in time that does not depend on where the texts differ.
 bool constant_time_equals(std::string_view a, std::string_view b);

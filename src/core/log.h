@@ -2,7 +2,9 @@
 // sink. It lives in core so that every layer can warn; the request pipeline logs through it.
 #pragma once
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,10 +12,21 @@ namespace pennrix::core {
 
 enum class LogLevel { Info, Warning, Error };
 
+// The failure a record carries: the name of its kind ("std::runtime_error") and its text.
+struct LogFailure {
+    std::string kind;
+    std::string text;
+};
+
 struct LogRecord {
     LogLevel level = LogLevel::Info;
     std::string message;
+    std::optional<LogFailure> failure;
 };
+
+LogFailure describe_failure(const std::exception& failure);
+// "Internal Server Error", "Service Unavailable", ... for the server error statuses.
+std::string_view reason_phrase(int status);
 
 std::string_view level_name(LogLevel level);
 
@@ -23,7 +36,10 @@ class Logger {
     using Sink = std::function<void(const LogRecord&)>;
 
     // Control characters in the message are escaped (see escape_control_characters in text.h).
-    void log(LogLevel level, std::string message);
+    void log(LogLevel level, std::string message, std::optional<LogFailure> failure = {});
+    // A response of status 500 or above: "<reason phrase>: <path>" at error level, carrying the
+    // failure that caused it when there is one.
+    void server_error(int status, std::string_view path, const std::exception* failure = nullptr);
     void warning(std::string message) { log(LogLevel::Warning, std::move(message)); }
     void error(std::string message) { log(LogLevel::Error, std::move(message)); }
 

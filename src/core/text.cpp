@@ -48,6 +48,16 @@ bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+std::string first_characters(std::string_view text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) != 0x80 && seen++ == count)
+            return std::string(text.substr(0, i));
+    }
+    return std::string(text);
+}
+
 std::string unicode_lower(std::string_view text) {
     std::string lower;
     lower.reserve(text.size());

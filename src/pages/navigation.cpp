@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/version.h"
-#include "maintenance/update_status.h"
+#include "maintenance/updates/update_status.h"
 #include "web/context.h"
 
 namespace pennrix::pages {

@@ -28,7 +28,8 @@ class ClassGroupRepository {
     // does not exist).
     void save(ClassGroup& group);
     void insert(ClassGroup& group);
-    // Saves every subject of the class once more, so that they follow its new name or year.
+    // Saves every subject of the class once more, so that they follow its new name or year;
+    // SchoolClassRepository::save does this itself.
     void follow_class(std::int64_t school_class_id);
     // Deletes its categories, assessments, grades, final grades and subject notes; its
     // observations stay without subject.

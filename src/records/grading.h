@@ -34,6 +34,7 @@ struct GradeScaleTemplate {
     core::Timestamp updated_at;
 
     static const RecordInfo& info();
+    bool operator==(const GradeScaleTemplate&) const = default;
 };
 
 struct GradeCategory {
@@ -46,6 +47,7 @@ struct GradeCategory {
     bool is_active = true;
 
     static const RecordInfo& info();
+    bool operator==(const GradeCategory&) const = default;
 };
 
 // One graded piece of work ("Leistung"). Its thresholds are its own copies.
@@ -66,6 +68,7 @@ struct Assessment {
     std::string notes;
 
     static const RecordInfo& info();
+    bool operator==(const Assessment&) const = default;
 };
 
 // One student's result in one assessment. The stored fields are kept as stored (the participation
@@ -83,6 +86,7 @@ struct Grade {
     core::Timestamp updated_at;
 
     static const RecordInfo& info();
+    bool operator==(const Grade&) const = default;
 };
 
 std::string text_form(const GradeScaleTemplate& scale);  // name

@@ -28,6 +28,7 @@ struct GradeAuditLog {
     std::string new_comment;
 
     static const RecordInfo& info();
+    bool operator==(const GradeAuditLog&) const = default;
 };
 
 // One changed field (or one deletion) of any other record, its values as display text. It names
@@ -44,6 +45,7 @@ struct ChangeLog {
     std::string new_value;
 
     static const RecordInfo& info();
+    bool operator==(const ChangeLog&) const = default;
 };
 
 // An audit entry with what the history shows of its result: the student, the assessment and the

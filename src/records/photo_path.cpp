@@ -118,18 +118,23 @@ std::string fitted_path(const std::string& prefix, const NameParts& parts,
 
 }  // namespace
 
-std::string student_photo_path(const Student& student, std::string_view uploaded_file_name,
-                               const std::filesystem::path& media_root) {
+std::string student_photo_candidate(const Student& student, std::string_view uploaded_file_name,
+                                    int attempt) {
     std::string folder = student.school_class_id ? std::to_string(*student.school_class_id)
                                                  : std::string("unassigned");
     std::string owner = student.id != 0 ? std::to_string(student.id) : std::string("new");
     std::string prefix = "students/" + folder + "/" + owner + "-";
     NameParts parts = split_extension(cleaned_name(uploaded_file_name));
+    std::string suffix = attempt == 0 ? "" : "_" + core::random_alphanumeric(SUFFIX_LENGTH);
+    return fitted_path(prefix, parts, suffix);
+}
 
-    std::string path = fitted_path(prefix, parts, "");
-    while (std::filesystem::exists(media_root / path)) {
-        path = fitted_path(prefix, parts, "_" + core::random_alphanumeric(SUFFIX_LENGTH));
-    }
+std::string student_photo_path(const Student& student, std::string_view uploaded_file_name,
+                               const std::filesystem::path& media_root) {
+    int attempt = 0;
+    std::string path = student_photo_candidate(student, uploaded_file_name, attempt);
+    while (std::filesystem::exists(media_root / path))
+        path = student_photo_candidate(student, uploaded_file_name, ++attempt);
     return path;
 }
 

@@ -22,4 +22,10 @@ inline constexpr std::size_t PHOTO_PATH_LENGTH = 100;
 std::string student_photo_path(const Student& student, std::string_view uploaded_file_name,
                                const std::filesystem::path& media_root);
 
+// One candidate of the rule above without looking at the folder: the plain name for attempt 0,
+// a name with a fresh random suffix for every later attempt. For storing with an exclusive
+// create, which alone is safe when two uploads pick a name at the same moment.
+std::string student_photo_candidate(const Student& student, std::string_view uploaded_file_name,
+                                    int attempt);
+
 }  // namespace pennrix::records

@@ -1,9 +1,11 @@
 #include "records/school_class_repository.h"
 
+#include "records/class_group_repository.h"
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
 #include "records/detail/stored_values.h"
+#include "records/detail/write_scope.h"
 
 namespace pennrix::records {
 
@@ -50,6 +52,7 @@ std::vector<SchoolClass> SchoolClassRepository::list_by_year(std::int64_t school
 void SchoolClassRepository::save(SchoolClass& school_class) {
     if (school_class.id == 0)
         return insert(school_class);
+    detail::WriteScope scope(m_db);
     detail::require_changed(
         detail::execute(m_db,
                         "UPDATE grades_schoolclass SET school_year_id = ?, name = ?, notes = ? "
@@ -57,6 +60,8 @@ void SchoolClassRepository::save(SchoolClass& school_class) {
                         school_class.school_year_id, school_class.name, school_class.notes,
                         school_class.id),
         SchoolClass::info().label, school_class.id);
+    ClassGroupRepository(m_db).follow_class(school_class.id);
+    scope.commit();
 }
 
 void SchoolClassRepository::insert(SchoolClass& school_class) {

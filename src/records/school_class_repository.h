@@ -22,6 +22,9 @@ class SchoolClassRepository {
     std::vector<SchoolClass> list();  // newest year first, then name
     std::vector<SchoolClass> list_by_year(std::int64_t school_year_id);  // school_classes
 
+    // Save rule: a renamed or moved class takes its subjects along (their copies of its year and
+    // name) in the same transaction; when a subject cannot follow (another subject of that name
+    // exists in the target year), nothing is saved.
     void save(SchoolClass& school_class);
     void insert(SchoolClass& school_class);
     // Deletes its subjects and students with everything that hangs on them.

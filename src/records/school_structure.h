@@ -12,7 +12,8 @@
 
 namespace pennrix::records {
 
-// Every record's `id` is 0 until it is saved; the database assigns ids from 1 upwards.
+// Every record's `id` is 0 until it is saved; the database assigns ids from 1 upwards. Records
+// compare field by field, decimals as numbers.
 
 // The one profile row (id 1): who owns this grade book.
 struct SchoolProfile {
@@ -25,6 +26,7 @@ struct SchoolProfile {
     // "First Last" trimmed; else the school name; else "Pennrix".
     std::string display_name() const;
     static const RecordInfo& info();
+    bool operator==(const SchoolProfile&) const = default;
 };
 
 struct SchoolYear {
@@ -35,6 +37,7 @@ struct SchoolYear {
     bool is_active = false;
 
     static const RecordInfo& info();
+    bool operator==(const SchoolYear&) const = default;
 };
 
 struct SchoolClass {
@@ -44,6 +47,7 @@ struct SchoolClass {
     std::string notes;
 
     static const RecordInfo& info();
+    bool operator==(const SchoolClass&) const = default;
 };
 
 // One subject taught in one class ("Fach"). Year and name follow the class on every save.
@@ -57,6 +61,7 @@ struct ClassGroup {
     std::string notes;
 
     static const RecordInfo& info();
+    bool operator==(const ClassGroup&) const = default;
 };
 
 struct Student {
@@ -71,6 +76,7 @@ struct Student {
     bool is_active = true;
 
     static const RecordInfo& info();
+    bool operator==(const Student&) const = default;
 };
 
 // The report grades of one student in one subject; each 1 to 5 when set (forms check the range).
@@ -82,6 +88,7 @@ struct FinalGrade {
     std::optional<std::int64_t> final_grade;
 
     static const RecordInfo& info();
+    bool operator==(const FinalGrade&) const = default;
 };
 
 struct StudentObservation {
@@ -93,6 +100,7 @@ struct StudentObservation {
     core::Timestamp created_at;
 
     static const RecordInfo& info();
+    bool operator==(const StudentObservation&) const = default;
 };
 
 struct StudentSubjectNote {
@@ -103,6 +111,7 @@ struct StudentSubjectNote {
     core::Timestamp updated_at;
 
     static const RecordInfo& info();
+    bool operator==(const StudentSubjectNote&) const = default;
 };
 
 // Text forms: how a record is named in pages, messages and the change history.

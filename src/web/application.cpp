@@ -9,10 +9,10 @@ namespace pennrix::web {
 namespace {
 
 void log_outcome(const Request& request, int status) {
-    if (status < 400)
-        return;
-    auto level = status >= 500 ? LogLevel::Error : LogLevel::Warning;
-    logger().log(level, fmt::format("{} {} {}", status, request.method, request.path));
+    if (status >= 500)
+        logger().server_error(status, request.path);
+    else if (status >= 400)
+        logger().warning(fmt::format("{} {} {}", status, request.method, request.path));
 }
 
 }  // namespace
@@ -43,14 +43,12 @@ Response Application::handle(Request& request) const {
         response = m_pipeline.run(context);
     } catch (const std::exception& failure) {
         // A stage failed outside any handler (the session store, for instance).
-        logger().error(fmt::format("Interner Fehler bei {} {}: {}", request.method, request.path,
-                                   failure.what()));
+        logger().server_error(500, request.path, &failure);
         context.failure_logged = true;
         response = failure_response(failure, request, m_settings.debug);
         apply_security_headers(response, request, m_settings);
     } catch (...) {
-        logger().error(fmt::format("Interner Fehler bei {} {}: unbekannte Ausnahme", request.method,
-                                   request.path));
+        logger().server_error(500, request.path);
         context.failure_logged = true;
         response = Response::error(500);
         apply_security_headers(response, request, m_settings);

@@ -123,6 +123,10 @@ bool Form::is_valid() {
         m_validated = true;
         for (const auto& field : m_fields) {
             std::string sent_name = html_name(field.name());
+            if (field.takes_several()) {
+                clean_several(field, sent_name);
+                continue;
+            }
             const UploadedFile* upload = nullptr;
             for (const auto* candidate : m_uploads) {
                 if (candidate->field_name == sent_name)
@@ -135,6 +139,37 @@ bool Form::is_valid() {
         }
     }
     return !has_errors();
+}
+
+void Form::clean_several(const Field& field, const std::string& sent_name) {
+    std::vector<const UploadedFile*> cleaned;
+    std::vector<std::string> messages;
+    for (const auto* candidate : m_uploads) {
+        if (candidate->field_name != sent_name)
+            continue;
+        // Every file is checked alone, and its messages name it.
+        Field single = field;
+        single.optional();
+        auto result = clean_field(single, std::nullopt, candidate);
+        for (auto& message : result.errors)
+            messages.push_back("„" + candidate->file_name + "“: " + message);
+        if (std::holds_alternative<const UploadedFile*>(result.value))
+            cleaned.push_back(candidate);
+    }
+    if (cleaned.empty() && messages.empty())
+        messages = clean_field(field, std::nullopt, nullptr).errors;  // required, nothing chosen
+    m_values[field.name()] = cleaned.empty() ? FieldValue{} : FieldValue{cleaned.front()};
+    m_several[field.name()] = std::move(cleaned);
+    for (auto& message : messages)
+        add_error(field.name(), std::move(message));
+}
+
+std::vector<const UploadedFile*> Form::uploads(std::string_view name) const {
+    auto it = m_several.find(name);
+    if (it != m_several.end())
+        return it->second;
+    const UploadedFile* single = upload(name);
+    return single ? std::vector<const UploadedFile*>{single} : std::vector<const UploadedFile*>{};
 }
 
 const FieldValue& Form::value(std::string_view name) const {

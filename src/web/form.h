@@ -58,6 +58,12 @@ class Field {
     // ticked box, the choice's value).
     Field& initial(std::string text);
     Field& help(std::string text);
+    // Widget details: rows of a text area, a placeholder, the file types a file chooser offers.
+    Field& rows(int count);
+    Field& placeholder(std::string text);
+    Field& accept(std::string types);
+    // A file field that takes several files at once (Form::uploads gives them all).
+    Field& multiple();
 
     FieldKind kind() const { return m_kind; }
     const std::string& name() const { return m_name; }
@@ -72,6 +78,10 @@ class Field {
     const std::vector<Choice>& choice_list() const { return m_choices; }
     const std::string& initial_text() const { return m_initial; }
     const std::string& help_text() const { return m_help; }
+    int row_count() const { return m_rows; }
+    const std::string& placeholder_text() const { return m_placeholder; }
+    const std::string& accepted_types() const { return m_accept; }
+    bool takes_several() const { return m_multiple; }
 
   private:
     FieldKind m_kind;
@@ -87,6 +97,10 @@ class Field {
     std::vector<Choice> m_choices;
     std::string m_initial;
     std::string m_help;
+    int m_rows = 4;
+    std::string m_placeholder;
+    std::string m_accept;
+    bool m_multiple = false;
 };
 
 // The result of cleaning one submitted value.
@@ -135,6 +149,8 @@ class Form {
     std::optional<core::Date> date(std::string_view name) const;
     bool boolean(std::string_view name) const;
     const UploadedFile* upload(std::string_view name) const;
+    // Every file chosen in a field that takes several, in upload order (after is_valid).
+    std::vector<const UploadedFile*> uploads(std::string_view name) const;
 
     // An error beside a field, or, with an empty name, above the form (uniqueness rules).
     void add_error(std::string_view name, std::string message);
@@ -158,6 +174,7 @@ class Form {
 
   private:
     Field& add(FieldKind kind, std::string name, std::string label);
+    void clean_several(const Field& field, const std::string& sent_name);
 
     std::string m_prefix;
     std::deque<Field> m_fields;  // a deque keeps returned references valid
@@ -165,6 +182,7 @@ class Form {
     bool m_validated = false;
     FormData m_data;
     std::vector<const UploadedFile*> m_uploads;
+    std::map<std::string, std::vector<const UploadedFile*>, std::less<>> m_several;
     std::map<std::string, FieldValue, std::less<>> m_values;
     std::map<std::string, std::vector<std::string>, std::less<>> m_errors;
     std::vector<std::string> m_form_errors;

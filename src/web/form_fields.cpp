@@ -191,6 +191,12 @@ void clean_choice(const Field& field, const std::string& text, CleanResult& resu
         fmt::format("Bitte eine gültige Auswahl treffen. „{}“ steht nicht zur Auswahl.", text));
 }
 
+// A spooled upload is checked from its file, so a large one is never read into memory whole.
+bool is_accepted_upload_image(const UploadedFile& upload) {
+    return upload.spooled_path ? is_accepted_image_file(*upload.spooled_path)
+                               : is_accepted_image(upload.content);
+}
+
 void clean_upload(const Field& field, const UploadedFile* upload, CleanResult& result) {
     // Browsers send an empty part without a file name when nothing was chosen.
     bool chosen = upload != nullptr && (upload->size > 0 || !upload->file_name.empty());
@@ -203,7 +209,7 @@ void clean_upload(const Field& field, const UploadedFile* upload, CleanResult& r
         result.errors.emplace_back(EMPTY_FILE);
         return;
     }
-    if (field.kind() == FieldKind::Image && !is_accepted_image(upload->read_all())) {
+    if (field.kind() == FieldKind::Image && !is_accepted_upload_image(*upload)) {
         result.errors.emplace_back(NOT_AN_IMAGE);
         return;
     }
@@ -273,6 +279,26 @@ Field& Field::initial(std::string text) {
 
 Field& Field::help(std::string text) {
     m_help = std::move(text);
+    return *this;
+}
+
+Field& Field::rows(int count) {
+    m_rows = count;
+    return *this;
+}
+
+Field& Field::placeholder(std::string text) {
+    m_placeholder = std::move(text);
+    return *this;
+}
+
+Field& Field::accept(std::string types) {
+    m_accept = std::move(types);
+    return *this;
+}
+
+Field& Field::multiple() {
+    m_multiple = true;
     return *this;
 }
 

@@ -47,10 +47,15 @@ std::string widget(const Field& field, const std::string& id, const std::string&
     std::string attributes = field.required() ? " required" : "";
     if (field.length_limit())
         attributes += fmt::format(" maxlength=\"{}\"", *field.length_limit());
+    if (!field.placeholder_text().empty())
+        attributes += " placeholder=\"" + html_escape(field.placeholder_text()) + "\"";
+    if (field.takes_several())
+        attributes += " multiple";
     switch (field.kind()) {
         case FieldKind::LongText:
-            return fmt::format("<textarea name=\"{}\" id=\"{}\" rows=\"4\"{}>{}</textarea>",
-                               html_escape(name), html_escape(id), attributes, html_escape(value));
+            return fmt::format("<textarea name=\"{}\" id=\"{}\" rows=\"{}\"{}>{}</textarea>",
+                               html_escape(name), html_escape(id), field.row_count(), attributes,
+                               html_escape(value));
         case FieldKind::Decimal:
             // Text, not "number": a number input throws away "2,5" with a decimal comma.
             return input("text", id, name, value, attributes + " inputmode=\"decimal\"");
@@ -68,9 +73,14 @@ std::string widget(const Field& field, const std::string& id, const std::string&
                          std::string(ticked ? " checked" : "") + attributes);
         }
         case FieldKind::File:
+        case FieldKind::Image: {
+            std::string types = field.accepted_types();
+            if (types.empty() && field.kind() == FieldKind::Image)
+                types = "image/jpeg,image/png";
+            if (!types.empty())
+                attributes += " accept=\"" + html_escape(types) + "\"";
             return input("file", id, name, "", attributes);
-        case FieldKind::Image:
-            return input("file", id, name, "", attributes + " accept=\"image/jpeg,image/png\"");
+        }
         case FieldKind::Text:
             break;
     }

@@ -5,10 +5,13 @@
 
 namespace pennrix::web {
 
+using core::describe_failure;
 using core::level_name;
+using core::LogFailure;
 using core::Logger;
 using core::logger;
 using core::LogLevel;
 using core::LogRecord;
+using core::reason_phrase;
 
 }  // namespace pennrix::web

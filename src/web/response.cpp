@@ -1,8 +1,25 @@
 #include "web/response.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
 #include <fmt/format.h>
 
 namespace pennrix::web {
+
+std::shared_ptr<const OpenedFile> OpenedFile::open(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), path.string());
+    return std::make_shared<const OpenedFile>(fd);
+}
+
+OpenedFile::~OpenedFile() {
+    ::close(m_fd);
+}
 
 std::string Cookie::header_value() const {
     std::string text = fmt::format("{}={}; Path={}", name, value, path);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,22 @@ struct Cookie {
     std::string header_value() const;
 };
 
+// A file opened for reading, closed when the last owner lets go. A response can send it after its
+// path is gone (a download whose temporary folder was removed at once).
+class OpenedFile {
+  public:
+    // Throws std::system_error when the file cannot be opened.
+    static std::shared_ptr<const OpenedFile> open(const std::filesystem::path& path);
+    explicit OpenedFile(int fd) : m_fd(fd) {}
+    ~OpenedFile();
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    int fd() const { return m_fd; }
+
+  private:
+    int m_fd;
+};
+
 struct Response {
     int status = 200;
     Headers headers;
@@ -29,6 +46,8 @@ struct Response {
     // When set, the body is this file's content (large or pre-compressed files), sent as is:
     // the server never compresses it again.
     std::optional<std::filesystem::path> body_file;
+    // When set, the body is this already opened file, sent as is like `body_file`.
+    std::shared_ptr<const OpenedFile> body_opened_file;
     // False for bodies that must go out exactly as given (downloads, pre-gzipped files).
     bool compressible = true;
 

@@ -26,8 +26,7 @@ Response HandlerStage::handle(RequestContext& context, const Next&) {
     } catch (const core::NotFound&) {
         return Response::error(404);
     } catch (const std::exception& failure) {
-        logger().error(fmt::format("Interner Fehler bei {} {}: {}", context.request().method,
-                                   context.request().path, failure.what()));
+        logger().server_error(500, context.request().path, &failure);
         context.failure_logged = true;
         return failure_response(failure, context.request(), context.settings().debug);
     }

@@ -20,9 +20,8 @@ const std::string BLOCKED_MESSAGE =
     "Das geht nur in der Mac-App – die Demo zeigt Beispieldaten und wird jede Nacht "
     "zurückgesetzt.";
 
-// Stand-ins for the pages the guard meets: the backup page with a download below it, the student
-// import (uploads) and the student edit form (ordinary posts). The update routes are left out:
-// the guard must block their paths also while the table lacks them.
+// Stand-ins for the pages the guard meets besides the real maintenance pages: an upload page
+// (uploads) and a plain form page (ordinary posts).
 struct GuardedPages {
     std::atomic<int> runs{0};
 
@@ -31,13 +30,12 @@ struct GuardedPages {
             ++runs;
             return context.render("grades/dashboard.html", {{"title", "Seite"}});
         };
-        router.add("backup_page", "/backup/", MethodRule::Any, counted);
-        router.add("backup_download", "/backup/herunterladen/", MethodRule::Any, counted);
-        router.add("student_import", "/klassen/<int:school_class_id>/schueler/import/",
-                   MethodRule::GetShowsPostActs, counted);
+        // An upload page of its own (the program's import pages need a class to exist).
+        router.add("upload_page", "/hochladen/<int:school_class_id>/", MethodRule::GetShowsPostActs,
+                   counted);
         // A form page of its own: GET hands out the form token, POST saves and redirects.
-        router.add("student_update", "/schueler/<int:student_id>/bearbeiten/",
-                   MethodRule::GetShowsPostActs, [this](RequestContext& context) {
+        router.add("plain_form", "/formular/<int:record_id>/", MethodRule::GetShowsPostActs,
+                   [this](RequestContext& context) {
                        ++runs;
                        if (context.request().method == "POST")
                            return context.redirect("dashboard");
@@ -68,7 +66,7 @@ class DemoGuardTest : public ::testing::Test {
 
     // The form token of the edit page, and its cookie.
     std::pair<std::string, std::string> form_token(const ShellServer& server) {
-        auto reply = server.get("/schueler/4/bearbeiten/");
+        auto reply = server.get("/formular/4/");
         std::smatch match;
         std::regex pattern(R"re(name="csrf_token" value="([A-Za-z0-9]+)")re");
         EXPECT_TRUE(std::regex_search(reply.body, match, pattern));
@@ -109,7 +107,7 @@ TEST_F(DemoGuardTest, UploadsAreTurnedAwayAndOrdinaryPostsPass) {
         .file("file", "schueler.csv", "text/csv", "Vorname;Nachname\r\nMia;Muster\r\n");
     auto uploaded = http_request(server->port(),
                                  {"POST",
-                                  "/klassen/1/schueler/import/",
+                                  "/hochladen/1/",
                                   {{"Content-Type", upload.content_type()}, {"Cookie", cookies}},
                                   upload.body()});
     expect_turned_away(*server, uploaded);
@@ -119,16 +117,15 @@ TEST_F(DemoGuardTest, UploadsAreTurnedAwayAndOrdinaryPostsPass) {
     expect_turned_away(
         *server,
         http_request(server->port(), {"POST",
-                                      "/schueler/4/bearbeiten/",
+                                      "/formular/4/",
                                       {{"Content-Type", plain.content_type()}, {"Cookie", cookies}},
                                       plain.body()}));
     EXPECT_EQ(m_pages.runs, 0);
 
     // The import page itself and an ordinary post of the edit form reach their handlers.
-    EXPECT_EQ(server->get("/klassen/1/schueler/import/").status, 200);
-    auto saved =
-        server->post("/schueler/4/bearbeiten/", {{"csrf_token", token}, {"first_name", "Mia"}},
-                     {{"Cookie", cookies}});
+    EXPECT_EQ(server->get("/hochladen/1/").status, 200);
+    auto saved = server->post("/formular/4/", {{"csrf_token", token}, {"first_name", "Mia"}},
+                              {{"Cookie", cookies}});
     EXPECT_EQ(saved.status, 302);
     EXPECT_EQ(m_pages.runs, 2);
 }
@@ -144,7 +141,8 @@ TEST_F(DemoGuardTest, TheRedirectCarriesTheScriptNamePrefix) {
 TEST_F(DemoGuardTest, WithoutDemoModeEverythingPasses) {
     auto server = start(false);
     EXPECT_EQ(server->get("/backup/").status, 200);
-    EXPECT_EQ(server->get("/updates/pruefen/").status, 404);  // not in this table
+    EXPECT_EQ(server->get("/updates/pruefen/").status, 405);  // reaches its POST-only route
+    EXPECT_EQ(server->get("/hochladen/1/").status, 200);
     EXPECT_EQ(m_pages.runs, 1);
 }
 

@@ -37,7 +37,7 @@ struct TestPages {
 
     void add_to(web::Router& router) {
         router.add(
-            "account_settings", "/einstellungen/", MethodRule::GetShowsPostActs,
+            "test_form", "/testformular/", MethodRule::GetShowsPostActs,
             [this](RequestContext& context) {
                 web::Form form = settings_form();
                 if (context.request().method == "POST") {
@@ -53,7 +53,7 @@ struct TestPages {
                     "grades/form.html",
                     {{"title", "Einstellungen"}, {"form", web::form_view(form, context)}});
             });
-        router.add("update_check", "/updates/pruefen/", MethodRule::PostOnly,
+        router.add("test_action", "/testaktion/", MethodRule::PostOnly,
                    [this](RequestContext& context) {
                        ++actions;
                        return context.redirect("dashboard");
@@ -63,9 +63,6 @@ struct TestPages {
         });
         router.add("missing", "/fehlt/<int:id>/", MethodRule::Any,
                    [](RequestContext&) -> web::Response { throw core::NotFound(); });
-        router.add("backup_page", "/backup/", MethodRule::Any, [](RequestContext& context) {
-            return context.render("grades/dashboard.html", {{"title", "Sicherung"}});
-        });
         router.add("quiet", "/leise/", MethodRule::Any, [](RequestContext& context) {
             return context.render("grades/dashboard.html",
                                   {{"title", "Leise"}, {"hide_update_banner", true}});
@@ -83,7 +80,7 @@ class PipelineTest : public ::testing::Test {
 
     // The masked token of the form page and the cookies it set.
     std::pair<std::string, std::string> form_token(const ShellServer& server) {
-        auto reply = server.get("/einstellungen/");
+        auto reply = server.get("/testformular/");
         EXPECT_EQ(reply.status, 200);
         std::smatch match;
         std::regex pattern(R"re(name="csrf_token" value="([A-Za-z0-9]+)")re");
@@ -97,9 +94,9 @@ class PipelineTest : public ::testing::Test {
 
 TEST_F(PipelineTest, AnswersRoutingFailuresWithTheirStatus) {
     auto server = start(local_settings(m_folder.path()));
-    auto redirect = server->get("/einstellungen?fach=2&x=%C3%A4");
+    auto redirect = server->get("/testformular?fach=2&x=%C3%A4");
     EXPECT_EQ(redirect.status, 301);
-    EXPECT_EQ(redirect.header("Location"), "/einstellungen/?fach=2&x=%C3%A4");
+    EXPECT_EQ(redirect.header("Location"), "/testformular/?fach=2&x=%C3%A4");
     EXPECT_EQ(server->get("/nichts/").status, 404);
     EXPECT_EQ(server->get("/fehlt/abc/").status, 404);
     EXPECT_EQ(server->get("/fehlt/99999999999999999999/").status, 404);
@@ -107,10 +104,10 @@ TEST_F(PipelineTest, AnswersRoutingFailuresWithTheirStatus) {
     EXPECT_EQ(server->post("/nichts/", {}).status, 404);  // before the form-token check
 
     // A POST-only route answers 405 before the form-token check, and never runs.
-    auto not_allowed = server->get("/updates/pruefen/");
+    auto not_allowed = server->get("/testaktion/");
     EXPECT_EQ(not_allowed.status, 405);
     EXPECT_EQ(not_allowed.header("Allow"), "POST");
-    EXPECT_EQ(http_request(server->port(), {"PUT", "/updates/pruefen/"}).status, 405);
+    EXPECT_EQ(http_request(server->port(), {"PUT", "/testaktion/"}).status, 405);
     EXPECT_EQ(m_pages.actions, 0);
 }
 
@@ -118,9 +115,9 @@ TEST_F(PipelineTest, RedirectsCarryTheScriptNamePrefix) {
     auto settings = local_settings(m_folder.path());
     settings.script_name = "/app";
     auto server = start(settings);
-    auto redirect = server->get("/einstellungen?fach=2");
+    auto redirect = server->get("/testformular?fach=2");
     EXPECT_EQ(redirect.status, 301);
-    EXPECT_EQ(redirect.header("Location"), "/app/einstellungen/?fach=2");
+    EXPECT_EQ(redirect.header("Location"), "/app/testformular/?fach=2");
 }
 
 TEST_F(PipelineTest, RefusesForeignHosts) {
@@ -137,27 +134,27 @@ TEST_F(PipelineTest, PostsWithoutAValidTokenAre403AndChangeNothing) {
     auto [token, cookies] = form_token(*server);
     const HeaderList fields = {{"school_name", "BG Nord"}};
 
-    auto no_token = server->post("/einstellungen/", fields, {{"Cookie", cookies}});
+    auto no_token = server->post("/testformular/", fields, {{"Cookie", cookies}});
     EXPECT_EQ(no_token.status, 403);
     EXPECT_NE(no_token.body.find("CSRF"), std::string::npos);
     HeaderList with_token = fields;
     with_token.emplace_back("csrf_token", token);
-    EXPECT_EQ(server->post("/einstellungen/", with_token).status, 403);  // no cookie
+    EXPECT_EQ(server->post("/testformular/", with_token).status, 403);  // no cookie
     EXPECT_EQ(server
-                  ->post("/einstellungen/", with_token,
+                  ->post("/testformular/", with_token,
                          {{"Cookie", cookies}, {"Origin", "http://evil.example.com"}})
                   .status,
               403);
     EXPECT_EQ(m_pages.saves, 0);
 
     auto accepted = server->post(
-        "/einstellungen/", with_token,
+        "/testformular/", with_token,
         {{"Cookie", cookies}, {"Origin", "http://127.0.0.1:" + std::to_string(server->port())}});
     EXPECT_EQ(accepted.status, 302);
     EXPECT_EQ(m_pages.saves, 1);
     // Scripts may send the token in a header.
     auto by_header =
-        server->post("/updates/pruefen/", {}, {{"Cookie", cookies}, {"X-CSRF-Token", token}});
+        server->post("/testaktion/", {}, {{"Cookie", cookies}, {"X-CSRF-Token", token}});
     EXPECT_EQ(by_header.status, 302);
     EXPECT_EQ(m_pages.actions, 1);
 }
@@ -165,7 +162,7 @@ TEST_F(PipelineTest, PostsWithoutAValidTokenAre403AndChangeNothing) {
 TEST_F(PipelineTest, FormPagesKeepEnteredValuesAndShowErrors) {
     auto server = start(local_settings(m_folder.path()));
     auto [token, cookies] = form_token(*server);
-    auto reply = server->post("/einstellungen/",
+    auto reply = server->post("/testformular/",
                               {{"csrf_token", token},
                                {"school_name", "<b>Schule</b> mit sehr langem Namen"},
                                {"weight", "1,234"}},
@@ -186,7 +183,7 @@ TEST_F(PipelineTest, FlashMessagesSurviveTheRedirectAndShowOnce) {
     auto server = start(local_settings(m_folder.path()));
     auto [token, cookies] = form_token(*server);
     auto saved =
-        server->post("/einstellungen/", {{"csrf_token", token}, {"school_name", "BG <Nord>"}},
+        server->post("/testformular/", {{"csrf_token", token}, {"school_name", "BG <Nord>"}},
                      {{"Cookie", cookies}});
     ASSERT_EQ(saved.status, 302);
     EXPECT_EQ(saved.header("Location"), "/");
@@ -210,7 +207,7 @@ TEST_F(PipelineTest, FlashMessagesSurviveTheRedirectAndShowOnce) {
 TEST_F(PipelineTest, ForgedSessionCookiesCarryNoMessages) {
     auto server = start(local_settings(m_folder.path()));
     auto [token, cookies] = form_token(*server);
-    auto saved = server->post("/einstellungen/", {{"csrf_token", token}, {"school_name", "BG"}},
+    auto saved = server->post("/testformular/", {{"csrf_token", token}, {"school_name", "BG"}},
                               {{"Cookie", cookies}});
     std::string session = set_cookie(saved, "sessionid").value_or("");
     ASSERT_FALSE(session.empty());
@@ -222,7 +219,7 @@ TEST_F(PipelineTest, ForgedSessionCookiesCarryNoMessages) {
 TEST_F(PipelineTest, SecurityHeadersAndCookieFlagsFollowTheSettings) {
     auto settings = local_settings(m_folder.path());
     auto server = start(settings);
-    auto page = server->get("/einstellungen/");
+    auto page = server->get("/testformular/");
     EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff");
     EXPECT_EQ(page.header("Referrer-Policy"), "same-origin");
     EXPECT_EQ(page.header("Cross-Origin-Opener-Policy"), "same-origin");
@@ -245,9 +242,9 @@ TEST_F(PipelineTest, DemoModeSendsSecureCookiesAndTransportSecurityOnSecureReque
     settings.hsts_seconds = 31536000;
     auto server = start(settings);
 
-    auto plain = server->get("/einstellungen/");
+    auto plain = server->get("/testformular/");
     EXPECT_FALSE(plain.header("Strict-Transport-Security"));
-    auto secure = server->get("/einstellungen/", {{"X-Forwarded-Proto", "https"}});
+    auto secure = server->get("/testformular/", {{"X-Forwarded-Proto", "https"}});
     EXPECT_EQ(secure.header("Strict-Transport-Security"), "max-age=31536000");
     EXPECT_NE(set_cookie(secure, "csrftoken").value_or("").find("; HttpOnly; Secure"),
               std::string::npos);
@@ -259,14 +256,14 @@ TEST_F(PipelineTest, DemoModeSendsSecureCookiesAndTransportSecurityOnSecureReque
     HeaderList fields = {{"csrf_token", token}, {"school_name", "Demo"}};
     EXPECT_EQ(
         server
-            ->post("/einstellungen/", fields, {{"Cookie", cookies}, {"X-Forwarded-Proto", "https"}})
+            ->post("/testformular/", fields, {{"Cookie", cookies}, {"X-Forwarded-Proto", "https"}})
             .status,
         403);
     auto saved = server->post(
-        "/einstellungen/", fields,
+        "/testformular/", fields,
         {{"Cookie", cookies},
          {"X-Forwarded-Proto", "https"},
-         {"Referer", "https://127.0.0.1:" + std::to_string(server->port()) + "/einstellungen/"}});
+         {"Referer", "https://127.0.0.1:" + std::to_string(server->port()) + "/testformular/"}});
     EXPECT_EQ(saved.status, 302);
     auto session = set_cookie(saved, "sessionid").value_or("");
     EXPECT_NE(session.find("; HttpOnly; Secure; SameSite=Lax"), std::string::npos);
@@ -284,7 +281,7 @@ TEST_F(PipelineTest, TheDemoGuardTurnsRequestsAwayBeforeMethodAndTokenChecks) {
     auto settings = local_settings(m_folder.path());
     settings.demo_mode = true;
     auto guard = [](RequestContext& context) -> std::optional<web::Response> {
-        if (context.request().path != "/updates/pruefen/")
+        if (context.request().path != "/testaktion/")
             return std::nullopt;
         context.messages().info("In der Demo nicht verfügbar.");
         return context.redirect("dashboard");
@@ -292,15 +289,15 @@ TEST_F(PipelineTest, TheDemoGuardTurnsRequestsAwayBeforeMethodAndTokenChecks) {
     auto server = start(settings, guard);
 
     // Neither the 405 of the POST-only route nor the missing form token comes first.
-    auto posted = server->post("/updates/pruefen/", {});
+    auto posted = server->post("/testaktion/", {});
     EXPECT_EQ(posted.status, 302);
     EXPECT_EQ(posted.header("Location"), "/");
-    EXPECT_EQ(server->get("/updates/pruefen/").status, 302);
+    EXPECT_EQ(server->get("/testaktion/").status, 302);
     EXPECT_EQ(m_pages.actions, 0);
     auto shown = server->get("/", {{"Cookie", merge_cookies("", posted)}});
     EXPECT_NE(shown.body.find("In der Demo nicht verfügbar."), std::string::npos);
     // Requests the guard lets pass meet the token check as usual.
-    EXPECT_EQ(server->post("/einstellungen/", {{"school_name", "Demo"}}).status, 403);
+    EXPECT_EQ(server->post("/testformular/", {{"school_name", "Demo"}}).status, 403);
 }
 
 TEST_F(PipelineTest, HandlerFailuresAre500AndLoggedOnce) {
@@ -319,7 +316,10 @@ TEST_F(PipelineTest, HandlerFailuresAre500AndLoggedOnce) {
     auto records = log.records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].level, web::LogLevel::Error);
-    EXPECT_NE(records[0].message.find("kaputt"), std::string::npos);
+    EXPECT_EQ(records[0].message, "Internal Server Error: /boom/");
+    ASSERT_TRUE(records[0].failure.has_value());
+    EXPECT_EQ(records[0].failure->kind, "std::runtime_error");
+    EXPECT_NE(records[0].failure->text.find("kaputt"), std::string::npos);
     EXPECT_EQ(records[1].level, web::LogLevel::Warning);
     EXPECT_NE(records[1].message.find("404"), std::string::npos);
     ASSERT_EQ(notified.size(), 1u);

@@ -97,7 +97,8 @@ ShellServer::ShellServer(config::Settings settings, const std::function<void(web
     m_application = std::make_unique<web::Application>(
         m_settings, std::move(router), pages::add_navigation_values, std::move(demo_guard));
     m_server = std::make_unique<web::HttpServer>(
-        [this](web::Request& request) { return m_application->handle(request); });
+        [this](web::Request& request) { return m_application->handle(request); },
+        pages::server_limits(m_settings));
     m_port = m_server->start_in_background(0);
 }
 

@@ -23,7 +23,10 @@ web::Response assessment_delete(web::RequestContext& context) {
     DeletePage page;
     page.object_type = services::OBJECT_ASSESSMENT;
     page.title = "Leistung " + assessment.title + " löschen";
-    page.back_url = context.url_for("assessment_update", {{"assessment_id", assessment.id}});
+    // The assessment's edit page, or its place in the workspace while there is no edit page.
+    page.back_url = context.router().contains("assessment_update")
+                        ? context.url_for("assessment_update", {{"assessment_id", assessment.id}})
+                        : target;
     page.target_url = target;
     page.consequences = services::assessment_consequences(db, assessment.id);
     page.context = place;

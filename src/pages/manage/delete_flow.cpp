@@ -16,12 +16,16 @@ namespace {
 
 web::Response confirmation(web::RequestContext& context, const DeletePage& page,
                            const std::optional<std::string>& blocked) {
+    // Empty texts go as null: a Mustache section shows for any text, the empty one included.
+    auto text_or_null = [](const std::string& text) {
+        return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
+    };
     nlohmann::ordered_json view = {{"title", page.title},
-                                   {"context", page.context},
+                                   {"context", text_or_null(page.context)},
                                    {"consequences", page.consequences},
                                    {"has_consequences", !page.consequences.empty()},
                                    {"blocked", nullptr},
-                                   {"hint", page.hint},
+                                   {"hint", text_or_null(page.hint)},
                                    {"back_url", page.back_url}};
     if (blocked)
         view["blocked"] = *blocked;

@@ -31,12 +31,15 @@ web::Response render_edit_form(web::RequestContext& context, const web::Form& fo
     form_values["multipart"] = has_files && form.is_multipart();
     nlohmann::ordered_json view = {{"form", std::move(form_values)},
                                    {"title", title},
-                                   {"subtitle", subtitle},
+                                   {"subtitle", nullptr},
                                    {"back_url", back_url},
                                    {"delete_url", nullptr},
                                    {"has_files", has_files},
                                    {"has_history", !history.empty()},
                                    {"history", std::move(history)}};
+    // Null rather than empty text, which a Mustache section would show.
+    if (!subtitle.empty())
+        view["subtitle"] = subtitle;
     if (delete_url)
         view["delete_url"] = *delete_url;
     return context.render("grades/form.html", view);

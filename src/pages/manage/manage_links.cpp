@@ -21,6 +21,12 @@ std::string subject_url(const web::RequestContext& context, const records::Class
     return class_url(context, group.school_class_id, group.id, query);
 }
 
+std::string student_url(const web::RequestContext& context, const records::Student& student) {
+    if (!context.router().contains("student_detail"))
+        return class_url(context, student.school_class_id);
+    return context.url_for("student_detail", {{"student_id", student.id}});
+}
+
 std::string categories_url(const web::RequestContext& context, const records::ClassGroup& group) {
     return subject_url(context, group, {{"bereich", "kategorien"}});
 }

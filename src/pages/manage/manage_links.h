@@ -24,6 +24,8 @@ std::string class_url(const web::RequestContext& context,
 // The workspace of the subject's class on the subject, then `query`.
 std::string subject_url(const web::RequestContext& context, const records::ClassGroup& group,
                         const web::UrlArgs& query = {});
+// The student's page; the student's class while the program has no student page.
+std::string student_url(const web::RequestContext& context, const records::Student& student);
 // The categories section of the subject.
 std::string categories_url(const web::RequestContext& context, const records::ClassGroup& group);
 

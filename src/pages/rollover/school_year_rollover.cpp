@@ -71,6 +71,7 @@ ordered_json class_rows(SQLite::Database& db, const std::vector<services::ClassC
                         {"name_field", name_field(school_class.id)},
                         {"student_count", active},
                         {"subjects", subjects},
+                        {"has_subjects", !subjects.empty()},
                         {"subject_list", fmt::format("{}", fmt::join(subjects, ", "))}});
     }
     return rows;

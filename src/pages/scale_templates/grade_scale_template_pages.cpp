@@ -51,12 +51,15 @@ web::Response grade_scale_template_list(web::RequestContext& context) {
     for (const auto& scale : records::GradeScaleTemplateRepository(db).list())
         rows.push_back(template_row(context, scale));
     auto profile = records::SchoolProfileRepository(db).load();
-    return context.render("grades/grade_scale_template_list.html",
-                          {{"title", "Notenschlüssel"},
-                           {"templates", rows},
-                           {"has_templates", !rows.empty()},
-                           {"school_profile", {{"display_name", profile.display_name()}}},
-                           {"create_url", context.url_for("grade_scale_template_create")}});
+    return context.render(
+        "grades/grade_scale_template_list.html",
+        {{"title", "Notenschlüssel"},
+         {"templates", rows},
+         {"has_templates", !rows.empty()},
+         {"school_profile",
+          {{"school_name",
+            profile.school_name.empty() ? ordered_json() : ordered_json(profile.school_name)}}},
+         {"create_url", context.url_for("grade_scale_template_create")}});
 }
 
 web::Response grade_scale_template_create(web::RequestContext& context) {

@@ -104,8 +104,8 @@ ImportCounts import_export_zip(SQLite::Database& db, const std::filesystem::path
     }
 }
 
-ImportCounts import_export_zip(SQLite::Database& db, const std::filesystem::path& media_root,
-                               const std::filesystem::path& archive_file) {
+ImportCounts import_export_zip_file(SQLite::Database& db, const std::filesystem::path& media_root,
+                                    const std::filesystem::path& archive_file) {
     require_empty(db);
     try {
         ZipReader archive(archive_file);

@@ -33,8 +33,8 @@ bool app_is_empty(SQLite::Database& db);
 // "Beobachtungen", "Fotos"); throws ImportFailed with the teacher's message otherwise.
 ImportCounts import_export_zip(SQLite::Database& db, const std::filesystem::path& media_root,
                                std::string_view archive_bytes);
-ImportCounts import_export_zip(SQLite::Database& db, const std::filesystem::path& media_root,
-                               const std::filesystem::path& archive_file);
+ImportCounts import_export_zip_file(SQLite::Database& db, const std::filesystem::path& media_root,
+                                    const std::filesystem::path& archive_file);
 
 // "2 Schuljahre, 1 Klassen, …" as the change log records it.
 std::string counts_text(const ImportCounts& counts);

@@ -5,13 +5,11 @@
 
 #include <string>
 
+#include "reports/archive/export_format.h"
+
 namespace pennrix::reports {
 
 class ZipReader;
-
-// The two archive formats the import accepts.
-inline constexpr std::string_view PENNRIX_FORMAT = "pennrix-export-v1";
-inline constexpr std::string_view ORGANIZATION_FORMAT = "kardolin-organization-export-v1";
 
 struct ExportDocument {
     std::string format;

@@ -3,8 +3,26 @@
 #include "web/files/content_type.h"
 #include "web/files/file_response.h"
 #include "web/files/safe_path.h"
+#include "web/url.h"
 
 namespace pennrix::web {
+
+namespace {
+
+// Only photos are shown in the page. Whatever else lands in the media folder (an HTML or SVG
+// file, say) must never run as part of this program's origin.
+bool is_shown_inline(const std::string& content_type) {
+    return content_type == "image/jpeg" || content_type == "image/png";
+}
+
+void make_attachment(Response& response, const std::filesystem::path& file) {
+    response.headers.set("Content-Type", "application/octet-stream");
+    response.headers.set("Content-Disposition", "attachment; filename*=UTF-8''" +
+                                                    percent_encode(file.filename().string()));
+    response.headers.set("Content-Security-Policy", "sandbox");
+}
+
+}  // namespace
 
 Response serve_media_file(const Request& request, const std::filesystem::path& media_root,
                           std::string_view relative_path) {
@@ -19,7 +37,13 @@ Response serve_media_file(const Request& request, const std::filesystem::path& m
         !std::filesystem::is_regular_file(resolved.path, error)) {
         return Response::error(404);
     }
-    return file_response(request, resolved.path, resolved.path, guess_content_type(*relative));
+    std::string content_type = guess_content_type(*relative);
+    const bool inline_image = is_shown_inline(content_type);
+    Response response =
+        file_response(request, resolved.path, resolved.path, std::move(content_type));
+    if (!inline_image && response.status == 200)
+        make_attachment(response, *relative);
+    return response;
 }
 
 }  // namespace pennrix::web

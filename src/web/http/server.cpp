@@ -251,16 +251,6 @@ class WatchedPool : public httplib::TaskQueue {
 };
 
 // Closes the file once httplib has let go of the content provider that reads it.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor() { ::close(fd); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    const int fd;
-};
-
 }  // namespace
 
 struct HttpServer::Impl {
@@ -469,12 +459,13 @@ void HttpServer::Impl::send(Response& response, const std::string& accept_encodi
     if (response.status < 200 || response.status == 204 || response.status == 304) {
         response.body.clear();
         response.body_file.reset();
+        response.body_opened_file.reset();
     }
+    const bool has_file = response.body_file || response.body_opened_file;
     const std::string content_type = response.headers.get("Content-Type").value_or("");
-    const bool worth_compressing = !response.body_file && response.compressible &&
-                                   !response.headers.contains("Content-Encoding") &&
-                                   response.body.size() >= MIN_COMPRESS_BYTES &&
-                                   is_compressible_content_type(content_type);
+    const bool worth_compressing =
+        !has_file && response.compressible && !response.headers.contains("Content-Encoding") &&
+        response.body.size() >= MIN_COMPRESS_BYTES && is_compressible_content_type(content_type);
     if (worth_compressing) {
         response.headers.add("Vary", "Accept-Encoding");
         if (accepts_gzip(accept_encoding)) {
@@ -491,22 +482,24 @@ void HttpServer::Impl::send(Response& response, const std::string& accept_encodi
         }
         out.set_header(name, value);
     }
-    if (!response.body_file) {
+    if (!has_file) {
         out.body = std::move(response.body);
         if (!content_type.empty())
             out.set_header("Content-Type", content_type);
         return;
     }
-    const int fd = ::open(response.body_file->c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
+    std::shared_ptr<const OpenedFile> file = response.body_opened_file;
+    if (!file) {
+        const int fd = ::open(response.body_file->c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0)
-            ::close(fd);
+            file = std::make_shared<const OpenedFile>(fd);
+    }
+    struct stat info {};
+    if (!file || ::fstat(file->fd(), &info) != 0) {
         Response missing = error_for_status(404);
         send(missing, accept_encoding, out);
         return;
     }
-    auto file = std::make_shared<FileDescriptor>(fd);
     // httplib sends a provider of no bytes without any length and then drops the connection.
     if (info.st_size == 0) {
         out.body.clear();
@@ -519,8 +512,9 @@ void HttpServer::Impl::send(Response& response, const std::string& accept_encodi
         content_type.empty() ? "application/octet-stream" : content_type,
         [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             std::array<char, FILE_CHUNK_BYTES> buffer;
-            const ssize_t count = ::pread(file->fd, buffer.data(), std::min(length, buffer.size()),
-                                          static_cast<off_t>(offset));
+            const ssize_t count =
+                ::pread(file->fd(), buffer.data(), std::min(length, buffer.size()),
+                        static_cast<off_t>(offset));
             // A file that shrank while it was sent ends the connection rather than the length.
             if (count <= 0)
                 return false;

@@ -370,16 +370,14 @@ bool MultipartParser::write_part_data(std::string_view data) {
         return true;
     }
     UploadedFile& file = m_part.file;
-    // One large file, or many small ones together: what stays in memory is bounded per request.
-    const bool over_threshold = file.size + data.size() > m_limits.spool_threshold ||
-                                m_file_memory_bytes + data.size() > m_limits.spool_threshold;
-    if (!file.spool && over_threshold && !start_spool()) {
+    const bool over_file_limit = file.size + data.size() > m_limits.spool_threshold;
+    const bool over_body_limit = m_memory_file_bytes + data.size() > m_limits.max_memory_file_bytes;
+    if (!file.spool && (over_file_limit || over_body_limit) && !start_spool())
         return false;
-    }
     file.size += data.size();
     if (!file.spool) {
         file.content.append(data);
-        m_file_memory_bytes += data.size();
+        m_memory_file_bytes += data.size();
         return true;
     }
     while (!data.empty()) {
@@ -411,9 +409,9 @@ bool MultipartParser::start_spool() {
     file.spool = std::make_shared<TempFile>(pattern);
     file.spooled_path = pattern;
     const std::string in_memory = std::move(file.content);
-    m_file_memory_bytes -= in_memory.size();
     file.content = std::string();
     file.size -= in_memory.size();
+    m_memory_file_bytes -= in_memory.size();
     return write_part_data(in_memory);
 }
 

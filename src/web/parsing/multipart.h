@@ -25,8 +25,9 @@ struct MultipartBody {
 std::optional<std::string> parse_content_type_boundary(std::string_view content_type);
 
 // Parses one body. Feed it the bytes in order, in pieces of any size, then call finish() once.
-// Fields and small files stay in memory; a file above limits.spool_threshold moves to a temporary
-// file while it is read, owned by its UploadedFile (removed with the last copy, and with the
+// Fields and small files stay in memory; a file above limits.spool_threshold, or one that would
+// take the files in memory above limits.max_memory_file_bytes, moves to a temporary file while
+// it is read, owned by its UploadedFile (removed with the last copy, and with the
 // parser when the body fails). Every part needs a Content-Disposition "form-data" with a name;
 // a part with a filename parameter is a file (filename*=UTF-8''... wins over filename=); a file
 // part with an empty file name and no bytes is the "no file" that browsers send and is dropped,
@@ -77,7 +78,7 @@ class MultipartParser {
     std::size_t m_synthetic_left = 2;  // the CRLF put in front so a body may open with the boundary
     std::size_t m_header_scan = 0;
     std::uint64_t m_non_file_bytes = 0;
-    std::uint64_t m_file_memory_bytes = 0;  // contents of the files kept in memory
+    std::uint64_t m_memory_file_bytes = 0;  // contents of the files kept in memory so far
     std::size_t m_field_count = 0;
     std::size_t m_file_count = 0;
     Part m_part;

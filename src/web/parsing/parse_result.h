@@ -20,9 +20,13 @@ struct ParseLimits {
     // A file larger than this, or one that would bring the files kept in memory of one request
     // above it, goes to a temporary file while it is read.
     std::uint64_t spool_threshold = 2621440;
+    // All files of one body kept in memory together; a file that would go beyond this is spooled
+    // as well, so a hundred files just under the threshold cannot fill the memory.
+    std::uint64_t max_memory_file_bytes = 10485760;
     // Header block of one multipart part.
     std::size_t max_part_header_bytes = 16384;
-    // Where spool files go; empty means the system's temporary folder.
+    // Where spool files go; empty means the system's temporary folder. The program spools into
+    // its data folder, so that storing an upload in the media folder is a rename.
     std::filesystem::path spool_dir;
 };
 

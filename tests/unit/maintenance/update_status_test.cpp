@@ -1,8 +1,8 @@
-#include "maintenance/update_status.h"
+#include "maintenance/updates/update_status.h"
 
 #include <gtest/gtest.h>
 
-#include "maintenance/version_compare.h"
+#include "maintenance/updates/version_compare.h"
 #include "support/test_files.h"
 
 namespace pennrix::maintenance {

@@ -89,10 +89,21 @@ TEST_F(SchoolStructureRepositories, SubjectsCarryTheirClassYearAndName) {
     school_class.name = "1B";
     school_class.school_year_id = second.id;
     SchoolClassRepository(db()).save(school_class);
-    groups.follow_class(school_class.id);
     ClassGroup moved = groups.get(group.id);
     EXPECT_EQ(text_form(moved), "1B - Mathematik");
     EXPECT_EQ(moved.school_year_id, second.id);
+
+    // A class whose subject cannot follow (the same subject of a class of that name exists in
+    // the target year) is not saved either.
+    ClassGroup clash;
+    clash.school_class_id = add_class(first.id, "1C").id;
+    clash.subject = "Mathematik";
+    groups.save(clash);
+    school_class.name = "1C";
+    school_class.school_year_id = first.id;
+    EXPECT_THROW(SchoolClassRepository(db()).save(school_class), SQLite::Exception);
+    EXPECT_EQ(SchoolClassRepository(db()).get(school_class.id).name, "1B");
+    EXPECT_EQ(text_form(groups.get(group.id)), "1B - Mathematik");
 
     // Exact comparison: a subject differing only in case is a different subject.
     EXPECT_NO_THROW(add_subject(school_class.id, "mathematik"));

@@ -44,3 +44,18 @@ inline std::string export_zip(const std::string& format, const std::string& data
 }
 
 }  // namespace pennrix::reports::testing
+
+namespace pennrix::reports::testing {
+
+// Compares `actual` with the expected file in the golden folder. With PENNRIX_UPDATE_GOLDEN set,
+// writes the file instead (then review the difference before committing it).
+inline void expect_golden(const std::string& name, const std::string& actual) {
+    const std::filesystem::path path = std::filesystem::path(REPORTS_GOLDEN_DIR) / name;
+    if (std::getenv("PENNRIX_UPDATE_GOLDEN") != nullptr) {
+        pennrix::testing::write_file(path, actual);
+        return;
+    }
+    EXPECT_EQ(actual, pennrix::testing::read_file(path)) << "differs from golden/" << name;
+}
+
+}  // namespace pennrix::reports::testing

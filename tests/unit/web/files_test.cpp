@@ -10,6 +10,7 @@
 #include "web/files/media_files.h"
 #include "web/files/safe_path.h"
 #include "web/files/static_files.h"
+#include "web/files/upload_store.h"
 
 namespace pennrix::web {
 namespace {
@@ -213,6 +214,60 @@ TEST_F(FilesTest, MediaFileAnswersByWhereThePathLeads) {
         EXPECT_EQ(read_file(*response.body_file), "JPEG-BYTES");
         EXPECT_EQ(response.headers.get("Content-Type"), "image/jpeg");
     }
+}
+
+TEST_F(FilesTest, MediaFilesOtherThanPhotosAreOnlyDownloads) {
+    write_file(m_root / "media/students/4/page.html", "<script>alert(1)</script>");
+    write_file(m_root / "media/students/4/bild.svg", "<svg onload=\"alert(1)\"/>");
+    write_file(m_root / "media/students/4/foto.PNG", "PNG-BYTES");
+    const struct {
+        std::string path;
+        std::optional<std::string> type;
+        bool download;
+    } cases[] = {
+        {"students/4/12-mia.jpg", "image/jpeg", false},
+        {"students/4/foto.PNG", "image/png", false},
+        {"students/4/page.html", "application/octet-stream", true},
+        {"students/4/bild.svg", "application/octet-stream", true},
+    };
+    for (const auto& test : cases) {
+        const Response response = serve_media_file(request_with({}), m_root / "media", test.path);
+        ASSERT_EQ(response.status, 200) << test.path;
+        EXPECT_EQ(response.headers.get("Content-Type"), test.type) << test.path;
+        EXPECT_EQ(response.headers.get("Content-Security-Policy"),
+                  test.download ? std::optional<std::string>("sandbox") : std::nullopt)
+            << test.path;
+        EXPECT_EQ(
+            response.headers.get("Content-Disposition").value_or("").starts_with("attachment"),
+            test.download)
+            << test.path;
+    }
+}
+
+TEST_F(FilesTest, StoredUploadsNeverShareAName) {
+    const fs::path media = m_root / "media";
+    auto named = [](int attempt) {
+        return "students/7/foto" + (attempt == 0 ? std::string() : "_" + std::to_string(attempt)) +
+               ".jpg";
+    };
+    UploadedFile in_memory;
+    in_memory.content = "ERSTES";
+    in_memory.size = 6;
+    EXPECT_EQ(store_upload(in_memory, media, named), "students/7/foto.jpg");
+    in_memory.content = "ZWEITES";
+    EXPECT_EQ(store_upload(in_memory, media, named), "students/7/foto_1.jpg");
+
+    // A spooled upload (as large ones arrive) is linked into place, never over an existing file.
+    const fs::path spool = m_root / "spool-upload";
+    write_file(spool, "GESPOOLT");
+    UploadedFile spooled;
+    spooled.spooled_path = spool;
+    spooled.size = 8;
+    EXPECT_EQ(store_upload(spooled, media, named), "students/7/foto_2.jpg");
+
+    EXPECT_EQ(read_file(media / "students/7/foto.jpg"), "ERSTES");
+    EXPECT_EQ(read_file(media / "students/7/foto_1.jpg"), "ZWEITES");
+    EXPECT_EQ(read_file(media / "students/7/foto_2.jpg"), "GESPOOLT");
 }
 
 TEST_F(FilesTest, ConditionalRequestsGet304UnlessTheFileIsNewer) {

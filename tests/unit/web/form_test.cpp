@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "web/image_check.h"
 
@@ -161,6 +165,62 @@ TEST(ImageCheck, AcceptsDecodableJpegAndPngOnly) {
     EXPECT_FALSE(is_accepted_image(png.substr(0, 40)));
 }
 
+void append_big_endian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void append_chunk(std::string& png, std::string_view type, const std::string& data) {
+    append_big_endian(png, static_cast<std::uint32_t>(data.size()));
+    png.append(type);
+    png += data;
+    const std::string checked = std::string(type) + data;
+    append_big_endian(
+        png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(checked.data()),
+                                              static_cast<uInt>(checked.size()))));
+}
+
+// A complete, valid grey PNG of the given size whose pixels are all black; large pictures stay
+// small on disk because the rows compress to almost nothing.
+std::string black_png(std::uint32_t width, std::uint32_t height) {
+    std::string header;
+    append_big_endian(header, width);
+    append_big_endian(header, height);
+    header += std::string("\x08\x00\x00\x00\x00", 5);  // 8 bit grey, no interlace
+    std::string raw(static_cast<std::size_t>(width + 1) * height, '\0');  // filter byte per row
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packed_size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+              reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 1);
+    packed.resize(packed_size);
+    std::string png = "\x89PNG\r\n\x1A\n";
+    append_chunk(png, "IHDR", header);
+    append_chunk(png, "IDAT", packed);
+    append_chunk(png, "IEND", "");
+    return png;
+}
+
+TEST(ImageCheck, RefusesPicturesAboveThePixelLimitBeforeDecoding) {
+    // Each side is allowed, the area is not: 42 megapixels that would decode without fault.
+    const std::string too_large = black_png(7000, 6000);
+    const std::string fitting = black_png(300, 200);
+    EXPECT_FALSE(is_accepted_image(too_large));
+    EXPECT_TRUE(is_accepted_image(fitting));
+
+    const auto folder = std::filesystem::temp_directory_path() / "pennrix-image-check-test";
+    std::filesystem::create_directories(folder);
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        return folder / name;
+    };
+    EXPECT_FALSE(is_accepted_image_file(write("large.png", too_large)));
+    EXPECT_TRUE(is_accepted_image_file(write("fitting.png", fitting)));
+    EXPECT_TRUE(is_accepted_image_file(write("photo.jpg", encoded_picture(false))));
+    EXPECT_FALSE(is_accepted_image_file(write("page.png", "<html>kein Bild</html>")));
+    EXPECT_FALSE(is_accepted_image_file(folder / "missing.png"));
+    std::filesystem::remove_all(folder);
+}
+
 TEST(FormImages, CheckTheUploadOfTheirField) {
     auto upload = [](std::string name, std::string content) {
         UploadedFile file;
@@ -189,6 +249,44 @@ TEST(FormImages, CheckTheUploadOfTheirField) {
     EXPECT_EQ(printed(clean_field(list, std::nullopt, &text).value), "file");
     EXPECT_EQ(clean_field(list, std::nullopt, &empty).errors.at(0),
               "Die hochgeladene Datei ist leer.");
+}
+
+TEST(FormImages, AFieldOfSeveralFilesChecksEachAndNamesTheFaultyOnes) {
+    auto upload = [](std::string name, std::string content) {
+        UploadedFile file;
+        file.field_name = "fotos";
+        file.file_name = std::move(name);
+        file.size = content.size();
+        file.content = std::move(content);
+        return file;
+    };
+    auto photos_form = [] {
+        Form form;
+        form.add_image("fotos", "Fotos").multiple();
+        return form;
+    };
+    const std::vector<UploadedFile> good = {upload("a.png", encoded_picture(true)),
+                                            upload("b.jpg", encoded_picture(false))};
+    Form valid = photos_form();
+    valid.bind(FormData{}, good);
+    ASSERT_TRUE(valid.is_valid());
+    EXPECT_EQ(valid.uploads("fotos"), (std::vector<const UploadedFile*>{&good[0], &good[1]}));
+
+    std::vector<UploadedFile> mixed = good;
+    mixed.push_back(upload("leer.jpg", ""));
+    mixed.push_back(upload("text.jpg", "kein Bild"));
+    Form invalid = photos_form();
+    invalid.bind(FormData{}, mixed);
+    EXPECT_FALSE(invalid.is_valid());
+    ASSERT_EQ(invalid.errors("fotos").size(), 2u);
+    EXPECT_EQ(invalid.errors("fotos")[0], "„leer.jpg“: Die hochgeladene Datei ist leer.");
+    EXPECT_TRUE(invalid.errors("fotos")[1].starts_with("„text.jpg“: Bitte ein gültiges Bild"));
+
+    Form nothing = photos_form();
+    nothing.bind(FormData{}, {});
+    EXPECT_FALSE(nothing.is_valid());
+    EXPECT_EQ(nothing.errors("fotos").at(0), "Dieses Feld ist zwingend erforderlich.");
+    EXPECT_NE(nothing.render("t").find(" multiple"), std::string::npos);
 }
 
 Form student_form(std::string prefix = {}) {

@@ -321,27 +321,27 @@ TEST(ParseMultipart, SpoolsFilesAboveTheThresholdToDiskWithTheirBytesIntact) {
     EXPECT_FALSE(std::filesystem::exists(spool_path)) << "spool file outlived its owners";
 }
 
-TEST(ParseMultipart, FilesTogetherKeepNoMoreThanTheThresholdInMemory) {
-    // Each file alone is below the threshold; the request's files together are not.
+TEST(ParseMultipart, CapsTheFilesKeptInMemoryPerBody) {
+    // Each file is below the threshold; together they are not, so the later ones are spooled.
     ParseLimits limits;
-    limits.spool_threshold = 1000;
-    MultipartParser parser(BOUNDARY, limits);
-    const std::string content = pattern_bytes(400);
+    limits.spool_threshold = 100;
+    limits.max_memory_file_bytes = 250;
+    const pennrix::testing::TempDir folder("pennrix-spool");
+    limits.spool_dir = folder.path();
     std::string body;
-    for (const char* name : {"a", "b", "c", "d"})
-        body += file_part(name, "foto.jpg", content);
-    ASSERT_TRUE(parser.feed(body + closing()));
-    auto result = parser.finish();
+    for (char name = 'a'; name <= 'e'; ++name)
+        body += file_part(std::string(1, name), "teil.bin", std::string(90, name));
+    auto result = parse_multipart(body + closing(), BOUNDARY, limits);
     ASSERT_TRUE(result);
-    std::uint64_t in_memory = 0;
-    int spooled = 0;
-    for (const auto& file : result.value().files) {
-        in_memory += file.content.size();
-        spooled += file.spooled_path ? 1 : 0;
-        EXPECT_EQ(file.read_all(), content);
+    const auto& files = result.value().files;
+    ASSERT_EQ(files.size(), 5u);
+    std::vector<bool> spooled;
+    for (const auto& file : files) {
+        spooled.push_back(file.spooled_path.has_value());
+        EXPECT_EQ(file.read_all(), std::string(90, file.field_name[0]));
     }
-    EXPECT_EQ(in_memory, 800u);
-    EXPECT_EQ(spooled, 2);
+    EXPECT_EQ(spooled, (std::vector<bool>{false, false, true, true, true}));
+    EXPECT_EQ(files[2].spooled_path->parent_path(), folder.path());
 }
 
 TEST(ParseMultipart, RemovesSpoolFilesOfABodyThatFails) {

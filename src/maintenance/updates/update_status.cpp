@@ -1,7 +1,7 @@
-#include "maintenance/update_status.h"
+#include "maintenance/updates/update_status.h"
 
 #include "core/files.h"
-#include "maintenance/version_compare.h"
+#include "maintenance/updates/version_compare.h"
 
 namespace pennrix::maintenance {
 

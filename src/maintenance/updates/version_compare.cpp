@@ -1,4 +1,4 @@
-#include "maintenance/version_compare.h"
+#include "maintenance/updates/version_compare.h"
 
 #include <string>
 #include <vector>

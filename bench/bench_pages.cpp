@@ -1,0 +1,121 @@
+// Page speed on a large generated grade book: median and 95th percentile of each page over
+// loopback, and each page's ratio to the same server's static-file response (the floor).
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "grade_book_generator.h"
+#include "pages/shell.h"
+#include "web/http/server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Timing {
+    double median_ms;
+    double p95_ms;
+};
+
+Timing measure(httplib::Client& client, const std::string& path, int rounds) {
+    std::vector<double> times;
+    for (int i = 0; i < rounds + 3; ++i) {
+        auto start = Clock::now();
+        auto reply = client.Get(path);
+        std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
+        if (!reply || reply->status != 200) {
+            std::fprintf(stderr, "%s: status %d\n", path.c_str(), reply ? reply->status : 0);
+            std::exit(1);
+        }
+        if (i >= 3)  // the first calls warm caches and create nothing but empty results
+            times.push_back(elapsed.count());
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times[(times.size() * 95) / 100]};
+}
+
+pennrix::config::Settings bench_settings(const fs::path& data_dir) {
+    pennrix::config::Settings settings;
+    settings.local_mode = true;
+    settings.program_dir = PENNRIX_SOURCE_DIR;
+    settings.data_dir = data_dir;
+    settings.database_path = data_dir / "pennrix.sqlite3";
+    settings.static_root = fs::path(PENNRIX_SOURCE_DIR) / "static";
+    settings.media_root = data_dir / "media";
+    settings.secret_key = "bench-signing-key";
+    settings.allowed_hosts = {"localhost", "127.0.0.1"};
+    settings.static_url = "/static/";
+    settings.media_url = "/media/";
+    fs::create_directories(settings.media_root);
+    return settings;
+}
+
+}  // namespace
+
+int main() {
+    char pattern[] = "/tmp/pennrix-bench-XXXXXX";
+    fs::path data_dir = ::mkdtemp(pattern);
+    auto settings = bench_settings(data_dir);
+    auto generation_start = Clock::now();
+    auto book = pennrix::bench::generate_grade_book(settings.database_path);
+    std::chrono::duration<double> generation = Clock::now() - generation_start;
+    std::printf("Generated %lld results in %.1f s\n", static_cast<long long>(book.result_count),
+                generation.count());
+
+    pennrix::web::HttpServer server(pennrix::pages::build_application(settings));
+    int port = server.start_in_background(0);
+    httplib::Client client("127.0.0.1", port);
+    client.set_keep_alive(true);
+    client.set_read_timeout(60, 0);
+
+    auto klasse = [](std::int64_t id) { return "/klassen/" + std::to_string(id) + "/"; };
+    std::string small =
+        klasse(book.school_class_id) + "?fach=" + std::to_string(book.class_group_id);
+    std::string large = klasse(book.big_class_id) + "?fach=" + std::to_string(book.big_group_id);
+    std::string small_pick = "&leistung=" + std::to_string(book.assessment_id);
+    std::string large_pick = "&leistung=" + std::to_string(book.big_assessment_id);
+    struct Page {
+        std::string name;
+        std::string path;
+        int rounds;
+        double target_ms;
+    };
+    const std::vector<Page> pages = {
+        {"Statische Datei (Boden)", "/static/grades/css/pennrix.css", 300, 0},
+        {"Startseite", "/", 200, 20},
+        {"Klasse: Leistungen", small + "&bereich=leistungen" + small_pick, 200, 20},
+        {"Klasse: Fachmatrix", small + "&bereich=matrix" + small_pick, 200, 20},
+        {"Klasse: Kategorien", small + "&bereich=kategorien" + small_pick, 200, 20},
+        {"Klasse: Abschlussnoten", small + "&bereich=abschlussnoten" + small_pick, 200, 20},
+        {"Notenseite", "/leistungen/" + std::to_string(book.assessment_id) + "/noten/", 200, 20},
+        {"Verlauf", "/verlauf/", 100, 20},
+        {"200 Schüler: Leistungen", large + "&bereich=leistungen" + large_pick, 40, 100},
+        {"200 Schüler: Fachmatrix", large + "&bereich=matrix" + large_pick, 40, 100},
+        {"200 Schüler: Abschlussnoten", large + "&bereich=abschlussnoten" + large_pick, 40, 100},
+    };
+    double floor_ms = 0;
+    bool all_met = true;
+    std::printf("%-30s %10s %10s %10s %8s\n", "Seite", "Median ms", "95 % ms", "x Boden", "Ziel");
+    for (const auto& page : pages) {
+        auto timing = measure(client, page.path, page.rounds);
+        if (page.target_ms == 0)
+            floor_ms = timing.median_ms;
+        bool met = page.target_ms == 0 || timing.median_ms < page.target_ms;
+        all_met = all_met && met;
+        std::printf("%-30s %10.2f %10.2f %10.1f %8s\n", page.name.c_str(), timing.median_ms,
+                    timing.p95_ms, timing.median_ms / floor_ms,
+                    page.target_ms == 0 ? "-" : (met ? "ok" : "VERFEHLT"));
+    }
+    server.stop();
+    fs::remove_all(data_dir);
+    std::printf(all_met ? "Alle Ziele erreicht.\n" : "Nicht alle Ziele erreicht.\n");
+    return 0;
+}

@@ -1,0 +1,23 @@
+# Assembles "Pennrix.app" (executables, templates, static files, Info.plist) in OUT_DIR and packs
+# it as "Pennrix-<version>.zip" with the release tool. Run by the `bundle` target.
+set(app ${OUT_DIR}/Pennrix.app)
+file(REMOVE_RECURSE ${app})
+file(MAKE_DIRECTORY ${app}/Contents/MacOS ${app}/Contents/Resources)
+file(COPY_FILE ${BINARY} ${app}/Contents/MacOS/Pennrix)
+if(WINDOW AND EXISTS ${WINDOW})
+  file(COPY_FILE ${WINDOW} ${app}/Contents/MacOS/pennrix-window)
+endif()
+file(COPY ${SOURCE_DIR}/templates ${SOURCE_DIR}/static DESTINATION ${app}/Contents/Resources)
+configure_file(${SOURCE_DIR}/cmake/bundle/Info.plist.in ${app}/Contents/Info.plist @ONLY)
+set(package ${OUT_DIR}/Pennrix-${VERSION}.zip)
+file(REMOVE ${package})
+execute_process(COMMAND ${TOOL} pack ${app} ${package} RESULT_VARIABLE packed)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "packing the bundle failed")
+endif()
+message(STATUS "Bundle: ${app}")
+message(STATUS "Paket:  ${package}")
+if(TEST_KEY)
+  message(WARNING "Built with the test update key: this bundle must not be published. "
+                  "Configure with -DPENNRIX_UPDATE_PUBLIC_KEY=<key> for a release.")
+endif()

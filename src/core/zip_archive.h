@@ -1,0 +1,93 @@
+// ZIP archives on libzip: writing members with Deflate, listing and unpacking members.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+struct zip_source;
+
+namespace pennrix::core {
+
+// An archive could not be opened, read or written; carries libzip's (English) reason.
+class ZipFailed : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file is no ZIP archive at all (also an empty file): a case of its own, since callers
+// answer it with a message of their own.
+class NotAZipArchive : public ZipFailed {
+  public:
+    using ZipFailed::ZipFailed;
+};
+
+// Writes a new archive; the file appears complete at close() and replaces one of the same name.
+// Every member is compressed with Deflate.
+class ZipWriter {
+  public:
+    explicit ZipWriter(const std::filesystem::path& path);
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    void add_bytes(const std::string& name, std::string bytes);
+    // The file is read when the archive is closed; it keeps its permission bits.
+    void add_file(const std::string& name, const std::filesystem::path& source);
+    // Throws ZipFailed (a full disk, an unreadable source).
+    void close();
+
+  private:
+    std::int64_t add_source(const std::string& name, ::zip_source* source);
+
+    ::zip* m_archive = nullptr;
+    std::vector<std::unique_ptr<std::string>> m_buffers;  // must live until close()
+};
+
+struct ZipMember {
+    std::uint64_t index = 0;
+    std::string name;
+    bool is_directory = false;    // the name ends in "/"
+    bool is_symlink = false;      // stored with the Unix mode of a symbolic link
+    std::uint32_t unix_mode = 0;  // permission bits when stored, else 0
+};
+
+// Reads an existing archive with random access.
+class ZipReader {
+  public:
+    // Throws NotAZipArchive for anything that is not a readable ZIP archive.
+    explicit ZipReader(const std::filesystem::path& path);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    const std::vector<ZipMember>& members() const { return m_members; }
+    bool contains(std::string_view name) const;
+    // Writes one member's bytes to `destination` (parents created, executable bits kept).
+    // Throws ZipFailed.
+    void extract(const ZipMember& member, const std::filesystem::path& destination) const;
+
+  private:
+    ::zip* m_archive = nullptr;
+    std::vector<ZipMember> m_members;
+};
+
+// True when `path` lies in `folder` or below it, compared component by component after ".."
+// and links are resolved (a sibling "extracted2" is not inside "extracted").
+bool lies_within(const std::filesystem::path& folder, const std::filesystem::path& path);
+
+// Unpacks every member below `folder` after checking them all first: a member whose path is
+// absolute, climbs out of the folder or is a symbolic link throws UnsafeZipPath before anything
+// is written. Throws ZipFailed when reading or writing fails.
+class UnsafeZipPath : public ZipFailed {
+  public:
+    using ZipFailed::ZipFailed;
+};
+void extract_all_safely(const ZipReader& archive, const std::filesystem::path& folder);
+
+}  // namespace pennrix::core

@@ -1,0 +1,12 @@
+// The checks an uploaded backup passes before a restore changes anything.
+#pragma once
+
+#include <filesystem>
+
+namespace pennrix::maintenance {
+
+// Checks "upload.zip" in the work folder and unpacks it into "extracted" below it; gives the
+// extraction folder. Throws BackupError with the message for the first check that fails.
+std::filesystem::path check_and_extract_upload(const std::filesystem::path& work_folder);
+
+}  // namespace pennrix::maintenance

@@ -1,0 +1,170 @@
+#include "pages/grade_entry/grade_cell_form.h"
+
+#include <fmt/format.h>
+
+#include "core/number_format.h"
+#include "web/html.h"
+
+namespace pennrix::pages::grade_entry {
+
+namespace {
+
+using records::EntryType;
+
+// Plain numbers for the browser's number entry and the grade choice ("17.5", "2").
+std::string plain_number(const core::Decimal& value) {
+    std::string text = value.str();
+    if (text.find('.') == std::string::npos)
+        return text;
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+std::string errors_html(const web::Form& form, std::string_view name) {
+    std::string html;
+    for (const auto& message : form.errors(name))
+        html += "<li>" + web::html_escape(message) + "</li>";
+    return html.empty() ? html : "<ul class=\"errorlist\">" + html + "</ul>";
+}
+
+std::string symbol_radios(const web::Form& form) {
+    std::string name = web::html_escape(form.html_name("participation_symbol"));
+    std::string current = form.display_value("participation_symbol");
+    std::string html =
+        "<span class=\"symbol-choice\" role=\"radiogroup\" aria-label=\"Mitarbeit\">";
+    html += fmt::format(
+        "<label class=\"symbol-radio\"><input type=\"radio\" name=\"{}\" value=\"\"{}> "
+        "leer</label>",
+        name, current.empty() ? " checked" : "");
+    for (const auto& symbol : records::PARTICIPATION_VALUES) {
+        std::string text(symbol.symbol);
+        html += fmt::format(
+            "<label class=\"symbol-radio\"><input type=\"radio\" name=\"{}\" value=\"{}\"{}> "
+            "{}</label>",
+            name, web::html_escape(text), current == text ? " checked" : "",
+            web::html_escape(text));
+    }
+    return html + "</span>" + errors_html(form, "participation_symbol");
+}
+
+std::string points_entry(const web::Form& form, const records::Assessment& assessment) {
+    std::string name = form.html_name("points");
+    std::string max = assessment.max_points
+                          ? fmt::format(" max=\"{}\"", plain_number(*assessment.max_points))
+                          : "";
+    return fmt::format(
+               "<input type=\"number\" class=\"cell-points\" name=\"{0}\" id=\"id_{0}\" "
+               "value=\"{1}\" step=\"{2}\" min=\"0\"{3} inputmode=\"decimal\" "
+               "aria-label=\"Punkte\" data-column=\"points\">",
+               web::html_escape(name), web::html_escape(form.display_value("points")),
+               plain_number(assessment.point_step), max) +
+           errors_html(form, "points");
+}
+
+std::string value_choice(const web::Form& form) {
+    std::string name = form.html_name("value");
+    std::string current = form.display_value("value");
+    auto current_value = core::parse_decimal_input(current);
+    std::string html = fmt::format(
+        "<select class=\"cell-value\" name=\"{0}\" id=\"id_{0}\" aria-label=\"Note\" "
+        "data-column=\"value\"><option value=\"\">-</option>",
+        web::html_escape(name));
+    bool shown = current.empty();
+    for (int grade = 1; grade <= 5; ++grade) {
+        bool selected = current_value && *current_value == core::Decimal(grade);
+        shown = shown || selected;
+        html += fmt::format("<option value=\"{0}\"{1}>{0}</option>", grade,
+                            selected ? " selected" : "");
+    }
+    // A grade between the whole ones (2.5), or what was typed, stays visible and selected.
+    if (!shown)
+        html +=
+            fmt::format("<option value=\"{0}\" selected>{0}</option>", web::html_escape(current));
+    return html + "</select>" + errors_html(form, "value");
+}
+
+}  // namespace
+
+web::Form grade_cell_form(std::int64_t student_id, const records::Grade& grade) {
+    web::Form form(std::to_string(student_id));
+    auto& value = form.add_decimal("value", "Note", 2, 1).optional();
+    value.min(core::Decimal(1)).max(core::Decimal(5));
+    auto& points = form.add_decimal("points", "Punkte", 6, 2).optional().min(core::Decimal(0));
+    std::vector<web::Choice> symbols = {{"", "leer"}};
+    for (const auto& symbol : records::PARTICIPATION_VALUES)
+        symbols.push_back({std::string(symbol.symbol), std::string(symbol.symbol)});
+    auto& symbol = form.add_choice("participation_symbol", "Mitarbeit", symbols).optional();
+    auto& excused = form.add_boolean("is_excused", "Entschuldigt");
+    auto& comment = form.add_long_text("comment", "Kommentar").optional();
+    if (grade.value)
+        value.initial(plain_number(*grade.value));
+    if (grade.points)
+        points.initial(plain_number(*grade.points));
+    symbol.initial(grade.participation_symbol);
+    excused.initial(grade.is_excused ? "1" : "");
+    comment.initial(grade.comment);
+    return form;
+}
+
+void apply_grade_cell(const web::Form& form, EntryType entry_type, records::Grade& grade) {
+    grade.value = form.decimal("value");
+    grade.points = form.decimal("points");
+    grade.participation_symbol = form.text("participation_symbol");
+    grade.is_excused = form.boolean("is_excused");
+    grade.comment = form.text("comment");
+    if (grade.value)
+        grade.value = grade.value->quantize(records::GRADE_VALUE_PLACES);
+    if (grade.points)
+        grade.points = grade.points->quantize(records::POINTS_PLACES);
+    if (entry_type != EntryType::POINTS)
+        grade.points.reset();
+    if (entry_type == EntryType::PARTICIPATION)
+        grade.value.reset();
+    else
+        grade.participation_symbol.clear();
+}
+
+GradeCellWidgets grade_cell_widgets(const web::Form& form, const records::Assessment& assessment,
+                                    EntryType entry_type) {
+    GradeCellWidgets widgets;
+    if (entry_type == EntryType::PARTICIPATION) {
+        widgets.symbol = symbol_radios(form);
+    } else {
+        if (entry_type == EntryType::POINTS)
+            widgets.points = points_entry(form, assessment);
+        widgets.value = value_choice(form);
+    }
+    std::string excused = form.html_name("is_excused");
+    std::string ticked = form.display_value("is_excused");
+    bool on = !ticked.empty() && ticked != "0" && ticked != "false";
+    widgets.excused = fmt::format(
+        "<label><input type=\"checkbox\" name=\"{0}\" id=\"id_{0}\"{1}> entschuldigt</label>",
+        web::html_escape(excused), on ? " checked" : "");
+    std::string comment = form.html_name("comment");
+    widgets.comment =
+        fmt::format(
+            "<input type=\"text\" name=\"{0}\" id=\"id_{0}\" value=\"{1}\" "
+            "aria-label=\"Kommentar\" placeholder=\"Kommentar\">",
+            web::html_escape(comment), web::html_escape(form.display_value("comment"))) +
+        errors_html(form, "comment");
+    return widgets;
+}
+
+std::string grade_cell_line(const GradeCellWidgets& widgets) {
+    std::string html;
+    auto add = [&html](const char* kind, const std::string& content) {
+        if (!content.empty())
+            html += fmt::format("<span class=\"cell cell-{}\">{}</span>", kind, content);
+    };
+    add("symbol", widgets.symbol);
+    add("points", widgets.points);
+    add("value", widgets.value);
+    add("excused", widgets.excused);
+    add("comment", widgets.comment);
+    return html;
+}
+
+}  // namespace pennrix::pages::grade_entry

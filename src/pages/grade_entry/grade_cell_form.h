@@ -1,0 +1,36 @@
+// The entry of one student's result in one assessment (the grade-cell form), sent with the
+// student id as prefix ("12-points"), and its widgets for a column of rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "records/grading.h"
+#include "web/form.h"
+
+namespace pennrix::pages::grade_entry {
+
+// Unbound, pre-filled from the stored result.
+web::Form grade_cell_form(std::int64_t student_id, const records::Grade& grade);
+
+// Copies the cleaned values of a valid form into the result and clears what does not belong to
+// the entry type: participation keeps only the symbol, points drop the symbol, note keeps only
+// the value.
+void apply_grade_cell(const web::Form& form, records::EntryType entry_type, records::Grade& grade);
+
+// The row's entry fields as HTML, each with its errors; the ones the entry type does not offer
+// stay empty.
+struct GradeCellWidgets {
+    std::string symbol;   // radio buttons, "leer" first (participation)
+    std::string points;   // number entry with the assessment's step and maximum (points)
+    std::string value;    // grade choice "-", 1 to 5 (points, note)
+    std::string excused;  // checkbox
+    std::string comment;  // single-line text
+};
+GradeCellWidgets grade_cell_widgets(const web::Form& form, const records::Assessment& assessment,
+                                    records::EntryType entry_type);
+
+// The offered widgets in one line, each in an element of class "cell cell-<kind>".
+std::string grade_cell_line(const GradeCellWidgets& widgets);
+
+}  // namespace pennrix::pages::grade_entry

@@ -1,0 +1,40 @@
+#include "pages/maintenance/maintenance_routes.h"
+
+#include "pages/maintenance/maintenance_pages.h"
+#include "web/context.h"
+
+namespace pennrix::pages {
+
+namespace {
+
+using web::MethodRule;
+
+// These pages work on the data folder of the local program; elsewhere they do not exist.
+web::RouteHandler local_only(web::Response (*handler)(web::RequestContext&)) {
+    return [handler](web::RequestContext& context) {
+        if (!context.settings().local_mode)
+            return web::Response::error(404);
+        return handler(context);
+    };
+}
+
+}  // namespace
+
+void add_maintenance_routes(web::Router& router) {
+    router.add("backup_page", "/backup/", MethodRule::Any, local_only(backup_page));
+    router.add("backup_download", "/backup/herunterladen/", MethodRule::Any,
+               local_only(backup_download));
+    router.add("backup_restore", "/backup/wiederherstellen/", MethodRule::PostOnly,
+               local_only(backup_restore));
+    router.add("backup_import", "/backup/datenuebernahme/", MethodRule::PostOnly,
+               local_only(backup_import));
+    router.add("update_check", "/updates/pruefen/", MethodRule::PostOnly, local_only(update_check));
+    router.add("update_install", "/updates/installieren/", MethodRule::PostOnly,
+               local_only(update_install));
+    router.add("update_progress", "/updates/fortschritt/", MethodRule::Any,
+               local_only(update_progress_page));
+    router.add("update_progress_json", "/updates/fortschritt.json", MethodRule::Any,
+               local_only(update_progress_json));
+}
+
+}  // namespace pennrix::pages

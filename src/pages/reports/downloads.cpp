@@ -1,0 +1,22 @@
+#include "pages/reports/downloads.h"
+
+namespace pennrix::pages {
+
+web::Response download(std::string bytes, std::string_view content_type,
+                       std::string_view file_name) {
+    web::Response response;
+    response.headers.set("Content-Type", std::string(content_type));
+    // File names here are fixed texts or class names; quotes and line breaks are dropped so
+    // that a class name cannot end the header field.
+    std::string safe_name;
+    for (char c : file_name) {
+        if (c != '"' && c != '\r' && c != '\n' && c != '\\')
+            safe_name += c;
+    }
+    response.headers.set("Content-Disposition", "attachment; filename=\"" + safe_name + "\"");
+    response.body = std::move(bytes);
+    response.compressible = false;
+    return response;
+}
+
+}  // namespace pennrix::pages

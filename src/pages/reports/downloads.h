@@ -1,0 +1,16 @@
+// A download answer: the bytes with their content type and an attachment file name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "web/response.h"
+
+namespace pennrix::pages {
+
+// Status 200, `content_type`, Content-Disposition attachment; filename="<file_name>". The body
+// goes out exactly as given.
+web::Response download(std::string bytes, std::string_view content_type,
+                       std::string_view file_name);
+
+}  // namespace pennrix::pages

@@ -1,0 +1,143 @@
+#include "pages/reports/report_pages.h"
+
+#include <nlohmann/json.hpp>
+
+#include "pages/reports/downloads.h"
+#include "records/class_group_repository.h"
+#include "records/school_class_repository.h"
+#include "records/school_profile_repository.h"
+#include "records/student_repository.h"
+#include "reports/archive/export_zip.h"
+#include "reports/pdf/pdf_document.h"
+#include "reports/pdf/report_pdf.h"
+#include "reports/tables/builders.h"
+#include "reports/tables/csv.h"
+#include "reports/tables/report_definitions.h"
+#include "services/grading/conference.h"
+#include "web/context.h"
+#include "web/router.h"
+
+namespace pennrix::pages {
+
+namespace {
+
+using web::MethodRule;
+using web::RequestContext;
+
+constexpr std::string_view CSV_TYPE = "text/csv; charset=utf-8";
+
+// The CSV download route of each named report.
+std::string_view csv_route_name(std::string_view report_key) {
+    if (report_key == "fachliste")
+        return "export_subjects_csv";
+    if (report_key == "schuelerbericht")
+        return "export_student_report_csv";
+    if (report_key == "zeugnisnoten")
+        return "export_final_grades_csv";
+    return "export_averages_csv";
+}
+
+web::Response reports_page(RequestContext& context) {
+    records::SchoolProfile profile = records::SchoolProfileRepository(context.db()).load();
+    nlohmann::ordered_json reports = nlohmann::ordered_json::array();
+    for (const auto& report : reports::REPORT_DEFINITIONS) {
+        std::string key(report.key);
+        reports.push_back(
+            {{"label", key == "schuelerbericht" ? "Schülerbericht" : std::string(report.title)},
+             {"pdf_url", context.url_for("export_report_pdf", {{"report_key", key}})},
+             {"csv_url", context.url_for(csv_route_name(report.key))}});
+    }
+    return context.render("grades/reports.html",
+                          {{"title", "Reports & Export"},
+                           {"school_profile", {{"display_name", profile.display_name()}}},
+                           {"reports", reports},
+                           {"grades_csv_url", context.url_for("export_grades_csv")},
+                           {"audit_csv_url", context.url_for("export_grade_audit_csv")},
+                           {"export_zip_url", context.url_for("export_data_zip")}});
+}
+
+// A CSV download of one table under its file name.
+web::RouteHandler csv_route(reports::Table (*build)(SQLite::Database&), std::string file_name) {
+    return [build, file_name](RequestContext& context) {
+        return download(reports::csv_text(build(context.db())), CSV_TYPE, file_name);
+    };
+}
+
+// The subject list as a download says "Aktive Schüler"; the archive's copy keeps the plain form.
+web::Response subjects_csv(RequestContext& context) {
+    reports::Table table = reports::subject_report_table(context.db());
+    table.headers[4] = "Aktive Schüler";
+    return download(reports::csv_text(table), CSV_TYPE, "fachliste.csv");
+}
+
+web::Response report_pdf(RequestContext& context) {
+    const reports::ReportDefinition* report =
+        reports::find_report(context.text_param("report_key"));
+    if (report == nullptr)
+        return web::Response::text("Unbekannter PDF-Report.", 404);
+    try {
+        return download(reports::build_report_pdf(context.db(), report->key), "application/pdf",
+                        report->pdf_file_name);
+    } catch (const reports::PdfUnavailable& unavailable) {
+        return web::Response::text(unavailable.what(), 503);
+    }
+}
+
+web::Response export_zip(RequestContext& context) {
+    return download(reports::build_export_zip(context.db(), context.settings().media_root),
+                    "application/zip", "pennrix-export.zip");
+}
+
+// The term of the conference page's "halbjahr" parameter and its label; anything else is the
+// whole year.
+std::pair<std::string_view, std::string> conference_term(const RequestContext& context) {
+    std::string key = context.request().query.get_or("halbjahr", "");
+    if (key == "1")
+        return {"1", "1. Halbjahr"};
+    if (key == "2")
+        return {"2", "2. Halbjahr"};
+    return {"gesamt", "Gesamt"};
+}
+
+web::Response conference_pdf(RequestContext& context) {
+    SQLite::Database& db = context.db();
+    records::SchoolClass school_class =
+        records::SchoolClassRepository(db).get(context.int_param("school_class_id"));
+    std::vector<records::ClassGroup> groups =
+        records::ClassGroupRepository(db).list_by_class(school_class.id);
+    std::vector<records::Student> students =
+        records::StudentRepository(db).list_by_class(school_class.id);
+    std::erase_if(students, [](const records::Student& s) { return !s.is_active; });
+    auto [term, label] = conference_term(context);
+    services::ConferenceMatrix matrix =
+        services::build_conference_matrix(db, students, groups, term);
+    try {
+        return download(reports::build_conference_pdf(db, school_class, groups, matrix, label),
+                        "application/pdf", "notenkonferenz-" + school_class.name + ".pdf");
+    } catch (const reports::PdfUnavailable& unavailable) {
+        return web::Response::text(unavailable.what(), 503);
+    }
+}
+
+}  // namespace
+
+void add_report_routes(web::Router& router) {
+    router.add("reports", "/reports/", MethodRule::Any, reports_page);
+    router.add("export_subjects_csv", "/reports/fachliste.csv", MethodRule::Any, subjects_csv);
+    router.add("export_student_report_csv", "/reports/schuelerbericht.csv", MethodRule::Any,
+               csv_route(reports::student_report_table, "schuelerbericht.csv"));
+    router.add("export_final_grades_csv", "/reports/zeugnisnoten.csv", MethodRule::Any,
+               csv_route(reports::final_grades_table, "zeugnisnoten.csv"));
+    router.add("export_averages_csv", "/reports/durchschnittsliste.csv", MethodRule::Any,
+               csv_route(reports::averages_table, "durchschnittsliste.csv"));
+    router.add("export_grade_audit_csv", "/reports/noten-audit.csv", MethodRule::Any,
+               csv_route(reports::grade_audit_table, "noten-audit.csv"));
+    router.add("export_data_zip", "/reports/export.zip", MethodRule::Any, export_zip);
+    router.add("export_report_pdf", "/reports/<slug:report_key>.pdf", MethodRule::Any, report_pdf);
+    router.add("export_grades_csv", "/export/noten.csv", MethodRule::Any,
+               csv_route(reports::grades_table, "noten-export.csv"));
+    router.add("class_conference_pdf", "/klassen/<int:school_class_id>/konferenz.pdf",
+               MethodRule::Any, conference_pdf);
+}
+
+}  // namespace pennrix::pages

@@ -1,0 +1,302 @@
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+
+#include "core/errors.h"
+#include "core/number_format.h"
+#include "db/connection.h"
+#include "pages/students/grade_trend.h"
+#include "pages/students/student_forms.h"
+#include "pages/students/student_pages.h"
+#include "pages/students/student_views.h"
+#include "records/assessment_repository.h"
+#include "records/class_group_repository.h"
+#include "records/final_grade_repository.h"
+#include "records/grade_category_repository.h"
+#include "records/grade_computation.h"
+#include "records/grade_repository.h"
+#include "records/observation_repository.h"
+#include "records/school_class_repository.h"
+#include "records/student_repository.h"
+#include "records/subject_note_repository.h"
+#include "services/grading/grade_display.h"
+#include "services/grading/standing.h"
+#include "web/flash.h"
+#include "web/form_view.h"
+#include "web/html.h"
+
+namespace pennrix::pages {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr std::string_view NO_VALUE = "–";
+
+std::string shown(const std::optional<core::Decimal>& value) {
+    return value ? core::format_decimal_de(*value) : std::string(NO_VALUE);
+}
+
+std::string shown(const std::optional<std::int64_t>& grade) {
+    return grade ? std::to_string(*grade) : std::string(NO_VALUE);
+}
+
+// One subject of the class with what the page reads about it.
+struct Subject {
+    records::ClassGroup group;
+    std::vector<records::GradeCategory> categories;  // by name
+    std::map<std::int64_t, records::Assessment> assessments;
+};
+
+// One listed result.
+struct ResultEntry {
+    const Subject* subject = nullptr;
+    const records::Assessment* assessment = nullptr;
+    const records::GradeCategory* category = nullptr;
+    records::Grade grade;
+    std::optional<core::Decimal> value;
+};
+
+std::vector<Subject> read_subjects(SQLite::Database& db, std::int64_t class_id) {
+    std::vector<Subject> subjects;
+    records::GradeCategoryRepository categories(db);
+    records::AssessmentRepository assessments(db);
+    for (auto& group : records::ClassGroupRepository(db).list_by_class(class_id)) {
+        Subject subject{group, categories.list_by_class_group(group.id), {}};
+        for (auto& assessment : assessments.list_by_class_group(group.id))
+            subject.assessments.emplace(assessment.id, std::move(assessment));
+        subjects.push_back(std::move(subject));
+    }
+    return subjects;
+}
+
+const records::GradeCategory* category_of(const Subject& subject,
+                                          const records::Assessment& assessment) {
+    for (const auto& category : subject.categories) {
+        if (category.id == assessment.category_id)
+            return &category;
+    }
+    return nullptr;
+}
+
+// The student's results in the class's subjects that have a value, a comment or the excused
+// mark, by assessment date, subject name and assessment title.
+std::vector<ResultEntry> listed_results(SQLite::Database& db, const records::Student& student,
+                                        const std::vector<Subject>& subjects) {
+    std::vector<ResultEntry> entries;
+    for (auto& grade : records::GradeRepository(db).list_by_student(student.id)) {
+        for (const auto& subject : subjects) {
+            auto it = subject.assessments.find(grade.assessment_id);
+            if (it == subject.assessments.end())
+                continue;
+            const records::GradeCategory* category = category_of(subject, it->second);
+            if (category == nullptr)
+                break;
+            ResultEntry entry{&subject, &it->second, category, grade, {}};
+            entry.value = records::effective_value(grade, it->second,
+                                                   records::entry_type(it->second, *category));
+            if (entry.value || !grade.comment.empty() || grade.is_excused)
+                entries.push_back(std::move(entry));
+            break;
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.assessment->date, a.subject->group.subject, a.assessment->title) <
+               std::tie(b.assessment->date, b.subject->group.subject, b.assessment->title);
+    });
+    return entries;
+}
+
+ordered_json result_view(const ResultEntry& entry) {
+    return {{"assessment", entry.assessment->title},
+            {"category", entry.category->name},
+            {"subject", entry.subject->group.subject},
+            {"date", entry.assessment->date.german()},
+            {"term", std::string(records::term_label(entry.assessment->term))},
+            {"display",
+             services::grade_display(&entry.grade, *entry.assessment,
+                                     records::entry_type(*entry.assessment, *entry.category))},
+            {"comment", entry.grade.comment},
+            {"is_excused", entry.grade.is_excused}};
+}
+
+ordered_json trend_view(const GradeTrend& trend) {
+    ordered_json points = ordered_json::array();
+    for (const auto& point : trend.points)
+        points.push_back({{"x", point.x}, {"y", point.y}, {"title", point.title}});
+    ordered_json ticks = ordered_json::array();
+    for (const auto& tick : trend.ticks)
+        ticks.push_back({{"grade", tick.grade}, {"y", tick.y}});
+    const bool has_points = !trend.points.empty();
+    return {{"points", points},
+            {"polyline", trend.polyline},
+            {"ticks", ticks},
+            {"has_lines", trend.has_lines},
+            {"has_points", has_points},
+            {"first_date", has_points ? trend.points.front().entry.date : ""},
+            {"last_date", has_points ? trend.points.back().entry.date : ""},
+            {"summary", std::to_string(trend.points.size()) + " Noten"}};
+}
+
+void save_subject_notes(web::RequestContext& context, const records::Student& student,
+                        const std::vector<Subject>& subjects) {
+    records::SubjectNoteRepository notes(context.db());
+    db::Transaction transaction(context.db());
+    for (const auto& subject : subjects) {
+        auto note = notes.find_or_create(student.id, subject.group.id).record;
+        web::Form form = subject_note_form(subject.group.id);
+        // A subject whose field was not sent keeps its note: a partial post never wipes one.
+        if (!context.request().form.contains(form.html_name("notes")))
+            continue;
+        form.bind(context.request());
+        if (!form.is_valid())
+            continue;
+        note.notes = form.text("notes");
+        notes.save(note);
+    }
+    transaction.commit();
+}
+
+std::optional<records::FinalGrade> final_grade_for(const std::vector<records::FinalGrade>& grades,
+                                                   std::int64_t group_id) {
+    for (const auto& grade : grades) {
+        if (grade.class_group_id == group_id)
+            return grade;
+    }
+    return std::nullopt;
+}
+
+std::optional<records::StudentSubjectNote> note_for(
+    const std::vector<records::StudentSubjectNote>& notes, std::int64_t group_id) {
+    for (const auto& note : notes) {
+        if (note.class_group_id == group_id)
+            return note;
+    }
+    return std::nullopt;
+}
+
+ordered_json subject_row(web::RequestContext& context, const records::Student& student,
+                         const Subject& subject, const std::vector<ResultEntry>& results,
+                         const std::optional<records::FinalGrade>& final_grade,
+                         const std::optional<records::StudentSubjectNote>& note) {
+    SQLite::Database& db = context.db();
+    ordered_json categories = ordered_json::array();
+    for (const auto& category : subject.categories) {
+        if (!category.is_active)
+            continue;
+        const auto average = services::quantize_grade(
+            services::student_category_average(db, student, category, std::nullopt));
+        categories.push_back({{"category", category.name}, {"average", shown(average)}});
+    }
+    ordered_json grades = ordered_json::array();
+    for (const auto& entry : results) {
+        if (entry.subject == &subject)
+            grades.push_back(result_view(entry));
+    }
+    const web::Form note_form = subject_note_form(subject.group.id, note ? note->notes : "");
+    const auto midyear =
+        services::student_current_standing(db, student, &subject.group, records::Term::FIRST);
+    const auto overall =
+        services::student_current_standing(db, student, &subject.group, std::nullopt);
+    return {{"class_group", {{"id", subject.group.id}, {"subject", subject.group.subject}}},
+            {"midyear_standing", shown(midyear.standing)},
+            {"standing", shown(overall.standing)},
+            {"midyear_grade", shown(final_grade ? final_grade->midyear_grade : std::nullopt)},
+            {"final_grade", shown(final_grade ? final_grade->final_grade : std::nullopt)},
+            {"category_rows", categories},
+            {"has_categories", !categories.empty()},
+            {"grade_rows", grades},
+            {"has_grades", !grades.empty()},
+            {"note_form", note_form.render_field("notes")},
+            {"subject_note", note ? note->notes : ""}};
+}
+
+ordered_json observations_view(SQLite::Database& db, const records::Student& student,
+                               const std::vector<Subject>& subjects) {
+    ordered_json observations = ordered_json::array();
+    for (const auto& observation : records::ObservationRepository(db).list_by_student(student.id)) {
+        std::string subject_name = "Allgemein";
+        for (const auto& subject : subjects) {
+            if (observation.class_group_id == subject.group.id)
+                subject_name = subject.group.subject;
+        }
+        observations.push_back({{"id", observation.id},
+                                {"date", observation.date.german()},
+                                {"subject", subject_name},
+                                {"text", observation.text}});
+    }
+    return observations;
+}
+
+web::Response render_student_page(web::RequestContext& context, const records::Student& student,
+                                  const records::SchoolClass& school_class,
+                                  const std::vector<Subject>& subjects,
+                                  const web::Form& observation) {
+    SQLite::Database& db = context.db();
+    const auto final_grades = records::FinalGradeRepository(db).list_by_student(student.id);
+    const auto notes = records::SubjectNoteRepository(db).list_by_student(student.id);
+    const std::vector<ResultEntry> results = listed_results(db, student, subjects);
+    std::vector<TrendEntry> trend_entries;
+    for (const auto& entry : results) {
+        trend_entries.push_back({entry.assessment->date.german(), entry.subject->group.subject,
+                                 entry.assessment->title, entry.value});
+    }
+    ordered_json rows = ordered_json::array();
+    for (const auto& subject : subjects) {
+        rows.push_back(subject_row(context, student, subject, results,
+                                   final_grade_for(final_grades, subject.group.id),
+                                   note_for(notes, subject.group.id)));
+    }
+    const ordered_json observations = observations_view(db, student, subjects);
+    return context.render("grades/student_detail.html",
+                          {{"title", records::text_form(student)},
+                           {"student", student_view(context, student)},
+                           {"school_class", school_class_view(context, school_class)},
+                           {"subject_rows", rows},
+                           {"trend", trend_view(build_grade_trend(trend_entries))},
+                           {"observation_form", observation.render(context.csrf_token())},
+                           {"observations", observations},
+                           {"has_observations", !observations.empty()}});
+}
+
+}  // namespace
+
+web::Response student_detail(web::RequestContext& context) {
+    const auto student =
+        records::StudentRepository(context.db()).get(context.int_param("student_id"));
+    // A student outside any class has no class page to belong to.
+    if (!student.school_class_id)
+        throw core::NotFound();
+    const auto school_class =
+        records::SchoolClassRepository(context.db()).get(*student.school_class_id);
+    const std::vector<Subject> subjects = read_subjects(context.db(), school_class.id);
+    std::vector<records::ClassGroup> groups;
+    for (const auto& subject : subjects)
+        groups.push_back(subject.group);
+
+    web::Form observation = observation_form(groups);
+    const web::Request& request = context.request();
+    const std::string action = request.method == "POST" ? request.form.get_or("action", "") : "";
+    if (action == "add_observation") {
+        observation.bind(request);
+        if (observation.is_valid()) {
+            records::StudentObservation stored;
+            stored.student_id = student.id;
+            stored.class_group_id = chosen_subject(observation);
+            stored.date = *observation.date("date");
+            stored.text = observation.text("text");
+            records::ObservationRepository(context.db()).save(stored);
+            context.messages().success("Beobachtung wurde gespeichert.");
+            return context.redirect("student_detail", {{"student_id", student.id}});
+        }
+    }
+    if (action == "save_subject_notes") {
+        save_subject_notes(context, student, subjects);
+        context.messages().success("Fachnotizen wurden gespeichert.");
+        return context.redirect("student_detail", {{"student_id", student.id}});
+    }
+    return render_student_page(context, student, school_class, subjects, observation);
+}
+
+}  // namespace pennrix::pages

@@ -1,0 +1,19 @@
+// Template values of the records the student pages show.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "records/school_structure.h"
+#include "web/context.h"
+
+namespace pennrix::pages {
+
+// {id, name, workspace_url}
+nlohmann::ordered_json school_class_view(web::RequestContext& context,
+                                         const records::SchoolClass& school_class);
+
+// {id, first_name, last_name, full_name ("Kern, Eva"), external_id, email, notes, is_active,
+//  photo_url (empty without photo), url}
+nlohmann::ordered_json student_view(web::RequestContext& context, const records::Student& student);
+
+}  // namespace pennrix::pages

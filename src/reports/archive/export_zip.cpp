@@ -1,0 +1,65 @@
+#include "reports/archive/export_zip.h"
+
+#include "reports/archive/export_data.h"
+#include "reports/archive/export_format.h"
+#include "reports/archive/json_values.h"
+#include "reports/archive/zip_archive.h"
+#include "reports/tables/builders.h"
+#include "reports/tables/csv.h"
+#include "reports/tables/report_definitions.h"
+#include "reports/time_forms.h"
+
+namespace pennrix::reports {
+
+namespace {
+
+const std::string DATA_MEMBER = "data/pennrix.json";
+const std::string GRADES_MEMBER = "csv/noten-export.csv";
+const std::string AUDIT_MEMBER = "csv/noten-audit.csv";
+
+std::string report_member(const ReportDefinition& report) {
+    return "csv/" + std::string(report.csv_file_name);
+}
+
+nlohmann::ordered_json manifest(const nlohmann::ordered_json& data,
+                                const core::Timestamp& generated_at, const WrittenPhotos& photos) {
+    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : data.items()) {
+        if (key != "school_profile")
+            counts[key] = value.size();
+    }
+    nlohmann::ordered_json files = {"manifest.json", DATA_MEMBER, GRADES_MEMBER};
+    for (const auto& report : REPORT_DEFINITIONS) {
+        files.push_back(report_member(report));
+    }
+    files.push_back(AUDIT_MEMBER);
+    for (const auto& member : photos.members) {
+        files.push_back(member);
+    }
+    return {{"format", PENNRIX_FORMAT},
+            {"generated_at", iso_local_microseconds(generated_at)},
+            {"counts", counts},
+            {"files", files},
+            {"missing_media", photos.missing},
+            {"notes", "Enthaelt alle Daten, Reports und Schuelerfotos."}};
+}
+
+}  // namespace
+
+std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& media_root) {
+    nlohmann::ordered_json data = export_data(db);
+    const core::Timestamp generated_at = core::Timestamp::now();
+    ZipWriter archive;
+    WrittenPhotos photos = write_student_photos(archive, data, media_root);
+    archive.add("manifest.json", json_text(manifest(data, generated_at, photos)));
+    archive.add(DATA_MEMBER, json_text(data));
+    data = nullptr;  // the document's text is written; free its memory before the tables
+    archive.add(GRADES_MEMBER, csv_text(grades_table(db)));
+    for (const auto& report : REPORT_DEFINITIONS) {
+        archive.add(report_member(report), csv_text(report.build(db)));
+    }
+    archive.add(AUDIT_MEMBER, csv_text(grade_audit_table(db)));
+    return archive.finish();
+}
+
+}  // namespace pennrix::reports

@@ -1,0 +1,284 @@
+#include "reports/pdf/pdf_document.h"
+
+#include <hpdf.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "reports/pdf/winansi.h"
+
+namespace pennrix::reports {
+
+namespace {
+
+constexpr float MARGIN = mm(10);
+// Helvetica's ascent: where the first baseline sits below the top of a line.
+constexpr float ASCENT = 0.718f;
+
+// libharu reports errors through this C callback; it must never throw, so it only records.
+void record_error(HPDF_STATUS error, HPDF_STATUS, void* user_data) {
+    auto* status = static_cast<HPDF_STATUS*>(user_data);
+    if (*status == HPDF_OK)
+        *status = error;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+Color Color::hex(const char* text) {
+    auto channel = [&](int offset) {
+        return static_cast<float>(std::strtol(std::string(text + offset, 2).c_str(), nullptr, 16)) /
+               255.0f;
+    };
+    return {channel(1), channel(3), channel(5)};
+}
+
+struct PdfDocument::Impl {
+    HPDF_Doc doc = nullptr;
+    HPDF_STATUS status = HPDF_OK;
+    HPDF_Font regular = nullptr;
+    HPDF_Font bold = nullptr;
+    HPDF_Page page = nullptr;
+    float page_width = 0, page_height = 0;
+    float cursor = 0;  // y of the frame's next free line (from the page's bottom)
+
+    HPDF_Font font(bool is_bold) const { return is_bold ? bold : regular; }
+    float bottom() const { return MARGIN; }
+    float frame_width() const { return page_width - 2 * MARGIN; }
+
+    void new_page() {
+        page = HPDF_AddPage(doc);
+        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_LANDSCAPE);
+        page_width = HPDF_Page_GetWidth(page);
+        page_height = HPDF_Page_GetHeight(page);
+        cursor = page_height - MARGIN;
+    }
+
+    void fill_rect(float x, float y, float w, float h, const Color& color) {
+        HPDF_Page_SetRGBFill(page, color.r, color.g, color.b);
+        HPDF_Page_Rectangle(page, x, y, w, h);
+        HPDF_Page_Fill(page);
+    }
+
+    void stroke_rect(float x, float y, float w, float h, float width, const Color& color) {
+        HPDF_Page_SetLineWidth(page, width);
+        HPDF_Page_SetRGBStroke(page, color.r, color.g, color.b);
+        HPDF_Page_Rectangle(page, x, y, w, h);
+        HPDF_Page_Stroke(page);
+    }
+
+    void line(float x1, float y, float x2, float width, const Color& color) {
+        HPDF_Page_SetLineWidth(page, width);
+        HPDF_Page_SetRGBStroke(page, color.r, color.g, color.b);
+        HPDF_Page_MoveTo(page, x1, y);
+        HPDF_Page_LineTo(page, x2, y);
+        HPDF_Page_Stroke(page);
+    }
+
+    void text(float x, float baseline, const std::string& winansi, const TextStyle& style) {
+        HPDF_Page_BeginText(page);
+        HPDF_Page_SetFontAndSize(page, font(style.bold), style.size);
+        HPDF_Page_SetRGBFill(page, style.color.r, style.color.g, style.color.b);
+        HPDF_Page_TextOut(page, x, baseline, winansi.c_str());
+        HPDF_Page_EndText(page);
+    }
+};
+
+PdfDocument::PdfDocument(const std::string& title) : m(std::make_unique<Impl>()) {
+    m->doc = HPDF_New(record_error, &m->status);
+    if (m->doc == nullptr)
+        throw PdfUnavailable(
+            "Die PDF-Komponente (libharu) ist nicht installiert oder nicht nutzbar. Bitte die "
+            "Programmvoraussetzungen mit scripts/setup installieren und Pennrix neu starten.");
+    HPDF_SetCompressionMode(m->doc, HPDF_COMP_ALL);
+    m->regular = HPDF_GetFont(m->doc, "Helvetica", "WinAnsiEncoding");
+    m->bold = HPDF_GetFont(m->doc, "Helvetica-Bold", "WinAnsiEncoding");
+    // The title is PDFDocEncoding unless written through the UTF-8 encoder (then UTF-16).
+    HPDF_UseUTFEncodings(m->doc);
+    HPDF_SetCurrentEncoder(m->doc, "UTF-8");
+    HPDF_SetInfoAttr(m->doc, HPDF_INFO_TITLE, title.c_str());
+    HPDF_SetInfoAttr(m->doc, HPDF_INFO_PRODUCER, "Pennrix");
+    m->new_page();
+}
+
+PdfDocument::~PdfDocument() {
+    if (m->doc != nullptr)
+        HPDF_Free(m->doc);
+}
+
+float PdfDocument::text_width(const std::string& winansi, bool bold, float size) const {
+    HPDF_TextWidth width =
+        HPDF_Font_TextWidth(m->font(bold), reinterpret_cast<const HPDF_BYTE*>(winansi.data()),
+                            static_cast<HPDF_UINT>(winansi.size()));
+    return static_cast<float>(width.width) * size / 1000.0f;
+}
+
+std::vector<std::string> PdfDocument::wrap(const std::string& utf8, bool bold, float size,
+                                           float width) const {
+    std::vector<std::string> lines;
+    for (const std::string& paragraph : split_lines(utf8)) {
+        std::string text = to_winansi(paragraph);
+        std::string current;
+        std::size_t position = 0;
+        while (position <= text.size()) {
+            std::size_t end = text.find(' ', position);
+            std::string word =
+                text.substr(position, end == std::string::npos ? end : end - position);
+            position = end == std::string::npos ? text.size() + 1 : end + 1;
+            std::string candidate = current.empty() ? word : current + " " + word;
+            if (text_width(candidate, bold, size) <= width) {
+                current = std::move(candidate);
+                continue;
+            }
+            if (!current.empty())
+                lines.push_back(std::move(current));
+            current.clear();
+            // A word wider than the column is broken wherever the width ends.
+            while (text_width(word, bold, size) > width && word.size() > 1) {
+                std::size_t fits = 1;
+                while (fits < word.size() &&
+                       text_width(word.substr(0, fits + 1), bold, size) <= width)
+                    ++fits;
+                lines.push_back(word.substr(0, fits));
+                word.erase(0, fits);
+            }
+            current = std::move(word);
+        }
+        lines.push_back(std::move(current));
+    }
+    return lines;
+}
+
+void PdfDocument::paragraph(const std::string& text, const TextStyle& style, float space_after) {
+    for (const auto& line : wrap(text, style.bold, style.size, m->frame_width())) {
+        if (m->cursor - style.leading < m->bottom())
+            m->new_page();
+        float x = MARGIN;
+        if (style.align == Align::CENTER)
+            x += (m->frame_width() - text_width(line, style.bold, style.size)) / 2;
+        float baseline = m->cursor - (style.leading - style.size) / 2 - style.size * ASCENT;
+        m->text(x, baseline, line, style);
+        m->cursor -= style.leading;
+    }
+    space(space_after);
+}
+
+void PdfDocument::space(float points) {
+    m->cursor -= points;
+}
+
+namespace {
+
+struct LaidOutCell {
+    std::vector<std::string> lines;
+    const PdfCell* cell;
+};
+
+struct LaidOutRow {
+    std::vector<LaidOutCell> cells;
+    float height = 0;
+};
+
+}  // namespace
+
+void PdfDocument::table(const PdfTable& table) {
+    float total_width = 0;
+    for (float w : table.column_widths) {
+        total_width += w;
+    }
+    const float left = MARGIN + std::max(0.0f, (m->frame_width() - total_width) / 2);
+    const float max_height = m->page_height - 2 * MARGIN;
+
+    auto lay_out = [&](const std::vector<PdfCell>& cells) {
+        LaidOutRow row;
+        for (std::size_t c = 0; c < cells.size() && c < table.column_widths.size(); ++c) {
+            const PdfCell& cell = cells[c];
+            float inner = table.column_widths[c] - table.pad_left - table.pad_right;
+            LaidOutCell laid{wrap(cell.text, cell.style.bold, cell.style.size, inner), &cell};
+            float height = static_cast<float>(laid.lines.size()) * cell.style.leading +
+                           table.pad_top + table.pad_bottom;
+            // A cell taller than a page keeps the lines that fit.
+            while (height > max_height && laid.lines.size() > 1) {
+                laid.lines.pop_back();
+                height -= cell.style.leading;
+            }
+            row.height = std::max(row.height, height);
+            row.cells.push_back(std::move(laid));
+        }
+        return row;
+    };
+
+    auto draw = [&](const LaidOutRow& row, bool top_line) {
+        float top = m->cursor;
+        float bottom = top - row.height;
+        float x = left;
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const auto& laid = row.cells[c];
+            const PdfCell& cell = *laid.cell;
+            float width = table.column_widths[c];
+            if (cell.background)
+                m->fill_rect(x, bottom, width, row.height, *cell.background);
+            float content = static_cast<float>(laid.lines.size()) * cell.style.leading;
+            float offset = table.pad_top;
+            if (table.vertical_align == VerticalAlign::MIDDLE)
+                offset = (row.height - content) / 2;
+            float line_top = top - offset;
+            for (const auto& line : laid.lines) {
+                float lx = x + table.pad_left;
+                if (cell.style.align == Align::CENTER)
+                    lx = x + (width - text_width(line, cell.style.bold, cell.style.size)) / 2;
+                float baseline = line_top - (cell.style.leading - cell.style.size) / 2 -
+                                 cell.style.size * ASCENT;
+                m->text(lx, baseline, line, cell.style);
+                line_top -= cell.style.leading;
+            }
+            m->stroke_rect(x, bottom, width, row.height, table.grid_width, table.grid_color);
+            x += width;
+        }
+        if (top_line && table.last_row_top_line)
+            m->line(left, top, x, table.last_row_top_line->first, table.last_row_top_line->second);
+        m->cursor = bottom;
+    };
+
+    const LaidOutRow header = lay_out(table.header);
+    if (m->cursor - header.height < m->bottom())
+        m->new_page();
+    draw(header, false);
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        LaidOutRow row = lay_out(table.rows[r]);
+        if (m->cursor - row.height < m->bottom()) {
+            m->new_page();
+            draw(header, false);
+        }
+        draw(row, r + 1 == table.rows.size());
+    }
+}
+
+std::string PdfDocument::bytes() {
+    if (HPDF_SaveToStream(m->doc) != HPDF_OK || m->status != HPDF_OK)
+        throw std::runtime_error("PDF konnte nicht erzeugt werden (libharu-Fehler " +
+                                 std::to_string(m->status) + ").");
+    HPDF_UINT32 size = HPDF_GetStreamSize(m->doc);
+    std::string out(size, '\0');
+    HPDF_ResetStream(m->doc);
+    HPDF_UINT32 read = size;
+    HPDF_ReadFromStream(m->doc, reinterpret_cast<HPDF_BYTE*>(out.data()), &read);
+    out.resize(read);
+    return out;
+}
+
+}  // namespace pennrix::reports

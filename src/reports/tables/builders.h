@@ -1,0 +1,25 @@
+// The six tables of the grade book; each reads the whole database at the moment it is built.
+#pragma once
+
+#include "reports/tables/table.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace pennrix::reports {
+
+// One row per subject, newest school year first, then class name, then subject.
+Table subject_report_table(SQLite::Database& db);
+// Per subject (in the subject list's order), one row per active student of its class.
+Table student_report_table(SQLite::Database& db);
+// One row per report-card grade record.
+Table final_grades_table(SQLite::Database& db);
+// Per subject and active student, one row per active category.
+Table averages_table(SQLite::Database& db);
+// One row per result, oldest school year first.
+Table grades_table(SQLite::Database& db);
+// One row per grade audit entry, newest first.
+Table grade_audit_table(SQLite::Database& db);
+
+}  // namespace pennrix::reports

@@ -1,0 +1,134 @@
+// The tables that list stored records one by one: report-card grades, results, audit entries.
+#include <algorithm>
+#include <tuple>
+
+#include "records/final_grade_repository.h"
+#include "records/grade_computation.h"
+#include "records/grade_repository.h"
+#include "records/history_repository.h"
+#include "reports/tables/builders.h"
+#include "reports/tables/grade_book_index.h"
+#include "reports/time_forms.h"
+
+namespace pennrix::reports {
+
+namespace {
+
+// Where a record sits: its subject's school year, class and subject.
+struct Place {
+    const records::SchoolYear& year;
+    const records::ClassGroup& group;
+};
+
+Place place_of(const GradeBookIndex& index, std::int64_t class_group_id) {
+    const records::ClassGroup& group = index.class_group(class_group_id);
+    return {index.year_of(group), group};
+}
+
+const std::array<records::GradeThreshold, 4>& threshold_map_of(
+    std::unordered_map<std::int64_t, std::array<records::GradeThreshold, 4>>& cache,
+    const records::Assessment& assessment) {
+    auto found = cache.find(assessment.id);
+    if (found == cache.end())
+        found = cache.emplace(assessment.id, records::threshold_map(assessment)).first;
+    return found->second;
+}
+
+}  // namespace
+
+Table final_grades_table(SQLite::Database& db) {
+    GradeBookIndex index = GradeBookIndex::load(db);
+    std::vector<records::FinalGrade> grades = records::FinalGradeRepository(db).list();
+    std::stable_sort(grades.begin(), grades.end(), [&](const auto& a, const auto& b) {
+        Place pa = place_of(index, a.class_group_id);
+        Place pb = place_of(index, b.class_group_id);
+        if (pa.year.starts_on != pb.year.starts_on)
+            return pa.year.starts_on > pb.year.starts_on;
+        const records::Student& sa = index.student(a.student_id);
+        const records::Student& sb = index.student(b.student_id);
+        return std::tie(pa.group.name, pa.group.subject, sa.last_name, sa.first_name) <
+               std::tie(pb.group.name, pb.group.subject, sb.last_name, sb.first_name);
+    });
+
+    Table table{
+        {"Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Schulnachricht", "Jahresnote"}, {}};
+    for (const auto& grade : grades) {
+        Place place = place_of(index, grade.class_group_id);
+        const records::Student& student = index.student(grade.student_id);
+        table.rows.push_back({place.year.name, place.group.name, place.group.subject,
+                              student.last_name, student.first_name,
+                              optional_cell(grade.midyear_grade),
+                              optional_cell(grade.final_grade)});
+    }
+    return table;
+}
+
+Table grades_table(SQLite::Database& db) {
+    GradeBookIndex index = GradeBookIndex::load(db);
+    std::vector<records::Grade> grades = records::GradeRepository(db).list();
+    std::stable_sort(grades.begin(), grades.end(), [&](const auto& a, const auto& b) {
+        const records::Assessment& aa = index.assessment(a.assessment_id);
+        const records::Assessment& ab = index.assessment(b.assessment_id);
+        Place pa = place_of(index, aa.class_group_id);
+        Place pb = place_of(index, ab.class_group_id);
+        const records::Student& sa = index.student(a.student_id);
+        const records::Student& sb = index.student(b.student_id);
+        return std::tie(pa.year.starts_on, pa.group.name, sa.last_name, sa.first_name, aa.date) <
+               std::tie(pb.year.starts_on, pb.group.name, sb.last_name, sb.first_name, ab.date);
+    });
+
+    Table table{
+        {"Schuljahr", "Klasse", "Fach", "Halbjahr", "Nachname", "Vorname", "Leistung", "Kategorie",
+         "Eingabeart", "Datum", "Gewichtung", "Note", "Punkte", "Entschuldigt", "Kommentar"},
+        {}};
+    table.rows.reserve(grades.size());
+    // Each assessment's point thresholds once, not once per result.
+    std::unordered_map<std::int64_t, std::array<records::GradeThreshold, 4>> thresholds;
+    for (const auto& grade : grades) {
+        const records::Assessment& assessment = index.assessment(grade.assessment_id);
+        const records::GradeCategory& category = index.category(assessment.category_id);
+        Place place = place_of(index, assessment.class_group_id);
+        const records::Student& student = index.student(grade.student_id);
+        table.rows.push_back(
+            {place.year.name, place.group.name, place.group.subject,
+             std::string(records::term_label(assessment.term)), student.last_name,
+             student.first_name, assessment.title, category.name,
+             std::string(records::entry_type_label(category.entry_type)), assessment.date,
+             assessment.weight,
+             optional_cell(records::effective_value(grade, assessment, category.entry_type,
+                                                    threshold_map_of(thresholds, assessment))),
+             optional_cell(grade.points), yes_no(grade.is_excused), grade.comment});
+    }
+    return table;
+}
+
+Table grade_audit_table(SQLite::Database& db) {
+    GradeBookIndex index = GradeBookIndex::load(db);
+    std::unordered_map<std::int64_t, records::Grade> grades;
+    for (auto& grade : records::GradeRepository(db).list()) {
+        grades.emplace(grade.id, std::move(grade));
+    }
+    Table table{
+        {"Zeitpunkt", "Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Leistung", "Alte Note",
+         "Neue Note", "Alte Punkte", "Neue Punkte", "Alte Mitarbeit", "Neue Mitarbeit",
+         "Alt entschuldigt", "Neu entschuldigt", "Alter Kommentar", "Neuer Kommentar"},
+        {}};
+    static const records::Grade no_grade{};
+    for (const auto& entry : records::GradeAuditLogRepository(db).list()) {
+        auto found = grades.find(entry.grade_id);
+        const records::Grade& grade = found == grades.end() ? no_grade : found->second;
+        const records::Assessment& assessment = index.assessment(grade.assessment_id);
+        Place place = place_of(index, assessment.class_group_id);
+        const records::Student& student = index.student(grade.student_id);
+        table.rows.push_back({iso_utc_microseconds(entry.changed_at), place.year.name,
+                              place.group.name, place.group.subject, student.last_name,
+                              student.first_name, assessment.title, optional_cell(entry.old_value),
+                              optional_cell(entry.new_value), optional_cell(entry.old_points),
+                              optional_cell(entry.new_points), entry.old_participation_symbol,
+                              entry.new_participation_symbol, yes_no(entry.old_is_excused),
+                              yes_no(entry.new_is_excused), entry.old_comment, entry.new_comment});
+    }
+    return table;
+}
+
+}  // namespace pennrix::reports

@@ -1,0 +1,80 @@
+#include <map>
+
+#include "records/final_grade_repository.h"
+#include "records/subject_note_repository.h"
+#include "reports/tables/builders.h"
+#include "reports/tables/subject_standings.h"
+
+namespace pennrix::reports {
+
+namespace {
+
+const services::StudentStandingRow& row_of(const SubjectStandings& subject,
+                                           const records::Student& student) {
+    static const services::StudentStandingRow none{};
+    auto found = subject.rows.find(student.id);
+    return found == subject.rows.end() ? none : found->second;
+}
+
+std::string category_averages_text(const services::StudentStandingRow& row) {
+    std::string text;
+    for (const auto& entry : row.category_averages) {
+        text += (text.empty() ? "" : ", ") + entry.category.name + ": " +
+                (entry.average ? entry.average->str() : std::string("-"));
+    }
+    return text;
+}
+
+}  // namespace
+
+Table student_report_table(SQLite::Database& db) {
+    Table table{
+        {"Schuljahr", "Klasse", "Nachname", "Vorname", "Fach", "Stand 1. Halbjahr", "Stand Gesamt",
+         "Schulnachricht", "Jahresnote", "Kategorie-Schnitte", "Allgemeine Notiz", "Fachnotiz"},
+        {}};
+    records::FinalGradeRepository final_grades(db);
+    records::SubjectNoteRepository notes(db);
+    for_each_subject_standings(db, [&](const SubjectStandings& subject) {
+        std::map<std::int64_t, records::FinalGrade> grades;
+        for (auto& grade : final_grades.list_by_class_group(subject.class_group.id)) {
+            grades.emplace(grade.student_id, std::move(grade));
+        }
+        std::map<std::int64_t, std::string> subject_notes;
+        for (auto& note : notes.list_by_class_group(subject.class_group.id)) {
+            subject_notes.emplace(note.student_id, std::move(note.notes));
+        }
+        for (const auto& student : subject.students) {
+            const auto& row = row_of(subject, student);
+            auto grade = grades.find(student.id);
+            bool has_grade = grade != grades.end();
+            table.rows.push_back(
+                {subject.year_name, subject.class_group.name, student.last_name, student.first_name,
+                 subject.class_group.subject, optional_cell(row.midyear.standing),
+                 optional_cell(row.overall.standing),
+                 has_grade ? optional_cell(grade->second.midyear_grade) : Cell{},
+                 has_grade ? optional_cell(grade->second.final_grade) : Cell{},
+                 category_averages_text(row), student.notes, subject_notes[student.id]});
+        }
+    });
+    return table;
+}
+
+Table averages_table(SQLite::Database& db) {
+    Table table{{"Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Kategorie", "Schnitt",
+                 "Stand Gesamt"},
+                {}};
+    for_each_subject_standings(db, [&](const SubjectStandings& subject) {
+        for (const auto& student : subject.students) {
+            const auto& row = row_of(subject, student);
+            for (const auto& entry : row.category_averages) {
+                table.rows.push_back(
+                    {subject.year_name, subject.class_group.name, subject.class_group.subject,
+                     student.last_name, student.first_name, entry.category.name,
+                     optional_cell(entry.average), optional_cell(row.overall.standing)});
+            }
+        }
+    });
+    return table;
+}
+
+}  // namespace pennrix::reports

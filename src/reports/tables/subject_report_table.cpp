@@ -1,0 +1,57 @@
+#include <map>
+
+#include "records/assessment_repository.h"
+#include "records/class_group_repository.h"
+#include "records/grade_category_repository.h"
+#include "records/school_year_repository.h"
+#include "records/student_repository.h"
+#include "reports/tables/builders.h"
+
+namespace pennrix::reports {
+
+namespace {
+
+std::string categories_text(const std::vector<records::GradeCategory>& categories) {
+    std::string text;
+    for (const auto& category : categories) {
+        text += (text.empty() ? "" : ", ") + category.name + " (" +
+                std::string(records::entry_type_label(category.entry_type)) + ", Gewicht " +
+                category.weight.str() + ")";
+    }
+    return text;
+}
+
+}  // namespace
+
+Table subject_report_table(SQLite::Database& db) {
+    std::map<std::int64_t, std::string> year_names;
+    for (const auto& year : records::SchoolYearRepository(db).list()) {
+        year_names[year.id] = year.name;
+    }
+    std::map<std::int64_t, std::int64_t> active_students;  // by class
+    for (const auto& student : records::StudentRepository(db).list()) {
+        if (student.is_active && student.school_class_id)
+            ++active_students[*student.school_class_id];
+    }
+    std::map<std::int64_t, std::vector<records::GradeCategory>> categories;  // by subject, by name
+    for (auto& category : records::GradeCategoryRepository(db).list()) {
+        categories[category.class_group_id].push_back(std::move(category));
+    }
+    std::map<std::int64_t, std::int64_t> assessments;  // by subject
+    for (const auto& assessment : records::AssessmentRepository(db).list()) {
+        ++assessments[assessment.class_group_id];
+    }
+
+    Table table{{"Schuljahr", "Klasse", "Fach", "Aktives Halbjahr", "Aktive Schueler", "Kategorien",
+                 "Leistungen"},
+                {}};
+    for (const auto& group : records::ClassGroupRepository(db).list()) {
+        std::int64_t students = group.school_class_id ? active_students[*group.school_class_id] : 0;
+        table.rows.push_back({year_names[group.school_year_id], group.name, group.subject,
+                              std::string(records::term_label(group.active_term)), students,
+                              categories_text(categories[group.id]), assessments[group.id]});
+    }
+    return table;
+}
+
+}  // namespace pennrix::reports

@@ -1,0 +1,32 @@
+#include "reports/tables/subject_standings.h"
+
+#include <algorithm>
+
+#include "records/class_group_repository.h"
+#include "records/grade_category_repository.h"
+#include "records/school_year_repository.h"
+#include "records/student_repository.h"
+
+namespace pennrix::reports {
+
+void for_each_subject_standings(SQLite::Database& db,
+                                const std::function<void(const SubjectStandings&)>& visit) {
+    std::map<std::int64_t, std::string> year_names;
+    for (const auto& year : records::SchoolYearRepository(db).list()) {
+        year_names[year.id] = year.name;
+    }
+    records::StudentRepository students(db);
+    records::GradeCategoryRepository categories(db);
+    for (const auto& group : records::ClassGroupRepository(db).list()) {
+        if (!group.school_class_id)
+            continue;
+        std::vector<records::Student> active = students.list_by_class(*group.school_class_id);
+        std::erase_if(active, [](const records::Student& s) { return !s.is_active; });
+        std::vector<records::GradeCategory> counted = categories.list_by_class_group(group.id);
+        std::erase_if(counted, [](const records::GradeCategory& c) { return !c.is_active; });
+        auto rows = services::build_student_standing_rows(db, active, group, counted, std::nullopt);
+        visit({group, year_names[group.school_year_id], active, counted, rows});
+    }
+}
+
+}  // namespace pennrix::reports

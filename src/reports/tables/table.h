@@ -1,0 +1,33 @@
+// A report table: header texts and rows of cells, and how a cell is written as text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/decimal.h"
+
+namespace pennrix::reports {
+
+// Nothing (an empty cell), a text, a whole number, an exact decimal or a calendar date.
+using Cell = std::variant<std::monostate, std::string, std::int64_t, core::Decimal, core::Date>;
+using TableRow = std::vector<Cell>;
+
+struct Table {
+    std::vector<std::string> headers;
+    std::vector<TableRow> rows;  // each with one cell per header
+};
+
+// The cell as written into CSV files and PDF cells: texts as stored, whole numbers in digits,
+// decimals with the places they carry and a full stop ("19.50", "2.0", "2"), dates
+// "2026-10-05", nothing as the empty text.
+std::string text_value(const Cell& cell);
+
+// Cells of the fixed choices: "ja"/"nein" and a missing decimal as an empty cell.
+Cell yes_no(bool value);
+Cell optional_cell(const std::optional<core::Decimal>& value);
+Cell optional_cell(const std::optional<std::int64_t>& value);
+
+}  // namespace pennrix::reports

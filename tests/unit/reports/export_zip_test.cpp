@@ -1,0 +1,97 @@
+#include "reports/archive/export_zip.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "reports/archive/export_data.h"
+#include "reports/archive/json_values.h"
+#include "reports/import/data_import.h"
+#include "reports/tables/builders.h"
+#include "reports/tables/csv.h"
+#include "unit/reports/sample_grade_book.h"
+
+namespace pennrix::reports {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::expect_golden;
+using testing::SampleGradeBookTest;
+using json = nlohmann::ordered_json;
+
+class ExportZipTest : public SampleGradeBookTest {
+  protected:
+    json member_json(const ZipReader& archive, const std::string& name) {
+        return json::parse(archive.read(name).value());
+    }
+};
+
+TEST_F(ExportZipTest, EmptyGradeBookGivesTheFixedMembersWithZeroCounts) {
+    std::string bytes = build_export_zip(db(), media_root());
+    ZipReader archive{std::string_view(bytes)};
+    json manifest = member_json(archive, "manifest.json");
+    EXPECT_EQ(manifest["format"], "pennrix-export-v1");
+    EXPECT_THAT(manifest["files"].get<std::vector<std::string>>(),
+                ElementsAre("manifest.json", "data/pennrix.json", "csv/noten-export.csv",
+                            "csv/fachliste.csv", "csv/schuelerbericht.csv", "csv/zeugnisnoten.csv",
+                            "csv/durchschnittsliste.csv", "csv/noten-audit.csv"));
+    for (const auto& [key, count] : manifest["counts"].items()) {
+        EXPECT_EQ(count, 0) << key;
+    }
+    EXPECT_EQ(manifest["counts"].size(), 13u);
+    EXPECT_EQ(manifest["missing_media"], json::array());
+    EXPECT_EQ(manifest["notes"], "Enthaelt alle Daten, Reports und Schuelerfotos.");
+    EXPECT_THAT(manifest["generated_at"].get<std::string>(),
+                ::testing::MatchesRegex(
+                    "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]{6})?"
+                    "[+-][0-9]{2}:[0-9]{2}"));
+    json data = member_json(archive, "data/pennrix.json");
+    EXPECT_EQ(data["school_profile"]["school_name"], "");
+    EXPECT_EQ(data["school_years"], json::array());
+}
+
+TEST_F(ExportZipTest, SampleGradeBookArchive) {
+    build_sample();
+    std::string bytes = build_export_zip(db(), media_root());
+    ZipReader archive{std::string_view(bytes)};
+
+    expect_golden("pennrix.json", archive.read("data/pennrix.json").value());
+    json manifest = member_json(archive, "manifest.json");
+    std::string photo_member = "media/student_photos/" + std::to_string(mia.id) + "-" +
+                               std::to_string(mia.id) + "-foto.jpg";
+    EXPECT_EQ(manifest["files"].back(), photo_member);
+    EXPECT_EQ(manifest["files"].size(), 9u);
+    EXPECT_EQ(manifest["missing_media"], json::array({"students/1/gone.jpg"}));
+    EXPECT_EQ(manifest["counts"]["grades"], 8);
+    EXPECT_EQ(archive.read(photo_member), "JPEG of Mia");
+    EXPECT_EQ(archive.read("csv/fachliste.csv"), csv_text(subject_report_table(db())));
+    EXPECT_EQ(archive.read("csv/noten-audit.csv"), csv_text(grade_audit_table(db())));
+}
+
+TEST_F(ExportZipTest, RoundTripIntoAnEmptyGradeBookKeepsEverything) {
+    build_sample();
+    std::string bytes = build_export_zip(db(), media_root());
+
+    pennrix::testing::TempDir other_dir;
+    auto other = db::open_database(other_dir.path() / "db.sqlite3");
+    db::migrate(*other);
+    ImportCounts counts = import_export_zip(*other, other_dir.path() / "media", bytes);
+    EXPECT_EQ(counts_text(counts),
+              "2 Schuljahre, 2 Klassen, 2 Fächer, 1 Notenschlüssel, 4 Kategorien, 5 Schüler, "
+              "4 Leistungen, 8 Noten, 2 Abschlussnoten, 1 Beobachtungen, 1 Fotos");
+
+    json before = export_data(db());
+    json after = export_data(*other);
+    EXPECT_EQ(after["change_logs"].size(), before["change_logs"].size() + 1);  // "import" entry
+    after["change_logs"].erase(after["change_logs"].size() - 1);
+    before["school_profile"].erase("updated_at");
+    before["students"][1]["photo"] = "";  // Ali's photo file was missing, so it did not travel
+    after["school_profile"].erase("updated_at");
+    EXPECT_EQ(json_text(after), json_text(before));
+    for (const auto& table : {grades_table, student_report_table, averages_table}) {
+        EXPECT_EQ(csv_text(table(*other)), csv_text(table(db())));
+    }
+    EXPECT_EQ(pennrix::testing::read_file(other_dir.path() / "media" / mia.photo), "JPEG of Mia");
+}
+
+}  // namespace
+}  // namespace pennrix::reports

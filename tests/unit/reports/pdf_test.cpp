@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "records/class_group_repository.h"
+#include "records/school_class_repository.h"
+#include "reports/pdf/pdf_document.h"
+#include "reports/pdf/report_pdf.h"
+#include "reports/pdf/winansi.h"
+#include "unit/reports/sample_grade_book.h"
+
+namespace pennrix::reports {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::SampleGradeBookTest;
+
+// Output of a poppler tool run on a PDF file ("pdftotext -layout f -", "pdfinfo f").
+std::string poppler(const std::string& command, const std::string& pdf) {
+    pennrix::testing::TempDir dir;
+    auto path = dir.path() / "doc.pdf";
+    pennrix::testing::write_file(path, pdf);
+    std::string line = command + " '" + path.string() + "' - 2>/dev/null";
+    if (command == "pdfinfo")
+        line = "pdfinfo '" + path.string() + "' 2>/dev/null";
+    std::string out;
+    FILE* pipe = popen(line.c_str(), "r");
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, count);
+    }
+    pclose(pipe);
+    return out;
+}
+
+std::vector<std::string> pages(const std::string& text) {
+    std::vector<std::string> result;
+    std::size_t start = 0, end = 0;
+    while ((end = text.find('\f', start)) != std::string::npos) {
+        result.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+TEST(WinAnsi, KeepsTheStandardFontsCharactersAndTransliteratesTheRest) {
+    EXPECT_EQ(to_winansi("Müller – Ø · €"), "M\xFCller \x96 \xD8 \xB7 \x80");
+    EXPECT_EQ(to_winansi("Dvořák Łukasz Şahin"), "Dvor\xE1k Lukasz Sahin");
+    EXPECT_EQ(to_winansi("a\tb\xFF"), "a b?");
+    EXPECT_EQ(to_winansi("日"), "?");
+}
+
+class PdfTest : public SampleGradeBookTest {};
+
+TEST_F(PdfTest, ReportRepeatsItsHeaderRowOnEveryPageAndSetsDataLiterally) {
+    build_sample();
+    for (int i = 0; i < 80; ++i) {
+        add_student(mia.school_class_id, "Name<" + std::to_string(i) + ">&", "Řehoř");
+    }
+    std::string pdf = build_report_pdf(db(), "schuelerbericht");
+    ASSERT_EQ(pdf.rfind("%PDF", 0), 0u);
+    EXPECT_THAT(poppler("pdfinfo", pdf), ::testing::ContainsRegex("Title: +Schuelerbericht\n"));
+
+    std::string text = poppler("pdftotext -layout", pdf);
+    auto all = pages(text);
+    ASSERT_GE(all.size(), 2u);
+    for (const auto& page : all) {
+        EXPECT_THAT(page, HasSubstr("Allgemeine Notiz")) << "header row on every page";
+    }
+    EXPECT_THAT(all[0], HasSubstr("Schuelerbericht"));
+    EXPECT_THAT(all[0], HasSubstr("Eva Berger | Erstellt: "));
+    EXPECT_THAT(all[0], HasSubstr("| Zeilen: 84"));
+    EXPECT_THAT(text, HasSubstr("Name<7>&"));
+
+    EXPECT_THAT(text, HasSubstr("Rehor"));
+    EXPECT_THAT(text, HasSubstr("Öztürk"));
+}
+
+TEST_F(PdfTest, EmptyReportHasTitleMetaAndHeaderOnly) {
+    std::string text = poppler("pdftotext -layout", build_report_pdf(db(), "fachliste"));
+    EXPECT_EQ(pages(text).size(), 1u);
+    EXPECT_THAT(text, HasSubstr("Zeilen: 0"));
+    EXPECT_THAT(text, HasSubstr("Aktive Schueler"));
+}
+
+TEST_F(PdfTest, ConferenceSheetShowsBandsStatusAndFooter) {
+    build_sample();
+    records::SchoolClass school_class =
+        records::SchoolClassRepository(db()).get(*mia.school_class_id);
+    auto groups = records::ClassGroupRepository(db()).list_by_class(school_class.id);
+    auto students = records::StudentRepository(db()).list_by_class(school_class.id);
+    std::erase_if(students, [](const records::Student& s) { return !s.is_active; });
+    auto matrix = services::build_conference_matrix(db(), students, groups, "gesamt");
+
+    std::string pdf = build_conference_pdf(db(), school_class, groups, matrix, "Gesamt");
+    EXPECT_THAT(poppler("pdfinfo", pdf), ::testing::ContainsRegex("Title: +Notenkonferenz 2A\n"));
+    std::string text = poppler("pdftotext -layout", pdf);
+    EXPECT_THAT(text, HasSubstr("Notenkonferenz – 2A"));
+    EXPECT_THAT(text, HasSubstr("2025/26 · Gesamt · Erstellt: "));
+    EXPECT_THAT(text, HasSubstr("Rot ab 4,50 (Negativ), Gelb ab 3,50 (Grenzfall)"));
+    EXPECT_THAT(text, HasSubstr("Negativ (1)"));
+    EXPECT_THAT(text, HasSubstr("5,00"));
+    EXPECT_THAT(text, HasSubstr("Klassenschnitt"));
+    EXPECT_THAT(text, HasSubstr("Ø"));
+}
+
+}  // namespace
+}  // namespace pennrix::reports
