@@ -2,7 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test lint format bench bundle clean
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: setup configure build run test test-sanitize fuzz loadtest lint format bench bundle clean
 
 setup:
 	@bash scripts/setup
@@ -18,6 +22,24 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: setup
+	@test -f $(SANITIZE_BUILD)/build.ninja || cmake -S . -B $(SANITIZE_BUILD) -G Ninja \
+		-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DPENNRIX_SANITIZE=ON
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1 \
+		UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS from its seeds; crashes land in tests/fuzz/regressions.
+fuzz:
+	@bash scripts/setup fuzz
+	@bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Concurrent saves and page reads against the real program (LOADTEST_SECONDS, default 60).
+loadtest: configure
+	@cmake --build $(BUILD) --target pennrix pennrix-loadtest -j $(JOBS)
+	@LOADTEST_SECONDS=$${LOADTEST_SECONDS:-60} ./$(BUILD)/tests/load/pennrix-loadtest ./$(BUILD)/pennrix
 
 lint: configure
 	@bash scripts/lint $(BUILD)

@@ -1,7 +1,5 @@
 #include "app/launcher.h"
 
-#include <pthread.h>
-
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +9,7 @@
 #include "app/configuration.h"
 #include "app/messages.h"
 #include "app/platform.h"
+#include "app/signal_watcher.h"
 #include "app/startup_tasks.h"
 #include "app/window_mode.h"
 #include "config/environment.h"
@@ -72,27 +71,6 @@ void remove_first_password_file(const config::Settings& settings) {
     fs::remove(settings.data_dir / "erstes-passwort.txt", ignored);
 }
 
-// Ctrl+C, SIGTERM and a closed terminal (SIGHUP) end the server (and an open window) so the
-// launcher can end with status 0.
-void watch_for_termination(web::HttpServer& server, const sigset_t& signals) {
-    std::thread([&server, signals] {
-        int received = 0;
-        sigwait(&signals, &received);
-        close_window();
-        server.stop();
-    }).detach();
-}
-
-sigset_t block_termination_signals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return signals;
-}
-
 void open_browser_when_ready(const std::string& address, int port) {
     std::thread([address, port] {
         if (web::wait_until_reachable(port, READY_DEADLINE))
@@ -100,17 +78,13 @@ void open_browser_when_ready(const std::string& address, int port) {
     }).detach();
 }
 
-int serve(const config::Settings& settings, int port, const std::string& address,
-          const sigset_t& signals) {
-    web::HttpServer server(pages::build_application(settings), pages::server_limits(settings));
-    try {
-        server.bind(port);
-    } catch (const std::exception&) {
-        // Someone took the port after the second-instance check.
-        report_start_refusal(SECOND_INSTANCE);
-        return 1;
-    }
-    watch_for_termination(server, signals);
+// Serves until the server stops: on a stop signal, or when the native window is closed.
+void serve(web::HttpServer& server, const config::Settings& settings, int port,
+           const std::string& address, const sigset_t& signals) {
+    SignalWatcher watcher(signals, [&server] {
+        close_window();
+        server.stop();
+    });
     std::thread server_thread([&server] { server.listen(); });
 
     // Without the window component the browser takes over silently, before any waiting.
@@ -131,7 +105,6 @@ int serve(const config::Settings& settings, int port, const std::string& address
         std::cout << "Pennrix läuft auf " << address << "\n" << HOW_TO_QUIT << std::endl;
     }
     server_thread.join();
-    return 0;
 }
 
 }  // namespace
@@ -145,8 +118,16 @@ int run_local() {
     if (!port)
         return 1;
     const std::string address = "http://127.0.0.1:" + std::to_string(*port) + "/";
+    // Before the first thread (the server starts one): a stop signal waits for the watcher,
+    // which takes it once the database steps are done.
+    const sigset_t signals = block_stop_signals();
 
-    if (web::port_in_use(*port)) {
+    // The port is the instance lock: it is taken before the database steps, so of two starts at
+    // the same moment only one ever migrates.
+    web::HttpServer server(pages::build_application(*settings), pages::server_limits(*settings));
+    try {
+        server.bind(*port);
+    } catch (const std::exception&) {
         report_start_refusal(SECOND_INSTANCE);
         return 1;
     }
@@ -154,16 +135,14 @@ int run_local() {
         return 1;
     collect_static_files(*settings);
     remove_first_password_file(*settings);
-    // Blocked before the first thread starts: threads inherit the mask, so only the signal thread
-    // ever receives these signals and none of them ends the process abruptly.
-    const sigset_t signals = block_termination_signals();
     maintenance::init_http_client();
     maintenance::attach_error_notifications(*settings);
     start_background_tasks(*settings);
 
     std::cout << "Pennrix läuft auf " << address << "\n"
               << "Daten liegen in: " << settings->data_dir.string() << std::endl;
-    return serve(*settings, *port, address, signals);
+    serve(server, *settings, *port, address, signals);
+    return 0;
 }
 
 }  // namespace pennrix::app

@@ -1,13 +1,14 @@
 #include "config/secret_key.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
 #include "core/crypto.h"
+#include "core/durable_files.h"
 #include "core/files.h"
 #include "core/text.h"
 
@@ -26,52 +27,45 @@ std::string read_key(const std::filesystem::path& file) {
     return core::trim(*content);
 }
 
-// Writes a new key; O_EXCL makes sure a key written by someone else in the meantime is kept.
-// Gives false when the file appeared meanwhile.
-bool write_new_key(const std::filesystem::path& file, const std::string& key, bool replace_empty) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replace_empty ? O_TRUNC : O_EXCL);
-    int fd = ::open(file.c_str(), flags, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return false;
-        throw std::system_error(errno, std::generic_category(),
-                                "Schlüsseldatei nicht anlegbar: " + file.string());
-    }
-    std::size_t written = 0;
-    while (written < key.size()) {
-        ssize_t n = ::write(fd, key.data() + written, key.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            int error = errno;
-            ::close(fd);
-            throw std::system_error(error, std::generic_category(),
-                                    "Schlüsseldatei nicht schreibbar: " + file.string());
+// Holds an exclusive lock on the data folder while it lives: two starts at the same moment take
+// turns, so the second one reads the key the first one wrote.
+class FolderLock {
+  public:
+    explicit FolderLock(const std::filesystem::path& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX) != 0) {
+            throw std::system_error(errno, std::generic_category(),
+                                    "Datenordner nicht sperrbar: " + folder.string());
         }
-        written += static_cast<std::size_t>(n);
     }
-    (void)::fchmod(fd, 0600);  // a failure to restrict the mode is ignored
-    ::close(fd);
-    return true;
-}
+    ~FolderLock() { ::close(m_fd); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int m_fd;
+};
 
 }  // namespace
 
 std::string load_or_create_secret_key(const std::filesystem::path& data_dir) {
     const std::filesystem::path file = data_dir / "secret_key";
+    const FolderLock lock(data_dir);
     std::error_code error;
     if (std::filesystem::exists(file, error)) {
         std::string key = read_key(file);
         if (!key.empty())
             return key;
-        // An empty file (an interrupted first start) would sign every cookie with an empty key.
-        std::string fresh = core::base64url_encode(core::random_bytes(KEY_BYTES));
-        write_new_key(file, fresh, true);
-        return fresh;
+        // An empty file (an interrupted first start of an older version) would sign every cookie
+        // with an empty key: a new one replaces it.
     }
     std::string key = core::base64url_encode(core::random_bytes(KEY_BYTES));
-    if (!write_new_key(file, key, false))
-        return read_key(file);
+    try {
+        // Under a temporary name first: the key file exists only whole.
+        core::replace_file_durably(file, key, 0600);
+    } catch (const std::system_error& failure) {
+        throw std::system_error(failure.code(), "Schlüsseldatei nicht anlegbar: " + file.string());
+    }
     return key;
 }
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <typeinfo>
 
+#include "core/text.h"
+
 namespace pennrix::core {
 
 namespace {
@@ -64,7 +66,8 @@ void Logger::server_error(int status, std::string_view path, const std::exceptio
 }
 
 void Logger::log(LogLevel level, std::string message, std::optional<LogFailure> failure) {
-    LogRecord record{level, std::move(message), std::move(failure)};
+    // Messages quote outside text (request paths, file names): one record stays one line.
+    LogRecord record{level, escape_control_characters(message), std::move(failure)};
     Sink writer;
     Sink error_sink;
     {

@@ -35,6 +35,7 @@ class Logger {
   public:
     using Sink = std::function<void(const LogRecord&)>;
 
+    // Control characters in the message are escaped (see escape_control_characters in text.h).
     void log(LogLevel level, std::string message, std::optional<LogFailure> failure = {});
     // A response of status 500 or above: "<reason phrase>: <path>" at error level, carrying the
     // failure that caused it when there is one.

@@ -81,4 +81,21 @@ std::string unicode_lower(std::string_view text) {
     return lower;
 }
 
+std::string escape_control_characters(std::string_view text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            escaped += c;
+            continue;
+        }
+        escaped += "\\x";
+        escaped += HEX[byte >> 4];
+        escaped += HEX[byte & 0xf];
+    }
+    return escaped;
+}
+
 }  // namespace pennrix::core

@@ -18,5 +18,8 @@ std::vector<std::string> split(std::string_view text, char separator);
 bool starts_with(std::string_view text, std::string_view prefix);
 // The first `count` characters of UTF-8 text; a cut never splits a character's bytes.
 std::string first_characters(std::string_view text, std::size_t count);
+// Control characters (below 0x20, and DEL) as "\xNN", so that outside text (a request path)
+// cannot start a new log line or send terminal escapes; other bytes stay as they are.
+std::string escape_control_characters(std::string_view text);
 
 }  // namespace pennrix::core

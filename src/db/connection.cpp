@@ -1,9 +1,13 @@
 #include "db/connection.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <string>
 #include <utility>
+
+#include "db/startup_check.h"
 
 namespace pennrix::db {
 
@@ -17,7 +21,14 @@ std::unique_ptr<SQLite::Database> open_database(const std::filesystem::path& pat
     auto database = std::make_unique<SQLite::Database>(
         path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS);
     database->exec("PRAGMA foreign_keys = ON");
-    database->exec("PRAGMA journal_mode = WAL");
+    // SQLite silently stays in its rollback journal where WAL is impossible (a file system without
+    // shared memory or locks); readers would then block the writer, so the start says so instead.
+    const std::string mode = database->execAndGet("PRAGMA journal_mode = WAL").getString();
+    if (mode != "wal") {
+        throw DatabaseRefused("Die Datenbank „" + path.string() +
+                              "“ kann nicht im WAL-Modus geöffnet werden (Modus „" + mode +
+                              "“). Bitte lege den Datenordner auf ein lokales Laufwerk.");
+    }
     return database;
 }
 

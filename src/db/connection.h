@@ -11,7 +11,8 @@ class Database;
 namespace pennrix::db {
 
 // Opens (and creates) the database read-write with reference checks on, a 5 s busy timeout and
-// the WAL journal, so readers never block the one writer. Throws SQLite::Exception on failure.
+// the WAL journal, so readers never block the one writer. Throws SQLite::Exception on failure and
+// DatabaseRefused where the WAL journal cannot be used.
 std::unique_ptr<SQLite::Database> open_database(const std::filesystem::path& path);
 
 // The connection of one request: opened on the first get(), closed by close() or when the

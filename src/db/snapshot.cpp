@@ -2,6 +2,7 @@
 
 #include "core/crypto.h"
 #include "core/date_time.h"
+#include "core/durable_files.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -105,7 +106,8 @@ void consistent_copy(const std::filesystem::path& from, const std::filesystem::p
     partial += "." + core::random_alphanumeric(PARTIAL_SUFFIX_LENGTH) + ".unfertig";
     try {
         copy_into(from, partial);
-        std::filesystem::rename(partial, to);
+        core::sync_file(partial);
+        core::rename_durably(partial, to);
     } catch (const std::filesystem::filesystem_error& error) {
         remove_copy(partial);
         throw SnapshotFailed(failure_message(to, error.code().message()));

@@ -2,6 +2,7 @@
 
 #include "config/version.h"
 #include "core/date_time.h"
+#include "core/durable_files.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "db/connection.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <optional>
 
 namespace pennrix::db {
@@ -104,6 +104,8 @@ void move_database(const std::filesystem::path& from, const std::filesystem::pat
             }
         }
         std::filesystem::rename(from, to);
+        core::sync_folder(to.parent_path());
+        core::sync_folder(from.parent_path());
     } catch (const std::filesystem::filesystem_error& error) {
         std::error_code ignored;
         for (const char* suffix : moved) {
@@ -125,19 +127,10 @@ std::optional<std::string> read_version_file(const std::filesystem::path& path) 
     return core::trim(*content);
 }
 
-// Written beside and renamed over, so a failed write never leaves half a version.
+// Written beside, synced and renamed over: a failed write or a power cut never leaves half a
+// version, and the new one is on the disk before the migrations that follow it.
 void write_version_file(const std::filesystem::path& path, std::string_view version) {
-    auto partial = path;
-    partial += ".neu";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << version;
-        file.close();
-        if (!file) {
-            throw std::runtime_error("cannot write " + partial.string());
-        }
-    }
-    std::filesystem::rename(partial, path);
+    core::replace_file_durably(path, version);
 }
 
 }  // namespace

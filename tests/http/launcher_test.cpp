@@ -1,10 +1,13 @@
 // The real pennrix executable: refusals, the first start, a second instance, the window fallback.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -106,6 +109,25 @@ TEST_F(LauncherTest, FirstStartPreparesTheDataFolderAndRefusesASecondInstance) {
     const std::string address = "http://127.0.0.1:" + std::to_string(m_port) + "/";
     EXPECT_NE(result.out.find("Pennrix läuft auf " + address), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Daten liegen in: " + data_dir().string()), std::string::npos);
+}
+
+TEST_F(LauncherTest, AStartThatCannotTakeThePortLeavesTheDatabaseAlone) {
+    // A socket bound to the port but not yet listening: another start a moment earlier, or any
+    // program that holds the port without answering. Such a start must not migrate anything.
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const ProcessResult result = run_process(PENNRIX_BINARY, environment());
+    ::close(holder);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find(SECOND_INSTANCE), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(data_dir() / "pennrix.sqlite3"));
+    EXPECT_FALSE(fs::exists(data_dir() / "app_version"));
 }
 
 TEST_F(LauncherTest, ClosingTheTerminalEndsTheServerWithStatusZero) {

@@ -206,24 +206,58 @@ TEST_F(ServerTest, BodiesOverALimitAre400WithoutCallingTheHandler) {
     EXPECT_EQ(m_calls, 2);
 }
 
-TEST_F(ServerTest, ARefusedBodyLeavesTheConnectionInStep) {
-    ServerLimits limits;
-    limits.max_body_bytes = 4 * 1024 * 1024;
-    start(limits);
-    // Over the in-memory limit but small enough to read to its end: the connection stays usable.
-    HttpConnection connection(m_port);
+TEST_F(ServerTest, ARefusedRequestEndsItsConnection) {
+    start();
+    // Bodies small enough to read to their end are read (the client gets to see the 400), but
+    // nothing after them runs.
     const std::string over = "text=" + std::string(2621440, 'x');
     const test::HeaderList form = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    EXPECT_EQ(connection.send({"POST", "/", form, over}).status, 400);
-    EXPECT_EQ(connection.send({"POST", "/", form, over, 4096}).status, 400);
-    EXPECT_EQ(connection.send({"GET", "/next"}).body, "GET /next\n");
-    // Over the whole-body limit: refused unread, and the connection is closed.
-    HttpConnection huge(m_port);
-    const auto refused = huge.send({"PUT", "/", {{"Content-Length", "99999999"}}, ""});
-    EXPECT_EQ(refused.status, 400);
-    EXPECT_EQ(refused.header("Connection"), "close");
-    EXPECT_TRUE(huge.closed_by_server(5000));
-    EXPECT_EQ(m_calls, 1);
+    for (const std::size_t chunk_size : {std::size_t{0}, std::size_t{4096}}) {
+        HttpConnection connection(m_port);
+        const auto refused = connection.send({"POST", "/", form, over, chunk_size});
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(refused.header("Connection"), "close");
+        EXPECT_TRUE(connection.closed_by_server(5000));
+    }
+    EXPECT_EQ(m_calls, 0);
+}
+
+TEST_F(ServerTest, ALengthOverALimitIsRefusedFromTheHeadersWithoutWaitingForTheBody) {
+    ServerLimits limits;
+    limits.read_timeout = 20s;  // a server that waited for the body would answer only after this
+    limits.max_body_bytes = 200 * 1024 * 1024;
+    start(limits);
+    const struct {
+        const char* label;
+        test::HeaderList headers;
+    } cases[] = {
+        {"over the whole-body limit", {{"Content-Length", "999999999"}}},
+        {"in memory, over the memory limit and too large to drain",
+         {{"Content-Type", "application/x-www-form-urlencoded"}, {"Content-Length", "99999999"}}},
+    };
+    for (const auto& test : cases) {
+        HttpConnection connection(m_port);
+        const auto started = std::chrono::steady_clock::now();
+        const auto refused = connection.send({"PUT", "/", test.headers, ""});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << test.label;
+        EXPECT_EQ(refused.status, 400) << test.label;
+        EXPECT_TRUE(connection.closed_by_server(5000)) << test.label;
+    }
+    EXPECT_EQ(m_calls, 0);
+}
+
+TEST_F(ServerTest, EmptyFilesAreSentWithALengthOfZeroOnAConnectionThatGoesOn) {
+    write_file(m_dir / "staticfiles/leer.css", "");
+    write_file(m_dir / "media/students/4/leer.jpg", "");
+    start();
+    HttpConnection connection(m_port);
+    for (const char* path : {"/static/leer.css", "/media/students/4/leer.jpg"}) {
+        const auto reply = connection.send({"GET", path});
+        EXPECT_EQ(reply.status, 200) << path;
+        EXPECT_EQ(reply.header("Content-Length"), "0") << path;
+        EXPECT_EQ(reply.body, "") << path;
+    }
+    EXPECT_EQ(connection.send({"GET", "/static/app.css"}).body, "body{}");
 }
 
 TEST_F(ServerTest, MultipartUploadsSpoolLargeFilesAndRemoveThemAfterTheRequest) {

@@ -13,7 +13,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/text.h"
 #include "web/files/gzip.h"
+#include "web/http/connections.h"
 #include "web/parsing/cookies.h"
 #include "web/parsing/multipart.h"
 #include "web/parsing/urlencoded.h"
@@ -28,6 +30,8 @@ constexpr std::uint64_t DRAIN_ALLOWANCE = std::uint64_t{64} * 1024 * 1024;
 // Smaller bodies are not worth a gzip header.
 constexpr std::size_t MIN_COMPRESS_BYTES = 256;
 constexpr std::size_t FILE_CHUNK_BYTES = std::size_t{64} * 1024;
+// More header fields than any browser or proxy sends.
+constexpr std::size_t MAX_HEADER_FIELDS = 100;
 // Any path, "\n" included (a decoded "%0A"), goes to our one handler.
 constexpr const char* ANY_PATH = "[\\s\\S]*";
 
@@ -64,8 +68,33 @@ std::string media_type(std::string_view content_type) {
     return type;
 }
 
-httplib::Server::HandlerResponse hide_headers(const httplib::Request& const_raw,
-                                              httplib::Response&) {
+bool all_digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the request's length is told in one unambiguous way. Anything else (two lengths, a
+// length beside chunking, a coding httplib does not decode, a body on a method that takes none)
+// would let httplib and a proxy in front of us disagree on where the next request starts.
+bool has_clear_framing(const httplib::Request& raw) {
+    if (raw.headers.size() > MAX_HEADER_FIELDS)
+        return false;
+    const std::size_t lengths = raw.headers.count("Content-Length");
+    const std::size_t codings = raw.headers.count("Transfer-Encoding");
+    if (lengths > 1 || codings > 1 || (lengths == 1 && codings == 1))
+        return false;
+    if (lengths == 1 && !all_digits(raw.get_header_value("Content-Length")))
+        return false;
+    if (codings == 1 && !iequals(core::trim(raw.get_header_value("Transfer-Encoding")), "chunked"))
+        return false;
+    if (expects_body(raw.method))
+        return true;
+    // httplib reads no body for these methods: its bytes would run as the next request.
+    const std::string length = raw.get_header_value("Content-Length");
+    return codings == 0 && length.find_first_not_of('0') == std::string::npos;
+}
+
+void hide_headers(const httplib::Request& const_raw) {
     // httplib hands the hook a const reference to a request it owns and may change; the notes on
     // cpp-httplib 0.11 describe this rewrite as the way to keep its compression out.
     auto& raw = const_cast<httplib::Request&>(const_raw);
@@ -85,13 +114,15 @@ httplib::Server::HandlerResponse hide_headers(const httplib::Request& const_raw,
     if (expects_body(raw.method) && !chunked && !raw.has_header("Content-Length")) {
         raw.headers.emplace("Content-Length", "0");
     }
-    return httplib::Server::HandlerResponse::Unhandled;
 }
 
+// The response says "Connection: close", and the connection ends once it is written (httplib
+// itself would go on reading requests from it).
 void close_after_response(const httplib::Request& const_raw) {
     auto& raw = const_cast<httplib::Request&>(const_raw);
     raw.headers.erase("Connection");
     raw.headers.emplace("Connection", "close");
+    Connections::end_after_response();
 }
 
 Response error_for_status(int status) {
@@ -100,6 +131,10 @@ Response error_for_status(int status) {
     Response page = Response::error(known ? status : (status < 500 ? 400 : 500));
     page.status = status;
     return page;
+}
+
+std::string loggable_path(const Request& request) {
+    return core::escape_control_characters(request.path);
 }
 
 int status_for(const ParseError& error) {
@@ -125,6 +160,7 @@ class BodySink {
         return m_drained <= DRAIN_ALLOWANCE;
     }
     std::optional<int> failure() const { return m_failure; }
+    void refuse(int status) { m_failure = status; }
 
   private:
     std::uint64_t m_max_body_bytes;
@@ -199,6 +235,21 @@ class BodyTarget {
     std::string m_memory;
 };
 
+// httplib's pool of connection threads, with every connection under the deadline watch.
+class WatchedPool : public httplib::TaskQueue {
+  public:
+    WatchedPool(std::size_t threads, Connections& connections)
+        : m_pool(threads), m_connections(connections) {}
+    void enqueue(std::function<void()> job) override {
+        m_pool.enqueue(m_connections.watch(std::move(job)));
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+  private:
+    httplib::ThreadPool m_pool;
+    Connections& m_connections;
+};
+
 // Closes the file once httplib has let go of the content provider that reads it.
 }  // namespace
 
@@ -207,9 +258,11 @@ struct HttpServer::Impl {
         : handler(std::move(service.handler)),
           refusal(std::move(service.refusal)),
           limits(std::move(limits)),
-          gate(std::max(1, this->limits.workers)) {}
+          gate(std::max(1, this->limits.workers)),
+          connections(this->limits.request_deadline) {}
 
     void configure();
+    httplib::Server::HandlerResponse prepare(const httplib::Request& raw, httplib::Response& out);
     void serve(const httplib::Request& raw, httplib::Response& out,
                const httplib::ContentReader* reader);
     Request convert_request(const httplib::Request& raw, const HiddenHeaders& hidden) const;
@@ -224,6 +277,7 @@ struct HttpServer::Impl {
     RefusalHandler refusal;
     ServerLimits limits;
     std::counting_semaphore<> gate;
+    Connections connections;  // outlives the server, whose threads use it
     httplib::Server server;
     int port = 0;
     std::atomic<bool> stop_requested = false;
@@ -234,8 +288,8 @@ struct HttpServer::Impl {
 
 void HttpServer::Impl::configure() {
     const int connection_threads = std::max(limits.connection_threads, limits.workers + 1);
-    server.new_task_queue = [connection_threads] {
-        return new httplib::ThreadPool(static_cast<std::size_t>(connection_threads));
+    server.new_task_queue = [this, connection_threads] {
+        return new WatchedPool(static_cast<std::size_t>(connection_threads), connections);
     };
     server.set_address_family(AF_INET);
     // Not httplib's default SO_REUSEPORT: that would let a second instance share the port.
@@ -249,7 +303,11 @@ void HttpServer::Impl::configure() {
     server.set_read_timeout(limits.read_timeout.count());
     server.set_write_timeout(limits.read_timeout.count());
     server.set_payload_max_length(limits.max_body_bytes);
-    server.set_pre_routing_handler(hide_headers);
+    server.set_pre_routing_handler(
+        [this](const httplib::Request& raw, httplib::Response& out) { return prepare(raw, out); });
+    // Called once a response is written.
+    server.set_logger(
+        [](const httplib::Request&, const httplib::Response&) { Connections::response_written(); });
     const auto plain = [this](const httplib::Request& raw, httplib::Response& out) {
         serve(raw, out, nullptr);
     };
@@ -277,6 +335,20 @@ void HttpServer::Impl::configure() {
         });
 }
 
+httplib::Server::HandlerResponse HttpServer::Impl::prepare(const httplib::Request& raw,
+                                                           httplib::Response& out) {
+    if (has_clear_framing(raw)) {
+        hide_headers(raw);
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+    // The body's end is unknown, so nothing after this request on the connection is trusted.
+    close_after_response(raw);
+    Request request = convert_request(raw, HiddenHeaders{});
+    Response response = refuse(request, 400);
+    send(response, "", out);
+    return httplib::Server::HandlerResponse::Handled;
+}
+
 void HttpServer::Impl::serve(const httplib::Request& raw, httplib::Response& out,
                              const httplib::ContentReader* reader) {
     const HiddenHeaders hidden = std::exchange(t_hidden, HiddenHeaders{});
@@ -290,6 +362,10 @@ void HttpServer::Impl::serve(const httplib::Request& raw, httplib::Response& out
             hidden.content_type.value_or(raw.get_header_value("Content-Type"));
         status = read_body(raw, *reader, content_type, request);
     }
+    // Nothing after a refused request runs on its connection: what the client sends next may
+    // still be part of the body we gave up on.
+    if (status != 0)
+        close_after_response(raw);
     Response response = status == 0 ? run_handler(request) : refuse(request, status);
     send(response, hidden.accept_encoding, out);
 }
@@ -328,37 +404,47 @@ Request HttpServer::Impl::convert_request(const httplib::Request& raw,
 
 int HttpServer::Impl::read_body(const httplib::Request& raw, const httplib::ContentReader& reader,
                                 const std::string& content_type, Request& request) const {
-    if (raw.has_header("Content-Length") &&
-        raw.get_header_value<std::uint64_t>("Content-Length") > limits.max_body_bytes) {
-        close_after_response(raw);
-        return 400;
+    // A length over a limit refuses the request from its headers: the body never reaches the
+    // parser, and one too large to drain is not read at all.
+    BodySink sink(limits.max_body_bytes);
+    if (raw.has_header("Content-Length")) {
+        const auto length = raw.get_header_value<std::uint64_t>("Content-Length");
+        const bool in_memory = media_type(content_type) != "multipart/form-data";
+        if (length > limits.max_body_bytes ||
+            (in_memory && length > limits.parse.max_memory_bytes)) {
+            if (length > DRAIN_ALLOWANCE)
+                return 400;
+            sink.refuse(400);
+        }
     }
     BodyTarget target(content_type, limits.parse);
-    BodySink sink(limits.max_body_bytes);
     const bool complete = reader([&](const char* data, std::size_t size) {
         return sink.take({data, size}, [&](std::string_view bytes) { return target.feed(bytes); });
     });
-    // A body we stopped reading leaves unread bytes on the connection: it cannot carry another.
-    if (!complete)
-        close_after_response(raw);
     if (!complete || sink.failure())
         return target.failure_status(sink.failure().value_or(400));
     return target.finish(request);
 }
 
 Response HttpServer::Impl::run_handler(Request& request) {
+    // Our own work has no deadline; writing the response gets a fresh one.
+    Connections::pause_deadline();
     gate.acquire();
     struct Release {
         std::counting_semaphore<>& gate;
-        ~Release() { gate.release(); }
+        ~Release() {
+            gate.release();
+            Connections::restart_deadline();
+        }
     } release{gate};
     try {
         return handler(request);
     } catch (const std::exception& error) {
-        std::cerr << "Unbehandelter Fehler in " << request.method << " " << request.path << ": "
-                  << error.what() << "\n";
+        std::cerr << "Unbehandelter Fehler in " << request.method << " " << loggable_path(request)
+                  << ": " << error.what() << "\n";
     } catch (...) {
-        std::cerr << "Unbehandelter Fehler in " << request.method << " " << request.path << "\n";
+        std::cerr << "Unbehandelter Fehler in " << request.method << " " << loggable_path(request)
+                  << "\n";
     }
     return error_for_status(500);
 }
@@ -414,6 +500,13 @@ void HttpServer::Impl::send(Response& response, const std::string& accept_encodi
         send(missing, accept_encoding, out);
         return;
     }
+    // httplib sends a provider of no bytes without any length and then drops the connection.
+    if (info.st_size == 0) {
+        out.body.clear();
+        out.set_header("Content-Type",
+                       content_type.empty() ? "application/octet-stream" : content_type);
+        return;
+    }
     out.set_content_provider(
         static_cast<std::size_t>(info.st_size),
         content_type.empty() ? "application/octet-stream" : content_type,
@@ -451,6 +544,7 @@ int HttpServer::bind(int port) {
                                  " auf 127.0.0.1 kann nicht belegt werden.");
     }
     m_impl->port = bound;
+    m_impl->connections.set_port(bound);
     return bound;
 }
 

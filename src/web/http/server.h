@@ -21,6 +21,9 @@ struct ServerLimits {
     std::chrono::seconds keep_alive_timeout{1};
     // Waiting for a slow client's next bytes.
     std::chrono::seconds read_timeout{30};
+    // Everything of one request but its handler: receiving it whole, and writing the response.
+    // A connection that takes longer is cut off.
+    std::chrono::milliseconds request_deadline{std::chrono::minutes(2)};
     // Whole request body, uploaded files included.
     std::uint64_t max_body_bytes = std::uint64_t{2} * 1024 * 1024 * 1024;
     // Fields, files and bytes outside files (see ParseLimits).

@@ -17,7 +17,8 @@ struct ParseLimits {
     // Bytes of a body kept outside uploaded files: a whole urlencoded or raw body, or in a
     // multipart body everything but the files' contents (field values, part headers, boundaries).
     std::uint64_t max_memory_bytes = 2621440;
-    // A file larger than this goes to a temporary file while it is read.
+    // A file larger than this, or one that would bring the files kept in memory of one request
+    // above it, goes to a temporary file while it is read.
     std::uint64_t spool_threshold = 2621440;
     // All files of one body kept in memory together; a file that would go beyond this is spooled
     // as well, so a hundred files just under the threshold cannot fill the memory.

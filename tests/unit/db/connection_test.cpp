@@ -1,6 +1,7 @@
 #include "db/connection.h"
 
 #include "db/migrations.h"
+#include "db/startup_check.h"
 #include "db_test_support.h"
 #include "support/test_files.h"
 
@@ -28,6 +29,18 @@ TEST(OpenDatabase, CreatesTheFileWithReferenceChecksTimeoutAndWal) {
     EXPECT_EQ(query_int(*database, "PRAGMA busy_timeout"), 5000);
     EXPECT_EQ(query_text(*database, "PRAGMA journal_mode"), "wal");
     database->exec("CREATE TABLE t (x)");  // writable, not the library's read-only default
+}
+
+TEST(OpenDatabase, RefusesADatabaseThatCannotUseTheWalJournal) {
+    // An in-memory database stands for every place without WAL: SQLite answers the request for
+    // WAL with the mode it kept instead of an error.
+    try {
+        open_database(":memory:");
+        ADD_FAILURE() << "opened without WAL";
+    } catch (const DatabaseRefused& refusal) {
+        EXPECT_NE(std::string(refusal.what()).find("WAL-Modus"), std::string::npos);
+        EXPECT_NE(std::string(refusal.what()).find("„memory“"), std::string::npos);
+    }
 }
 
 TEST(LazyConnection, OpensOnFirstUseAndClosesOnRequest) {

@@ -1,0 +1,126 @@
+#include "entry_points.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/settings.h"
+#include "core/decimal.h"
+#include "core/number_format.h"
+#include "web/image_check.h"
+#include "web/parsing/cookies.h"
+#include "web/parsing/multipart.h"
+#include "web/parsing/urlencoded.h"
+#include "web/request.h"
+#include "web/request_security.h"
+
+namespace pennrix::fuzz {
+
+namespace {
+
+void require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "broken invariant: %s\n", what);
+        std::abort();
+    }
+}
+
+// The first line of the input, and the rest.
+std::pair<std::string_view, std::string_view> first_line(std::string_view input) {
+    const auto end = input.find('\n');
+    if (end == std::string_view::npos)
+        return {input, {}};
+    return {input.substr(0, end), input.substr(end + 1)};
+}
+
+}  // namespace
+
+void urlencoded(std::string_view input) {
+    web::ParseLimits limits;
+    limits.max_fields = 50;
+    limits.max_memory_bytes = 4096;
+    auto form = web::parse_urlencoded(input, limits);
+    if (!form)
+        return;
+    require(form.value().pairs().size() <= limits.max_fields, "urlencoded field limit");
+    for (const auto& [name, value] : form.value().pairs()) {
+        require(web::replace_invalid_utf8(name) == name, "urlencoded names are UTF-8");
+        require(web::replace_invalid_utf8(value) == value, "urlencoded values are UTF-8");
+    }
+}
+
+// The first line is the Content-Type, the rest the body; the body goes in as pieces of a size
+// the boundary's length picks, so that cuts land everywhere.
+void multipart(std::string_view input) {
+    const auto [content_type, body] = first_line(input);
+    const auto boundary = web::parse_content_type_boundary(content_type);
+    if (!boundary)
+        return;
+    web::ParseLimits limits;
+    limits.max_fields = 20;
+    limits.max_files = 5;
+    limits.max_memory_bytes = 8192;
+    limits.spool_threshold = 512;  // small, so that spooling is fuzzed too
+    limits.max_part_header_bytes = 1024;
+    web::MultipartParser parser(*boundary, limits);
+    const std::size_t piece = 1 + boundary->size() % 7;
+    for (std::size_t at = 0; at < body.size(); at += piece) {
+        if (!parser.feed(body.substr(at, piece)))
+            break;
+    }
+    auto result = parser.finish();
+    if (!result)
+        return;
+    require(result.value().files.size() <= limits.max_files, "multipart file limit");
+    for (const auto& file : result.value().files)
+        require(file.read_all().size() == file.size, "multipart file size");
+}
+
+void cookies(std::string_view input) {
+    for (const auto& [name, value] : web::parse_cookie_header(input)) {
+        require(!name.empty(), "cookie names are not empty");
+        for (const char c : name + value)
+            require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f, "no control characters");
+    }
+}
+
+// First line: the Host header; second: the Origin header; third: a Referer.
+void host_and_origin(std::string_view input) {
+    const auto [host, rest] = first_line(input);
+    const auto [origin, referer] = first_line(rest);
+    config::Settings settings;
+    settings.local_mode = true;
+    settings.allowed_hosts = {"localhost", "127.0.0.1", ".schule.example"};
+    settings.csrf_trusted_origins = {"https://proxy.schule.example"};
+    web::Request request;
+    request.headers.add("Host", std::string(host));
+    const std::string bare = request.host_without_port();
+    const bool allowed = web::is_host_allowed(bare, settings.allowed_hosts, false);
+    require(!allowed || !bare.empty(), "an empty host is never allowed");
+    (void)web::is_host_allowed(bare, {}, true);
+    (void)web::own_origin(request, settings);
+    (void)web::is_origin_allowed(origin, request, settings);
+    (void)web::is_referer_allowed(referer, request, settings);
+}
+
+void decimal(std::string_view input) {
+    if (const auto value = core::Decimal::parse(input)) {
+        const auto again = core::Decimal::parse(value->str());
+        require(again && *again == *value, "a decimal reads back as itself");
+    }
+    (void)core::parse_decimal_input(input);
+}
+
+void image_check(std::string_view input) {
+    (void)web::is_accepted_image(input);
+}
+
+const std::vector<Target>& targets() {
+    static const std::vector<Target> all = {
+        {"urlencoded", urlencoded}, {"multipart", multipart},
+        {"cookies", cookies},       {"host_and_origin", host_and_origin},
+        {"decimal", decimal},       {"image_check", image_check},
+    };
+    return all;
+}
+
+}  // namespace pennrix::fuzz
