@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test lint format bench bundle clean
+.PHONY: setup configure build run run-demo test lint format bench bundle clean
 
 setup:
 	@bash scripts/setup
@@ -15,6 +15,10 @@ build: configure
 
 run: build
 	@./$(BUILD)/pennrix
+
+# Pennrix in demo mode on a fresh temporary data folder filled with the demo data.
+run-demo: build
+	@bash scripts/run-demo $(BUILD)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

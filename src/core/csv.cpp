@@ -18,17 +18,6 @@ bool is_continuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// The first `characters` UTF-8 characters of a valid text.
-std::string_view first_characters(std::string_view text, std::size_t characters) {
-    std::size_t pos = 0;
-    for (std::size_t count = 0; pos < text.size() && count < characters; ++count) {
-        ++pos;
-        while (pos < text.size() && is_continuation(static_cast<unsigned char>(text[pos])))
-            ++pos;
-    }
-    return text.substr(0, pos);
-}
-
 std::vector<std::string_view> sample_lines(std::string_view sample) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
@@ -222,7 +211,7 @@ std::vector<CsvRow> rows_by_header(const std::vector<std::vector<std::string>>& 
 }
 
 CsvDialect detect_csv_dialect(std::string_view text) {
-    const std::string_view sample = first_characters(text, SAMPLE_CHARACTERS);
+    const std::string sample = first_characters(text, SAMPLE_CHARACTERS);
     const auto lines = sample_lines(sample);
     CsvDialect dialect;
     const auto quoted = evidence_from_quotes(lines);
