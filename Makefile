@@ -6,7 +6,7 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup configure build run test test-sanitize fuzz loadtest lint format bench bundle clean
+.PHONY: setup configure build run run-demo test test-sanitize fuzz loadtest lint format bench bundle clean
 
 setup:
 	@bash scripts/setup
@@ -19,6 +19,10 @@ build: configure
 
 run: build
 	@./$(BUILD)/pennrix
+
+# Pennrix in demo mode on a fresh temporary data folder filled with the demo data.
+run-demo: build
+	@bash scripts/run-demo $(BUILD)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
