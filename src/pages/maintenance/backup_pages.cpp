@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "config/version.h"
 #include "core/date_time.h"
@@ -177,8 +177,8 @@ web::Response backup_import(web::RequestContext& context) {
     reports::ImportCounts counts;
     try {
         counts = upload->spooled_path
-                     ? reports::import_export_zip(context.db(), context.settings().media_root,
-                                                  *upload->spooled_path)
+                     ? reports::import_export_zip_file(context.db(), context.settings().media_root,
+                                                       *upload->spooled_path)
                      : reports::import_export_zip(context.db(), context.settings().media_root,
                                                   std::string_view(upload->content));
     } catch (const reports::ImportFailed& failure) {
