@@ -5,36 +5,11 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import net from 'node:net';
 import assert from 'node:assert/strict';
+import { freePort, waitForLine } from './program.mjs';
 
 const binary = process.env.PENNRIX_BINARY;
 assert.ok(binary, 'PENNRIX_BINARY must name the executable');
-
-function freePort() {
-  return new Promise((resolve) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-function waitForLine(child, text, ms) {
-  return new Promise((resolve, reject) => {
-    let seen = '';
-    const timer = setTimeout(() => reject(new Error(`no "${text}" in: ${seen}`)), ms);
-    child.stdout.on('data', (chunk) => {
-      seen += chunk.toString();
-      if (seen.includes(text)) {
-        clearTimeout(timer);
-        resolve();
-      }
-    });
-    child.on('exit', (code) => reject(new Error(`pennrix ended with ${code}: ${seen}`)));
-  });
-}
 
 const dataDir = mkdtempSync(join(tmpdir(), 'pennrix-e2e-'));
 const port = await freePort();

@@ -7,37 +7,12 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
-import net from 'node:net';
 import assert from 'node:assert/strict';
+import { freePort, waitForLine } from './program.mjs';
 
 const binary = process.env.PENNRIX_BINARY;
 assert.ok(binary, 'PENNRIX_BINARY must name the executable');
 const shotDir = process.env.PENNRIX_E2E_SHOTS || join(dirname(binary), 'e2e');
-
-function freePort() {
-  return new Promise((resolve) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-function waitForLine(child, text, ms) {
-  return new Promise((resolve, reject) => {
-    let seen = '';
-    const timer = setTimeout(() => reject(new Error(`no "${text}" in: ${seen}`)), ms);
-    child.stdout.on('data', (chunk) => {
-      seen += chunk.toString();
-      if (seen.includes(text)) {
-        clearTimeout(timer);
-        resolve();
-      }
-    });
-    child.on('exit', (code) => reject(new Error(`pennrix ended with ${code}: ${seen}`)));
-  });
-}
 
 // Students come from the student pages, which this test does not cover: they go straight into
 // the database file, as a class list import would put them.
