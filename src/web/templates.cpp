@@ -28,8 +28,12 @@ km::data to_mustache(const nlohmann::ordered_json& value) {
                 list.push_back(to_mustache(item));
             return list;
         }
-        case nlohmann::ordered_json::value_t::string:
-            return km::data{value.get_ref<const std::string&>()};
+        case nlohmann::ordered_json::value_t::string: {
+            // An empty text renders as nothing and counts as absent in a section, so
+            // "{{#email}} · {{email}}{{/email}}" leaves no dangling separator.
+            const auto& text = value.get_ref<const std::string&>();
+            return text.empty() ? km::data{false} : km::data{text};
+        }
         case nlohmann::ordered_json::value_t::boolean:
             return km::data{value.get<bool>()};
         case nlohmann::ordered_json::value_t::null:

@@ -24,7 +24,8 @@ class TemplatesTest : public ::testing::Test {
 TEST_F(TemplatesTest, RendersViewModelsEscapedUnlessAskedRaw) {
     write("own", "grades/page.html",
           "{{name}}|{{{html}}}|{{#rows}}[{{label}}:{{value}}]{{/rows}}{{^rows}}leer{{/rows}}|"
-          "{{#flag}}ja{{/flag}}{{^missing}}nein{{/missing}}|{{nested.inner}}");
+          "{{#flag}}ja{{/flag}}{{^missing}}nein{{/missing}}|{{nested.inner}}|"
+          "{{#blank}}da{{/blank}}{{^blank}}leer:{{blank}}{{/blank}}");
     TemplateEngine engine({m_root / "own"});
     nlohmann::ordered_json view = {
         {"name", "<Anna & \"Bert\" 'C'>"},
@@ -33,9 +34,11 @@ TEST_F(TemplatesTest, RendersViewModelsEscapedUnlessAskedRaw) {
         {"flag", true},
         {"missing", nullptr},
         {"nested", {{"inner", "x"}}},
+        {"blank", ""},
     };
-    EXPECT_EQ(engine.render("grades/page.html", view),
-              "&lt;Anna &amp; &quot;Bert&quot; &apos;C&apos;&gt;|<b>fett</b>|[a:1][b:]|janein|x");
+    EXPECT_EQ(
+        engine.render("grades/page.html", view),
+        "&lt;Anna &amp; &quot;Bert&quot; &apos;C&apos;&gt;|<b>fett</b>|[a:1][b:]|janein|x|leer:");
     view["rows"] = nlohmann::ordered_json::array();
     EXPECT_NE(engine.render("grades/page.html", view).find("|leer|"), std::string::npos);
 }
