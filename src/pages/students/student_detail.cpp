@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/number_format.h"
 #include "db/connection.h"
+#include "pages/links.h"
 #include "pages/students/grade_trend.h"
 #include "pages/students/student_forms.h"
 #include "pages/students/student_pages.h"
@@ -257,7 +258,11 @@ web::Response render_student_page(web::RequestContext& context, const records::S
                            {"trend", trend_view(build_grade_trend(trend_entries))},
                            {"observation_form", observation.render(context.csrf_token())},
                            {"observations", observations},
-                           {"has_observations", !observations.empty()}});
+                           {"has_observations", !observations.empty()},
+                           {"student_update_url",
+                            url_if_routed(context, "student_update", {{"student_id", student.id}})},
+                           {"student_delete_url", url_if_routed(context, "student_delete",
+                                                                {{"student_id", student.id}})}});
 }
 
 }  // namespace
