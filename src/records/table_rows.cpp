@@ -23,21 +23,21 @@ std::string sql_name(std::string_view name) {
     return text + "\"";
 }
 
-std::string column_list(const TableSpec& spec) {
+std::string column_list(const TableLayout& layout) {
     std::string list;
-    for (const auto& column : spec.columns) {
+    for (const auto& column : layout.columns) {
         list += (list.empty() ? "" : ", ") + sql_name(column.name);
     }
     return list;
 }
 
 CellValue read_cell(detail::RowReader& reader, const SQLite::Column& column,
-                    const ColumnSpec& spec) {
+                    const ColumnLayout& layout) {
     if (column.isNull()) {
         reader.optional_int64();  // step over the NULL
         return std::monostate{};
     }
-    switch (spec.kind) {
+    switch (layout.kind) {
         case ColumnKind::INTEGER:
             return reader.int64();
         case ColumnKind::BOOLEAN:
@@ -45,7 +45,7 @@ CellValue read_cell(detail::RowReader& reader, const SQLite::Column& column,
         case ColumnKind::TEXT:
             return reader.text();
         case ColumnKind::DECIMAL:
-            return reader.decimal(spec.places);
+            return reader.decimal(layout.places);
         case ColumnKind::DATE:
             return reader.date();
         case ColumnKind::TIMESTAMP:
@@ -66,26 +66,26 @@ void bind_cell(SQLite::Statement& statement, int index, const CellValue& value) 
         value);
 }
 
-std::string insert_statement(const TableSpec& spec, std::size_t row_count) {
+std::string insert_statement(const TableLayout& layout, std::size_t row_count) {
     std::string one_row = "(";
-    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
         one_row += i == 0 ? "?" : ", ?";
     }
     one_row += ")";
     std::string sql =
-        "INSERT INTO " + sql_name(spec.table) + " (" + column_list(spec) + ") VALUES ";
+        "INSERT INTO " + sql_name(layout.table) + " (" + column_list(layout) + ") VALUES ";
     for (std::size_t i = 0; i < row_count; ++i) {
         sql += (i == 0 ? "" : ", ") + one_row;
     }
     return sql;
 }
 
-void insert_batch(SQLite::Statement& statement, const TableSpec& spec,
+void insert_batch(SQLite::Statement& statement, const TableLayout& layout,
                   const std::vector<TableRow>& rows, std::size_t first, std::size_t count) {
     int index = 0;
     for (std::size_t r = first; r < first + count; ++r) {
-        if (rows[r].size() != spec.columns.size())
-            throw std::logic_error("row width differs from its table spec");
+        if (rows[r].size() != layout.columns.size())
+            throw std::logic_error("row width differs from its table layout");
         for (const auto& value : rows[r]) {
             bind_cell(statement, ++index, value);
         }
@@ -97,33 +97,33 @@ void insert_batch(SQLite::Statement& statement, const TableSpec& spec,
 
 }  // namespace
 
-void read_table_rows(SQLite::Database& db, const TableSpec& spec,
+void read_table_rows(SQLite::Database& db, const TableLayout& layout,
                      const std::function<void(TableRow&)>& visit) {
-    SQLite::Statement query(
-        db, "SELECT " + column_list(spec) + " FROM " + sql_name(spec.table) + " ORDER BY \"id\"");
-    TableRow row(spec.columns.size());
+    SQLite::Statement query(db, "SELECT " + column_list(layout) + " FROM " +
+                                    sql_name(layout.table) + " ORDER BY \"id\"");
+    TableRow row(layout.columns.size());
     while (query.executeStep()) {
         detail::RowReader reader(query);
-        for (std::size_t i = 0; i < spec.columns.size(); ++i) {
-            row[i] = read_cell(reader, query.getColumn(static_cast<int>(i)), spec.columns[i]);
+        for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+            row[i] = read_cell(reader, query.getColumn(static_cast<int>(i)), layout.columns[i]);
         }
         visit(row);
     }
 }
 
-void insert_table_rows(SQLite::Database& db, const TableSpec& spec,
+void insert_table_rows(SQLite::Database& db, const TableLayout& layout,
                        const std::vector<TableRow>& rows) {
     std::size_t full_batches = rows.size() / BATCH_SIZE;
     if (full_batches > 0) {
-        SQLite::Statement statement(db, insert_statement(spec, BATCH_SIZE));
+        SQLite::Statement statement(db, insert_statement(layout, BATCH_SIZE));
         for (std::size_t b = 0; b < full_batches; ++b) {
-            insert_batch(statement, spec, rows, b * BATCH_SIZE, BATCH_SIZE);
+            insert_batch(statement, layout, rows, b * BATCH_SIZE, BATCH_SIZE);
         }
     }
     std::size_t rest = rows.size() % BATCH_SIZE;
     if (rest > 0) {
-        SQLite::Statement statement(db, insert_statement(spec, rest));
-        insert_batch(statement, spec, rows, full_batches * BATCH_SIZE, rest);
+        SQLite::Statement statement(db, insert_statement(layout, rest));
+        insert_batch(statement, layout, rows, full_batches * BATCH_SIZE, rest);
     }
 }
 

@@ -23,7 +23,7 @@ namespace pennrix::records {
 // small counts; decimals carry `places`.
 enum class ColumnKind { INTEGER, BOOLEAN, TEXT, DECIMAL, DATE, TIMESTAMP };
 
-struct ColumnSpec {
+struct ColumnLayout {
     std::string_view name;  // column name, a fixed identifier of the calling code
     ColumnKind kind;
     int places = 0;  // decimals only
@@ -31,9 +31,9 @@ struct ColumnSpec {
 
 // A table of the schema with the columns to move, in the caller's order. The names are fixed
 // identifiers of the calling code, never data.
-struct TableSpec {
+struct TableLayout {
     std::string_view table;
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnLayout> columns;
 };
 
 // One value: nothing (NULL), a whole number, a yes/no, a text, a decimal, a date or a time stamp.
@@ -43,13 +43,13 @@ using TableRow = std::vector<CellValue>;
 
 // Every row of the table ordered by id, each value in its column's kind (decimals with their
 // places). A stored value that cannot be read back throws std::runtime_error.
-void read_table_rows(SQLite::Database& db, const TableSpec& spec,
+void read_table_rows(SQLite::Database& db, const TableLayout& layout,
                      const std::function<void(TableRow&)>& visit);
 
 // Inserts the rows exactly as they are (ids kept, no save rules), 500 rows per statement. Each
-// row holds one value per column of the spec. A refused row (a taken id, a missing required value)
-// throws SQLite::Exception; run it inside the caller's transaction.
-void insert_table_rows(SQLite::Database& db, const TableSpec& spec,
+// row holds one value per column of the layout. A refused row (a taken id, a missing required
+// value) throws SQLite::Exception; run it inside the caller's transaction.
+void insert_table_rows(SQLite::Database& db, const TableLayout& layout,
                        const std::vector<TableRow>& rows);
 
 // The first stored reference that names no record, described as "<table> <id>: <column> -> <target>

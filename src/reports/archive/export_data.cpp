@@ -21,7 +21,7 @@ nlohmann::ordered_json profile_object(SQLite::Database& db) {
 
 nlohmann::ordered_json table_records(SQLite::Database& db, const ExportTable& table) {
     auto list = nlohmann::ordered_json::array();
-    records::read_table_rows(db, table.spec(), [&](records::TableRow& row) {
+    records::read_table_rows(db, table.layout(), [&](records::TableRow& row) {
         nlohmann::ordered_json record = nlohmann::ordered_json::object();
         for (std::size_t i = 0; i < row.size(); ++i) {
             record[std::string(table.fields[i].column.name)] = json_value(row[i]);

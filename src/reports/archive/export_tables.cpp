@@ -142,12 +142,12 @@ const ExportTable& table(std::string_view key) {
 
 }  // namespace
 
-records::TableSpec ExportTable::spec() const {
-    records::TableSpec spec{sql_table, {}};
+records::TableLayout ExportTable::layout() const {
+    records::TableLayout layout{sql_table, {}};
     for (const auto& field : fields) {
-        spec.columns.push_back(field.column);
+        layout.columns.push_back(field.column);
     }
-    return spec;
+    return layout;
 }
 
 const std::vector<ExportTable>& export_tables() {

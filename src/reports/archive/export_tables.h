@@ -16,7 +16,7 @@ enum class Fallback {
 };
 
 struct ExportField {
-    records::ColumnSpec column;  // the JSON key is the column name
+    records::ColumnLayout column;  // the JSON key is the column name
     records::CellValue default_value = std::monostate{};
     Fallback fallback = Fallback::VALUE;
 };
@@ -27,7 +27,7 @@ struct ExportTable {
     std::vector<ExportField> fields;  // in the document's order; "id" first
     std::string_view count_label;     // label of the import's counts; empty when not counted
 
-    records::TableSpec spec() const;
+    records::TableLayout layout() const;
 };
 
 // Every record table in the order of the data document (the profile is not among them).

@@ -9,7 +9,7 @@ namespace {
 using records::CellValue;
 using records::ColumnKind;
 
-[[noreturn]] void refuse(const nlohmann::json& json, const records::ColumnSpec& column,
+[[noreturn]] void refuse(const nlohmann::json& json, const records::ColumnLayout& column,
                          std::string_view table_key) {
     std::string shown = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (shown.size() > 60)
@@ -89,7 +89,7 @@ nlohmann::ordered_json json_value(const CellValue& value) {
         value);
 }
 
-CellValue cell_value(const nlohmann::json& json, const records::ColumnSpec& column,
+CellValue cell_value(const nlohmann::json& json, const records::ColumnLayout& column,
                      std::string_view table_key) {
     if (json.is_null())
         return std::monostate{};

@@ -24,7 +24,7 @@ nlohmann::ordered_json json_value(const records::CellValue& value);
 // The value of `json` in the column's kind: whole numbers and booleans as they are, decimals from
 // decimal strings (or whole numbers), dates from ISO dates, time stamps from ISO date-times with
 // an offset; null gives nothing. Throws ConversionError for anything else.
-records::CellValue cell_value(const nlohmann::json& json, const records::ColumnSpec& column,
+records::CellValue cell_value(const nlohmann::json& json, const records::ColumnLayout& column,
                               std::string_view table_key);
 
 // The text of a JSON document as the archive writes it: two spaces of indentation, ": " after

@@ -44,7 +44,7 @@ ImportCounts take_over(SQLite::Database& db, const ZipReader& archive,
     for (const ExportTable* table : import_order()) {
         const nlohmann::json& rows = rows_of(document.data, table->key);
         std::vector<records::TableRow> records = build_table_rows(*table, rows);
-        records::insert_table_rows(db, table->spec(), records);
+        records::insert_table_rows(db, table->layout(), records);
         if (!table->count_label.empty())
             counts.push_back(
                 {std::string(table->count_label), static_cast<std::int64_t>(records.size())});
