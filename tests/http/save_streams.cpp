@@ -4,6 +4,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <optional>
+#include <stdexcept>
 
 #include "core/date_time.h"
 #include "core/decimal.h"
@@ -49,69 +50,67 @@ struct Trail {
     std::optional<std::string> current;
 };
 
-std::vector<std::string> column_of_text(SQLite::Statement& query) {
-    std::vector<std::string> values;
-    while (query.executeStep())
-        values.push_back(query.getColumn(0).getString());
-    return values;
-}
+// Where a kind of save leaves its trail: the audit entries' new values, oldest first, and the
+// record's value now, both selected by one or two ids.
+struct TrailQueries {
+    const char* entries;
+    const char* current;
+};
 
-std::optional<std::string> single_text(SQLite::Statement& query) {
-    if (!query.executeStep() || query.getColumn(0).isNull())
-        return std::nullopt;
-    return query.getColumn(0).getString();
-}
-
-std::vector<Trail> trails(SQLite::Database& db, const GradeBook& book, SaveKind kind, int lane) {
-    const auto& ids = book.lanes.at(lane);
-    std::vector<Trail> found;
-    if (kind == SaveKind::Assessment) {
-        SQLite::Statement entries(db,
-                                  "SELECT new_value FROM grades_changelog WHERE object_type = "
-                                  "'assessment' AND object_id = ? AND field_label = 'Titel' "
-                                  "ORDER BY id");
-        entries.bind(1, ids.edited_assessment_id);
-        SQLite::Statement current(db, "SELECT title FROM grades_assessment WHERE id = ?");
-        current.bind(1, ids.edited_assessment_id);
-        found.push_back({"Leistung " + number_text(ids.edited_assessment_id),
-                         column_of_text(entries), single_text(current)});
-        return found;
-    }
-    for (const auto student : book.student_ids) {
-        Trail trail;
-        trail.record = "Schüler " + number_text(student);
-        if (kind == SaveKind::GradeColumn) {
-            SQLite::Statement entries(db,
-                                      "SELECT a.new_comment FROM grades_gradeauditlog a JOIN "
-                                      "grades_grade g ON g.id = a.grade_id WHERE "
-                                      "g.assessment_id = ? AND g.student_id = ? ORDER BY a.id");
-            SQLite::Statement current(db,
-                                      "SELECT comment FROM grades_grade WHERE assessment_id = ? "
-                                      "AND student_id = ?");
-            for (auto* query : {&entries, &current}) {
-                query->bind(1, ids.column_assessment_id);
-                query->bind(2, student);
-            }
-            trail.entries = column_of_text(entries);
-            trail.current = single_text(current);
-        } else {
-            SQLite::Statement entries(
-                db,
+TrailQueries trail_queries(SaveKind kind) {
+    switch (kind) {
+        case SaveKind::GradeColumn:
+            return {
+                "SELECT a.new_comment FROM grades_gradeauditlog a JOIN grades_grade g ON g.id "
+                "= a.grade_id WHERE g.assessment_id = ?1 AND g.student_id = ?2 ORDER BY a.id",
+                "SELECT comment FROM grades_grade WHERE assessment_id = ?1 AND student_id = ?2"};
+        case SaveKind::FinalGrades:
+            return {
                 "SELECT c.new_value FROM grades_changelog c JOIN grades_finalgrade f ON f.id = "
                 "c.object_id WHERE c.object_type = 'final_grade' AND c.field_label = "
-                "'Schulnachricht' AND f.class_group_id = ? AND f.student_id = ? ORDER BY c.id");
-            SQLite::Statement current(db,
-                                      "SELECT midyear_grade FROM grades_finalgrade WHERE "
-                                      "class_group_id = ? AND student_id = ?");
-            for (auto* query : {&entries, &current}) {
-                query->bind(1, ids.class_group_id);
-                query->bind(2, student);
-            }
-            trail.entries = column_of_text(entries);
-            trail.current = single_text(current);
-        }
-        found.push_back(std::move(trail));
+                "'Schulnachricht' AND f.class_group_id = ?1 AND f.student_id = ?2 ORDER BY "
+                "c.id",
+                "SELECT midyear_grade FROM grades_finalgrade WHERE class_group_id = ?1 AND "
+                "student_id = ?2"};
+        case SaveKind::Assessment:
+            return {
+                "SELECT new_value FROM grades_changelog WHERE object_type = 'assessment' AND "
+                "object_id = ?1 AND field_label = 'Titel' ORDER BY id",
+                "SELECT title FROM grades_assessment WHERE id = ?1"};
     }
+    throw std::logic_error("unknown kind of save");
+}
+
+Trail read_trail(SQLite::Database& db, SaveKind kind, std::string record, std::int64_t first,
+                 std::int64_t second) {
+    const auto sql = trail_queries(kind);
+    SQLite::Statement entries(db, sql.entries);
+    SQLite::Statement current(db, sql.current);
+    Trail trail{std::move(record), {}, std::nullopt};
+    for (auto* query : {&entries, &current}) {
+        query->bind(1, first);
+        if (query->getBindParameterCount() > 1)
+            query->bind(2, second);
+    }
+    while (entries.executeStep())
+        trail.entries.push_back(entries.getColumn(0).getString());
+    if (current.executeStep() && !current.getColumn(0).isNull())
+        trail.current = current.getColumn(0).getString();
+    return trail;
+}
+
+// The records a stream writes: per student for results and final grades, else the assessment.
+std::vector<Trail> trails(SQLite::Database& db, const GradeBook& book, SaveKind kind, int lane) {
+    const auto& ids = book.lanes.at(lane);
+    if (kind == SaveKind::Assessment) {
+        return {read_trail(db, kind, "Leistung " + number_text(ids.edited_assessment_id),
+                           ids.edited_assessment_id, 0)};
+    }
+    const auto owner =
+        kind == SaveKind::GradeColumn ? ids.column_assessment_id : ids.class_group_id;
+    std::vector<Trail> found;
+    for (const auto student : book.student_ids)
+        found.push_back(read_trail(db, kind, "Schüler " + number_text(student), owner, student));
     return found;
 }
 
