@@ -107,8 +107,12 @@ int main() {
     double floor_ms = 0;
     bool all_met = true;
     std::printf("%-30s %10s %10s %10s %8s\n", "Seite", "Median ms", "95 % ms", "x Boden", "Ziel");
+    // PENNRIX_BENCH_ROUNDS=n runs every page n times only: for a profiler, not for figures.
+    const char* rounds_override = std::getenv("PENNRIX_BENCH_ROUNDS");
     for (const auto& page : pages) {
-        auto timing = measure(client, page.path, page.rounds);
+        auto timing =
+            measure(client, page.path,
+                    rounds_override ? std::max(1, std::atoi(rounds_override)) : page.rounds);
         if (page.target_ms == 0)
             floor_ms = timing.median_ms;
         bool met = page.target_ms == 0 || timing.median_ms < page.target_ms;

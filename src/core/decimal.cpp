@@ -111,6 +111,8 @@ std::optional<Wide> to_wide(const BigInt& value) {
 }
 
 BigInt from_wide(Wide value) {
+    if ((value >> 64) == 0)
+        return BigInt(static_cast<std::uint64_t>(value));
     BigInt big = static_cast<std::uint64_t>(value >> 64);
     big <<= 64;
     big |= static_cast<std::uint64_t>(value);
@@ -289,16 +291,52 @@ struct DecimalAccess {
         return {coefficient(a), coefficient(b) * PowerOfTen(eb - ea).value()};
     }
 
+    // a and b scaled to the smaller of their exponents, when both fit into 128 bits that way.
+    static std::optional<std::pair<Wide, Wide>> aligned_wide(const Decimal& a, const Decimal& b) {
+        auto ca = to_wide(coefficient(a));
+        auto cb = to_wide(coefficient(b));
+        if (!ca || !cb)
+            return std::nullopt;
+        const std::int64_t ea = exponent(a);
+        const std::int64_t eb = exponent(b);
+        Wide& scaled = ea > eb ? *ca : *cb;
+        const std::int64_t shift = ea > eb ? ea - eb : eb - ea;
+        if (count_digits(*ca) >= WIDE_POWERS - 1 || count_digits(*cb) >= WIDE_POWERS - 1 ||
+            count_digits(scaled) + shift >= WIDE_POWERS - 1)
+            return std::nullopt;
+        scaled *= wide_power_of_ten(shift);
+        return std::pair{*ca, *cb};  // both below 10^37: their sum fits as well
+    }
+
     static Decimal add(const Decimal& a, const Decimal& b, bool negate_b) {
         const bool neg_a = negative(a);
         const bool neg_b = negative(b) != negate_b;
         const std::int64_t exp = std::min(exponent(a), exponent(b));
+        if (auto wide = aligned_wide(a, b)) {
+            const auto [ca, cb] = *wide;
+            if (neg_a == neg_b)
+                return make(neg_a, from_wide(ca + cb), exp);
+            if (ca >= cb)
+                return make(neg_a, from_wide(ca - cb), exp);
+            return make(neg_b, from_wide(cb - ca), exp);
+        }
         auto [ca, cb] = aligned(a, b);
         if (neg_a == neg_b)
             return make(neg_a, ca + cb, exp);
         if (ca >= cb)
             return make(neg_a, ca - cb, exp);
         return make(neg_b, cb - ca, exp);
+    }
+
+    static Decimal multiply(const Decimal& a, const Decimal& b) {
+        const bool negative = a.m_negative != b.m_negative;
+        const std::int64_t exp = std::int64_t{exponent(a)} + exponent(b);
+        auto ca = to_wide(coefficient(a));
+        auto cb = to_wide(coefficient(b));
+        // Below 10^19 each, the product stays below 10^38.
+        if (ca && cb && count_digits(*ca) + count_digits(*cb) < WIDE_POWERS)
+            return make(negative, from_wide(*ca * *cb), exp);
+        return make(negative, coefficient(a) * coefficient(b), exp);
     }
 
     static std::strong_ordering compare_magnitude(const Decimal& a, const Decimal& b) {
@@ -309,6 +347,8 @@ struct DecimalAccess {
         const std::int64_t lead_b = count_digits(coefficient(b)) + exponent(b);
         if (lead_a != lead_b)
             return lead_a <=> lead_b;
+        if (auto wide = aligned_wide(a, b))
+            return wide->first <=> wide->second;
         const auto [ca, cb] = aligned(a, b);
         return ca.compare(cb) <=> 0;
     }
@@ -575,9 +615,7 @@ Decimal operator-(const Decimal& a, const Decimal& b) {
 }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
-    return DecimalAccess::make(a.m_negative != b.m_negative,
-                               DecimalAccess::coefficient(a) * DecimalAccess::coefficient(b),
-                               std::int64_t{a.m_exponent} + b.m_exponent);
+    return DecimalAccess::multiply(a, b);
 }
 
 Decimal operator/(const Decimal& a, const Decimal& b) {
