@@ -83,6 +83,7 @@ int main() {
     std::string small =
         klasse(book.school_class_id) + "?fach=" + std::to_string(book.class_group_id);
     std::string large = klasse(book.big_class_id) + "?fach=" + std::to_string(book.big_group_id);
+    std::string conference = klasse(book.school_class_id) + "konferenz/";
     std::string small_pick = "&leistung=" + std::to_string(book.assessment_id);
     std::string large_pick = "&leistung=" + std::to_string(book.big_assessment_id);
     struct Page {
@@ -100,6 +101,10 @@ int main() {
         {"Klasse: Abschlussnoten", small + "&bereich=abschlussnoten" + small_pick, 200, 20},
         {"Notenseite", "/leistungen/" + std::to_string(book.assessment_id) + "/noten/", 200, 20},
         {"Verlauf", "/verlauf/", 100, 20},
+        {"Schülerseite", "/schueler/" + std::to_string(book.student_id) + "/", 200, 20},
+        {"Konferenz: 1. Halbjahr", conference + "?halbjahr=1", 200, 20},
+        {"Konferenz: 2. Halbjahr", conference + "?halbjahr=2", 200, 20},
+        {"Konferenz: Gesamt", conference + "?halbjahr=gesamt", 200, 20},
         {"200 Schüler: Leistungen", large + "&bereich=leistungen" + large_pick, 40, 100},
         {"200 Schüler: Fachmatrix", large + "&bereich=matrix" + large_pick, 40, 100},
         {"200 Schüler: Abschlussnoten", large + "&bereich=abschlussnoten" + large_pick, 40, 100},

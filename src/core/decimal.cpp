@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <boost/multiprecision/cpp_int.hpp>
 #include <limits>
 #include <new>
@@ -45,31 +46,6 @@ class PowerOfTen {
     BigInt m_computed;
 };
 
-int count_digits(std::uint64_t value) {
-    int digits = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++digits;
-    }
-    return digits;
-}
-
-// Decimal digits of a non-negative integer (1 for zero).
-std::int64_t count_digits(const BigInt& value) {
-    if (value.is_zero())
-        return 1;
-    const std::int64_t bits = static_cast<std::int64_t>(boost::multiprecision::msb(value)) + 1;
-    if (bits <= 64)
-        return count_digits(static_cast<std::uint64_t>(value));
-    // 2^(bits-1) <= value < 2^bits: estimate from log10(2), then correct by comparison.
-    std::int64_t digits = (bits - 1) * 30103 / 100000 + 1;
-    while (digits > 1 && value < PowerOfTen(digits - 1).value())
-        --digits;
-    while (value >= PowerOfTen(digits).value())
-        ++digits;
-    return digits;
-}
-
 // Grade book values are small: their coefficients fit into 128 bits, where division and
 // rounding are a few machine instructions instead of a big-integer loop. The big-integer path
 // stays for everything else and both give the same digits.
@@ -89,12 +65,16 @@ Wide wide_power_of_ten(std::int64_t n) {
     return WIDE_POWER_OF_TEN[static_cast<std::size_t>(n)];
 }
 
-// Decimal digits of a 128-bit number (1 for zero).
+// Decimal digits of a 128-bit number (1 for zero): bits × log10(2) (1233 / 4096, just below it)
+// gives the digit count or one less, and one comparison decides.
 int count_digits(Wide value) {
-    int digits = 1;
-    while (digits < WIDE_POWERS && value >= WIDE_POWER_OF_TEN[static_cast<std::size_t>(digits)])
-        ++digits;
-    return digits;
+    if (value == 0)
+        return 1;
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    const int bits = high != 0 ? 128 - std::countl_zero(high)
+                               : 64 - std::countl_zero(static_cast<std::uint64_t>(value));
+    const int estimate = (bits * 1233) >> 12;
+    return estimate + (value >= WIDE_POWER_OF_TEN[static_cast<std::size_t>(estimate)] ? 1 : 0);
 }
 
 // The non-negative `value` as a 128-bit number, when it fits.
@@ -117,6 +97,20 @@ BigInt from_wide(Wide value) {
     big <<= 64;
     big |= static_cast<std::uint64_t>(value);
     return big;
+}
+
+// Decimal digits of a non-negative integer (1 for zero).
+std::int64_t count_digits(const BigInt& value) {
+    if (auto wide = to_wide(value))
+        return count_digits(*wide);
+    const std::int64_t bits = static_cast<std::int64_t>(boost::multiprecision::msb(value)) + 1;
+    // 2^(bits-1) <= value < 2^bits: estimate from log10(2), then correct by comparison.
+    std::int64_t digits = (bits - 1) * 30103 / 100000 + 1;
+    while (digits > 1 && value < PowerOfTen(digits - 1).value())
+        --digits;
+    while (value >= PowerOfTen(digits).value())
+        ++digits;
+    return digits;
 }
 
 // Whether the dropped part `remainder` of `unit` moves the kept part away from zero.

@@ -151,6 +151,22 @@ TEST(DecimalWidePath, AgreesWithTheBigIntegerPath) {
     }
 }
 
+TEST(DecimalWidePath, CountsDigitsAtEveryPowerOfTenAndTwo) {
+    for (int k = 1; k <= 45; ++k) {
+        EXPECT_EQ(dec(std::string(static_cast<std::size_t>(k), '9')).digit_count(), k);
+        EXPECT_EQ(dec("1" + std::string(static_cast<std::size_t>(k), '0')).digit_count(), k + 1);
+    }
+    Decimal power(1);
+    for (int bits = 0; bits <= 130; ++bits) {
+        for (const Decimal& value : {power - 1, power}) {
+            if (!value.is_zero()) {
+                EXPECT_EQ(value.digit_count(), static_cast<int>(value.str().size())) << value;
+            }
+        }
+        power *= 2;
+    }
+}
+
 TEST(DecimalDivision, ByZeroThrows) {
     for (const char* dividend : {"1", "0", "-2.5", "0.00"}) {
         for (const char* divisor : {"0", "0.00", "-0", "0e5"}) {
