@@ -8,6 +8,7 @@
 #include "reports/import/data_import.h"
 #include "reports/tables/builders.h"
 #include "reports/tables/csv.h"
+#include "reports/time_forms.h"
 #include "unit/reports/sample_grade_book.h"
 
 namespace pennrix::reports {
@@ -17,6 +18,24 @@ using ::testing::ElementsAre;
 using testing::expect_golden;
 using testing::SampleGradeBookTest;
 using json = nlohmann::ordered_json;
+
+TEST(TimeForms, UtcFormsCutTheFractionAndOmitAZeroOne) {
+    struct Case {
+        std::int64_t micros;
+        const char* json;
+        const char* audit;
+    };
+    const Case cases[] = {
+        {1'760'000'400'000'000, "2025-10-09T09:00:00Z", "2025-10-09T09:00:00+00:00"},
+        {1'760'000'400'000'500, "2025-10-09T09:00:00.000Z", "2025-10-09T09:00:00.000500+00:00"},
+        {1'760'000'400'999'999, "2025-10-09T09:00:00.999Z", "2025-10-09T09:00:00.999999+00:00"},
+        {-1, "1969-12-31T23:59:59.999Z", "1969-12-31T23:59:59.999999+00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json_date_time(core::Timestamp{c.micros}), c.json) << c.micros;
+        EXPECT_EQ(iso_utc_microseconds(core::Timestamp{c.micros}), c.audit) << c.micros;
+    }
+}
 
 class ExportZipTest : public SampleGradeBookTest {
   protected:
