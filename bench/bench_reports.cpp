@@ -3,8 +3,10 @@
 #include <SQLiteCpp/Database.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -22,13 +24,14 @@ namespace {
 using namespace pennrix;
 using json = nlohmann::json;
 
-constexpr int CLASSES = 34;
+// The number of classes; a smaller count given as the first argument makes a quicker profile run.
+int classes = 34;
 constexpr int STUDENTS_PER_CLASS = 25;
 constexpr int SUBJECTS_PER_CLASS = 6;
 constexpr int ASSESSMENTS_PER_SUBJECT = 20;
 
-// The large grade book as a data document: 5,100 students and final grades, 4,080 assessments,
-// 102,000 results.
+// The large grade book (at 34 classes) as a data document: 5,100 students and final grades,
+// 4,080 assessments, 102,000 results, 25,500 audit entries.
 json large_grade_book() {
     json data = {{"school_profile", {{"school_name", "Benchmark-Schule"}}},
                  {"school_years",
@@ -41,7 +44,7 @@ json large_grade_book() {
                  final_id = 0;
     const char* subjects[] = {"Deutsch",  "Englisch",   "Mathematik",
                               "Biologie", "Geschichte", "Physik"};
-    for (int c = 1; c <= CLASSES; ++c) {
+    for (int c = 1; c <= classes; ++c) {
         data["school_classes"].push_back(
             {{"id", c}, {"school_year_id", 1}, {"name", std::to_string(c) + "A"}, {"notes", ""}});
         std::vector<std::int64_t> students;
@@ -81,6 +84,14 @@ json large_grade_book() {
                          {"points", std::to_string(10 + (grade_id % 14)) + ".50"},
                          {"created_at", "2025-10-02T08:00:00Z"},
                          {"updated_at", "2025-10-02T08:00:00Z"}});
+                    if (grade_id % 4 == 0) {
+                        data["grade_audit_logs"].push_back(
+                            {{"id", grade_id / 4},
+                             {"grade_id", grade_id},
+                             {"changed_at", "2025-10-02T08:00:00.250Z"},
+                             {"new_points", std::to_string(10 + (grade_id % 14)) + ".50"},
+                             {"new_comment", "erste Eingabe"}});
+                    }
                 }
             }
             for (auto student : students) {
@@ -115,7 +126,9 @@ std::unique_ptr<SQLite::Database> fresh_database(const std::filesystem::path& pa
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1)
+        classes = std::max(1, std::atoi(argv[1]));
     auto folder = std::filesystem::temp_directory_path() / "pennrix-bench-reports";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);

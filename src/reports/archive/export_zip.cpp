@@ -44,6 +44,16 @@ nlohmann::ordered_json manifest(const nlohmann::ordered_json& data,
             {"notes", "Enthaelt alle Daten, Reports und Schuelerfotos."}};
 }
 
+// The archive's copy of a report; the two reports over the standings share one computation.
+Table archived_report(SQLite::Database& db, const ReportDefinition& report,
+                      std::span<const SubjectStandings> standings) {
+    if (report.build == student_report_table)
+        return student_report_of(db, standings);
+    if (report.build == averages_table)
+        return averages_of(standings);
+    return report.build(db);
+}
+
 }  // namespace
 
 std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& media_root) {
@@ -55,8 +65,9 @@ std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& 
     archive.add(DATA_MEMBER, json_text(data));
     data = nullptr;  // the document's text is written; free its memory before the tables
     archive.add(GRADES_MEMBER, csv_text(grades_table(db)));
+    const std::vector<SubjectStandings> standings = all_subject_standings(db);
     for (const auto& report : REPORT_DEFINITIONS) {
-        archive.add(report_member(report), csv_text(report.build(db)));
+        archive.add(report_member(report), csv_text(archived_report(db, report, standings)));
     }
     archive.add(AUDIT_MEMBER, csv_text(grade_audit_table(db)));
     return archive.finish();
