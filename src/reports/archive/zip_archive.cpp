@@ -51,7 +51,7 @@ void ZipWriter::add(const std::string& name, std::string bytes) {
         zip_source_free(member);
         throw ZipError("ZIP-Eintrag " + name + ": " + archive_error(m_archive));
     }
-    zip_set_file_compression(m_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+    zip_set_file_compression(m_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 3);
 }
 
 std::string ZipWriter::finish() {
