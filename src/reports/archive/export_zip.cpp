@@ -21,12 +21,11 @@ std::string report_member(const ReportDefinition& report) {
     return "csv/" + std::string(report.csv_file_name);
 }
 
-nlohmann::ordered_json manifest(const nlohmann::ordered_json& data,
-                                const core::Timestamp& generated_at, const WrittenPhotos& photos) {
+nlohmann::ordered_json manifest(const DataDocument& data, const core::Timestamp& generated_at,
+                                const WrittenPhotos& photos) {
     nlohmann::ordered_json counts = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : data.items()) {
-        if (key != "school_profile")
-            counts[key] = value.size();
+    for (const auto& [key, count] : data.counts) {
+        counts[std::string(key)] = count;
     }
     nlohmann::ordered_json files = {"manifest.json", DATA_MEMBER, GRADES_MEMBER};
     for (const auto& report : REPORT_DEFINITIONS) {
@@ -57,13 +56,12 @@ Table archived_report(SQLite::Database& db, const ReportDefinition& report,
 }  // namespace
 
 std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& media_root) {
-    nlohmann::ordered_json data = export_data(db);
     const core::Timestamp generated_at = core::Timestamp::now();
     ZipWriter archive;
-    WrittenPhotos photos = write_student_photos(archive, data, media_root);
+    WrittenPhotos photos = write_student_photos(archive, db, media_root);
+    DataDocument data = export_data_text(db, photos);
     archive.add("manifest.json", json_text(manifest(data, generated_at, photos)));
-    archive.add(DATA_MEMBER, json_text(data));
-    data = nullptr;  // the document's text is written; free its memory before the tables
+    archive.add(DATA_MEMBER, std::move(data.text));
     archive.add(GRADES_MEMBER, csv_text(grades_table(db)));
     const std::vector<SubjectStandings> standings = all_subject_standings(db);
     for (const auto& report : REPORT_DEFINITIONS) {

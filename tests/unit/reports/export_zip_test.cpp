@@ -68,6 +68,17 @@ TEST_F(ExportZipTest, EmptyGradeBookGivesTheFixedMembersWithZeroCounts) {
     EXPECT_EQ(data["school_years"], json::array());
 }
 
+TEST_F(ExportZipTest, DataDocumentIsWrittenInTheJsonLibrarysLayout) {
+    EXPECT_EQ(export_data_text(db(), {}).text, json_text(export_data(db())));  // empty lists
+    build_sample();
+    mia.notes = "Tab\t, Backslash \\, \x01, kein UTF-8: \xC3\x28, DEL \x7f";
+    records::StudentRepository(db()).save(mia);
+    std::string text = export_data_text(db(), {}).text;
+    EXPECT_EQ(text, json_text(json::parse(text)));
+    EXPECT_NE(text.find("Tab\\t, Backslash \\\\, \\u0001, kein UTF-8: \xEF\xBF\xBD("),
+              std::string::npos);
+}
+
 TEST_F(ExportZipTest, SampleGradeBookArchive) {
     build_sample();
     std::string bytes = build_export_zip(db(), media_root());
