@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -109,13 +110,22 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Prints the wall time against the budget, and the processor time, which stays meaningful
+// while other work shares the machine.
 template <class Work>
 void measure(const char* name, double budget_seconds, Work work) {
     auto start = std::chrono::steady_clock::now();
+    double cpu_start = cpu_seconds();
     work();
     double took = seconds_since(start);
-    std::printf("%-38s %7.3f s   budget %4.1f s   ratio %.2f\n", name, took, budget_seconds,
-                took / budget_seconds);
+    std::printf("%-38s %7.3f s   budget %4.1f s   ratio %.2f   cpu %.3f s\n", name, took,
+                budget_seconds, took / budget_seconds, cpu_seconds() - cpu_start);
 }
 
 std::unique_ptr<SQLite::Database> fresh_database(const std::filesystem::path& path) {
