@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "core/zip_archive.h"
 #include "db/connection.h"
 #include "db/migrations.h"
 #include "reports/archive/export_zip.h"
-#include "reports/archive/zip_archive.h"
 #include "reports/import/data_import.h"
 #include "reports/pdf/report_pdf.h"
 #include "reports/tables/builders.h"
@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 
-    reports::ZipWriter seed_writer;
-    seed_writer.add("manifest.json", json{{"format", "pennrix-export-v1"}}.dump());
-    seed_writer.add("data/pennrix.json", large_grade_book().dump());
+    core::ZipWriter seed_writer;
+    seed_writer.add_bytes("manifest.json", json{{"format", "pennrix-export-v1"}}.dump());
+    seed_writer.add_bytes("data/pennrix.json", large_grade_book().dump());
     std::string seed = seed_writer.finish();
     auto db = fresh_database(folder / "large.sqlite3");
     reports::import_export_zip(*db, folder / "media", seed);

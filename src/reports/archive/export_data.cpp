@@ -1,10 +1,10 @@
 #include "reports/archive/export_data.h"
 
 #include "core/files.h"
+#include "core/zip_archive.h"
 #include "records/school_profile_repository.h"
 #include "reports/archive/export_tables.h"
 #include "reports/archive/json_values.h"
-#include "reports/archive/zip_archive.h"
 
 namespace pennrix::reports {
 
@@ -136,7 +136,7 @@ nlohmann::ordered_json export_data(SQLite::Database& db) {
     return nlohmann::ordered_json::parse(export_data_text(db, {}).text);
 }
 
-WrittenPhotos write_student_photos(ZipWriter& archive, SQLite::Database& db,
+WrittenPhotos write_student_photos(core::ZipWriter& archive, SQLite::Database& db,
                                    const std::filesystem::path& media_root) {
     const ExportTable& table = students_table();
     std::size_t photo_column = 0;
@@ -155,7 +155,7 @@ WrittenPhotos write_student_photos(ZipWriter& archive, SQLite::Database& db,
         const std::int64_t id = std::get<std::int64_t>(row[0]);
         std::string member =
             "media/student_photos/" + std::to_string(id) + "-" + last_path_component(*photo);
-        archive.add(member, std::move(*bytes));
+        archive.add_bytes(member, std::move(*bytes));
         written.members_by_student.emplace(id, member);
         written.members.push_back(std::move(member));
     });

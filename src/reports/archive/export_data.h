@@ -16,9 +16,11 @@ namespace SQLite {
 class Database;
 }
 
-namespace pennrix::reports {
-
+namespace pennrix::core {
 class ZipWriter;
+}
+
+namespace pennrix::reports {
 
 struct WrittenPhotos {
     std::vector<std::string> members;  // "media/student_photos/40-40-foto.jpg", in written order
@@ -29,7 +31,7 @@ struct WrittenPhotos {
 // Writes the photo of every student with a stored photo name, in ascending id order, as
 // "media/student_photos/<id>-<file name>". A file that does not exist (or a stored name that
 // leads outside the media folder) is listed as missing and gives no member.
-WrittenPhotos write_student_photos(ZipWriter& archive, SQLite::Database& db,
+WrittenPhotos write_student_photos(core::ZipWriter& archive, SQLite::Database& db,
                                    const std::filesystem::path& media_root);
 
 struct DataDocument {

@@ -1,9 +1,9 @@
 #include "reports/archive/export_zip.h"
 
+#include "core/zip_archive.h"
 #include "reports/archive/export_data.h"
 #include "reports/archive/export_format.h"
 #include "reports/archive/json_values.h"
-#include "reports/archive/zip_archive.h"
 #include "reports/tables/builders.h"
 #include "reports/tables/csv.h"
 #include "reports/tables/report_definitions.h"
@@ -16,6 +16,8 @@ namespace {
 const std::string DATA_MEMBER = "data/pennrix.json";
 const std::string GRADES_MEMBER = "csv/noten-export.csv";
 const std::string AUDIT_MEMBER = "csv/noten-audit.csv";
+// Text compresses nearly as well at a low level, in half the time of libzip's default.
+constexpr int DEFLATE_LEVEL = 3;
 
 std::string report_member(const ReportDefinition& report) {
     return "csv/" + std::string(report.csv_file_name);
@@ -57,17 +59,17 @@ Table archived_report(SQLite::Database& db, const ReportDefinition& report,
 
 std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& media_root) {
     const core::Timestamp generated_at = core::Timestamp::now();
-    ZipWriter archive;
+    core::ZipWriter archive(DEFLATE_LEVEL);
     WrittenPhotos photos = write_student_photos(archive, db, media_root);
     DataDocument data = export_data_text(db, photos);
-    archive.add("manifest.json", json_text(manifest(data, generated_at, photos)));
-    archive.add(DATA_MEMBER, std::move(data.text));
-    archive.add(GRADES_MEMBER, csv_text(grades_table(db)));
+    archive.add_bytes("manifest.json", json_text(manifest(data, generated_at, photos)));
+    archive.add_bytes(DATA_MEMBER, std::move(data.text));
+    archive.add_bytes(GRADES_MEMBER, csv_text(grades_table(db)));
     const std::vector<SubjectStandings> standings = all_subject_standings(db);
     for (const auto& report : REPORT_DEFINITIONS) {
-        archive.add(report_member(report), csv_text(archived_report(db, report, standings)));
+        archive.add_bytes(report_member(report), csv_text(archived_report(db, report, standings)));
     }
-    archive.add(AUDIT_MEMBER, csv_text(grade_audit_table(db)));
+    archive.add_bytes(AUDIT_MEMBER, csv_text(grade_audit_table(db)));
     return archive.finish();
 }
 

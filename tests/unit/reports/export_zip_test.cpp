@@ -39,14 +39,14 @@ TEST(TimeForms, UtcFormsCutTheFractionAndOmitAZeroOne) {
 
 class ExportZipTest : public SampleGradeBookTest {
   protected:
-    json member_json(const ZipReader& archive, const std::string& name) {
+    json member_json(const core::ZipReader& archive, const std::string& name) {
         return json::parse(archive.read(name).value());
     }
 };
 
 TEST_F(ExportZipTest, EmptyGradeBookGivesTheFixedMembersWithZeroCounts) {
     std::string bytes = build_export_zip(db(), media_root());
-    ZipReader archive{std::string_view(bytes)};
+    core::ZipReader archive{std::string_view(bytes)};
     json manifest = member_json(archive, "manifest.json");
     EXPECT_EQ(manifest["format"], "pennrix-export-v1");
     EXPECT_THAT(manifest["files"].get<std::vector<std::string>>(),
@@ -82,7 +82,7 @@ TEST_F(ExportZipTest, DataDocumentIsWrittenInTheJsonLibrarysLayout) {
 TEST_F(ExportZipTest, SampleGradeBookArchive) {
     build_sample();
     std::string bytes = build_export_zip(db(), media_root());
-    ZipReader archive{std::string_view(bytes)};
+    core::ZipReader archive{std::string_view(bytes)};
 
     expect_golden("pennrix.json", archive.read("data/pennrix.json").value());
     json manifest = member_json(archive, "manifest.json");
