@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "core/allocator.h"
 #include "grade_book_generator.h"
 #include "pages/shell.h"
 #include "web/http/server.h"
@@ -61,6 +62,8 @@ pennrix::config::Settings bench_settings(const fs::path& data_dir) {
 }  // namespace
 
 int main() {
+    // As the program does at its start.
+    pennrix::core::keep_freed_memory_for_reuse();
     char pattern[] = "/tmp/pennrix-bench-XXXXXX";
     fs::path data_dir = ::mkdtemp(pattern);
     auto settings = bench_settings(data_dir);

@@ -31,7 +31,7 @@ const std::string SELECT_STANDING_GRADES =
     "AND g.student_id IN (SELECT value FROM json_each(?)) "
     "AND a.category_id IN (SELECT value FROM json_each(?)) "
     "AND (? IS NULL OR a.term = ?) "
-    "ORDER BY g.assessment_id";
+    "ORDER BY a.id";
 
 constexpr int FIRST_ASSESSMENT_COLUMN = 5;
 constexpr int COLUMN_COUNT = 15;
@@ -47,7 +47,8 @@ std::string json_array(std::span<const std::int64_t> ids) {
 }
 
 // The assessment's columns as stored, by type and without converting numbers to text (which
-// costs more than the rest of the row); rows of one assessment follow each other and share them.
+// costs more than the rest of the row); rows of one assessment follow each other (the order by
+// assessment walks the subject's assessment index without sorting) and share them.
 void assessment_key(SQLite::Statement& statement, std::string& key) {
     key.clear();
     for (int index = FIRST_ASSESSMENT_COLUMN; index < COLUMN_COUNT; ++index) {
@@ -84,19 +85,19 @@ StandingAssessment read_assessment(RowReader& row) {
     return read;
 }
 
-Grade read_grade(RowReader& row) {
-    Grade grade;
+// Into one reused grade: the rows of a large class are read without a record per row.
+void read_grade(RowReader& row, Grade& grade) {
     grade.student_id = row.int64();
     grade.value = row.optional_decimal(GRADE_VALUE_PLACES);
     grade.points = row.optional_decimal(POINTS_PLACES);
     grade.participation_symbol = row.text();
     grade.is_excused = row.boolean();
-    return grade;
 }
 
 }  // namespace
 
-StandingGrades read_standing_grades(SQLite::Database& db, const StandingGradeFilter& filter) {
+std::size_t visit_standing_grades(SQLite::Database& db, const StandingGradeFilter& filter,
+                                  const StandingGradeVisitor& visit) {
     SQLite::Statement statement(db, SELECT_STANDING_GRADES);
     std::optional<std::int64_t> term;
     if (filter.term)
@@ -104,36 +105,41 @@ StandingGrades read_standing_grades(SQLite::Database& db, const StandingGradeFil
     detail::bind_all(statement, filter.class_group_id, json_array(filter.student_ids),
                      json_array(filter.category_ids), term, term);
 
-    StandingGrades read;
+    std::size_t skipped = 0;
+    std::size_t assessment_count = 0;
+    StandingAssessment assessment;
+    bool assessment_readable = false;
+    Grade grade;
     std::string key;
     std::string last_key;
-    bool last_readable = false;
     while (statement.executeStep()) {
         try {
             assessment_key(statement, key);
-            if (read.assessments.empty() || key != last_key) {
+            if (assessment_count == 0 || key != last_key) {
                 std::swap(last_key, key);
-                last_readable = false;
+                ++assessment_count;
+                assessment_readable = false;
                 RowReader assessment_row(statement, FIRST_ASSESSMENT_COLUMN);
-                read.assessments.push_back(read_assessment(assessment_row));
-                last_readable = true;
-            } else if (!last_readable) {
+                assessment = read_assessment(assessment_row);
+                assessment_readable = true;
+            } else if (!assessment_readable) {
                 throw detail::UnreadableValue("unlesbare Leistung");
             }
             RowReader grade_row(statement);
-            StandingGrade grade{read_grade(grade_row), read.assessments.size() - 1};
-            read.grades.push_back(std::move(grade));
+            read_grade(grade_row, grade);
         } catch (const detail::UnreadableValue&) {
-            ++read.skipped;
+            ++skipped;
+            continue;
         }
+        visit(grade, assessment, assessment_count - 1);
     }
-    if (read.skipped > 0) {
+    if (skipped > 0) {
         core::logger().warning(
             fmt::format("{} Ergebnisse des Fachs {} mit unlesbaren gespeicherten Werten zählen "
                         "nicht für die Durchschnitte",
-                        read.skipped, filter.class_group_id));
+                        skipped, filter.class_group_id));
     }
-    return read;
+    return skipped;
 }
 
 }  // namespace pennrix::records
