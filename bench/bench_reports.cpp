@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "core/zip_archive.h"
 #include "core/allocator.h"
+#include "core/zip_archive.h"
 #include "db/connection.h"
 #include "db/migrations.h"
 #include "reports/archive/export_zip.h"

@@ -46,7 +46,7 @@ class DocumentWriter {
         m_first = false;
         indent(m_depth);
     }
-    void indent(int depth) { m_out.append(static_cast<std::size_t>(2 * depth), ' '); }
+    void indent(int depth) { m_out.append(2 * static_cast<std::size_t>(depth), ' '); }
 
     std::string& m_out;
     int m_depth = 0;
