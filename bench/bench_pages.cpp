@@ -83,6 +83,7 @@ int main() {
     std::string small =
         klasse(book.school_class_id) + "?fach=" + std::to_string(book.class_group_id);
     std::string large = klasse(book.big_class_id) + "?fach=" + std::to_string(book.big_group_id);
+    std::string conference = klasse(book.school_class_id) + "konferenz/";
     std::string small_pick = "&leistung=" + std::to_string(book.assessment_id);
     std::string large_pick = "&leistung=" + std::to_string(book.big_assessment_id);
     struct Page {
@@ -100,6 +101,10 @@ int main() {
         {"Klasse: Abschlussnoten", small + "&bereich=abschlussnoten" + small_pick, 200, 20},
         {"Notenseite", "/leistungen/" + std::to_string(book.assessment_id) + "/noten/", 200, 20},
         {"Verlauf", "/verlauf/", 100, 20},
+        {"Schülerseite", "/schueler/" + std::to_string(book.student_id) + "/", 200, 20},
+        {"Konferenz: 1. Halbjahr", conference + "?halbjahr=1", 200, 20},
+        {"Konferenz: 2. Halbjahr", conference + "?halbjahr=2", 200, 20},
+        {"Konferenz: Gesamt", conference + "?halbjahr=gesamt", 200, 20},
         {"200 Schüler: Leistungen", large + "&bereich=leistungen" + large_pick, 40, 100},
         {"200 Schüler: Fachmatrix", large + "&bereich=matrix" + large_pick, 40, 100},
         {"200 Schüler: Abschlussnoten", large + "&bereich=abschlussnoten" + large_pick, 40, 100},
@@ -107,8 +112,12 @@ int main() {
     double floor_ms = 0;
     bool all_met = true;
     std::printf("%-30s %10s %10s %10s %8s\n", "Seite", "Median ms", "95 % ms", "x Boden", "Ziel");
+    // PENNRIX_BENCH_ROUNDS=n runs every page n times only: for a profiler, not for figures.
+    const char* rounds_override = std::getenv("PENNRIX_BENCH_ROUNDS");
     for (const auto& page : pages) {
-        auto timing = measure(client, page.path, page.rounds);
+        auto timing =
+            measure(client, page.path,
+                    rounds_override ? std::max(1, std::atoi(rounds_override)) : page.rounds);
         if (page.target_ms == 0)
             floor_ms = timing.median_ms;
         bool met = page.target_ms == 0 || timing.median_ms < page.target_ms;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <boost/multiprecision/cpp_int.hpp>
 #include <limits>
 #include <new>
@@ -45,31 +46,6 @@ class PowerOfTen {
     BigInt m_computed;
 };
 
-int count_digits(std::uint64_t value) {
-    int digits = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++digits;
-    }
-    return digits;
-}
-
-// Decimal digits of a non-negative integer (1 for zero).
-std::int64_t count_digits(const BigInt& value) {
-    if (value.is_zero())
-        return 1;
-    const std::int64_t bits = static_cast<std::int64_t>(boost::multiprecision::msb(value)) + 1;
-    if (bits <= 64)
-        return count_digits(static_cast<std::uint64_t>(value));
-    // 2^(bits-1) <= value < 2^bits: estimate from log10(2), then correct by comparison.
-    std::int64_t digits = (bits - 1) * 30103 / 100000 + 1;
-    while (digits > 1 && value < PowerOfTen(digits - 1).value())
-        --digits;
-    while (value >= PowerOfTen(digits).value())
-        ++digits;
-    return digits;
-}
-
 // Grade book values are small: their coefficients fit into 128 bits, where division and
 // rounding are a few machine instructions instead of a big-integer loop. The big-integer path
 // stays for everything else and both give the same digits.
@@ -89,12 +65,16 @@ Wide wide_power_of_ten(std::int64_t n) {
     return WIDE_POWER_OF_TEN[static_cast<std::size_t>(n)];
 }
 
-// Decimal digits of a 128-bit number (1 for zero).
+// Decimal digits of a 128-bit number (1 for zero): bits × log10(2) (1233 / 4096, just below it)
+// gives the digit count or one less, and one comparison decides.
 int count_digits(Wide value) {
-    int digits = 1;
-    while (digits < WIDE_POWERS && value >= WIDE_POWER_OF_TEN[static_cast<std::size_t>(digits)])
-        ++digits;
-    return digits;
+    if (value == 0)
+        return 1;
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    const int bits = high != 0 ? 128 - std::countl_zero(high)
+                               : 64 - std::countl_zero(static_cast<std::uint64_t>(value));
+    const int estimate = (bits * 1233) >> 12;
+    return estimate + (value >= WIDE_POWER_OF_TEN[static_cast<std::size_t>(estimate)] ? 1 : 0);
 }
 
 // The non-negative `value` as a 128-bit number, when it fits.
@@ -111,10 +91,26 @@ std::optional<Wide> to_wide(const BigInt& value) {
 }
 
 BigInt from_wide(Wide value) {
+    if ((value >> 64) == 0)
+        return BigInt(static_cast<std::uint64_t>(value));
     BigInt big = static_cast<std::uint64_t>(value >> 64);
     big <<= 64;
     big |= static_cast<std::uint64_t>(value);
     return big;
+}
+
+// Decimal digits of a non-negative integer (1 for zero).
+std::int64_t count_digits(const BigInt& value) {
+    if (auto wide = to_wide(value))
+        return count_digits(*wide);
+    const std::int64_t bits = static_cast<std::int64_t>(boost::multiprecision::msb(value)) + 1;
+    // 2^(bits-1) <= value < 2^bits: estimate from log10(2), then correct by comparison.
+    std::int64_t digits = (bits - 1) * 30103 / 100000 + 1;
+    while (digits > 1 && value < PowerOfTen(digits - 1).value())
+        --digits;
+    while (value >= PowerOfTen(digits).value())
+        ++digits;
+    return digits;
 }
 
 // Whether the dropped part `remainder` of `unit` moves the kept part away from zero.
@@ -289,16 +285,52 @@ struct DecimalAccess {
         return {coefficient(a), coefficient(b) * PowerOfTen(eb - ea).value()};
     }
 
+    // a and b scaled to the smaller of their exponents, when both fit into 128 bits that way.
+    static std::optional<std::pair<Wide, Wide>> aligned_wide(const Decimal& a, const Decimal& b) {
+        auto ca = to_wide(coefficient(a));
+        auto cb = to_wide(coefficient(b));
+        if (!ca || !cb)
+            return std::nullopt;
+        const std::int64_t ea = exponent(a);
+        const std::int64_t eb = exponent(b);
+        Wide& scaled = ea > eb ? *ca : *cb;
+        const std::int64_t shift = ea > eb ? ea - eb : eb - ea;
+        if (count_digits(*ca) >= WIDE_POWERS - 1 || count_digits(*cb) >= WIDE_POWERS - 1 ||
+            count_digits(scaled) + shift >= WIDE_POWERS - 1)
+            return std::nullopt;
+        scaled *= wide_power_of_ten(shift);
+        return std::pair{*ca, *cb};  // both below 10^37: their sum fits as well
+    }
+
     static Decimal add(const Decimal& a, const Decimal& b, bool negate_b) {
         const bool neg_a = negative(a);
         const bool neg_b = negative(b) != negate_b;
         const std::int64_t exp = std::min(exponent(a), exponent(b));
+        if (auto wide = aligned_wide(a, b)) {
+            const auto [ca, cb] = *wide;
+            if (neg_a == neg_b)
+                return make(neg_a, from_wide(ca + cb), exp);
+            if (ca >= cb)
+                return make(neg_a, from_wide(ca - cb), exp);
+            return make(neg_b, from_wide(cb - ca), exp);
+        }
         auto [ca, cb] = aligned(a, b);
         if (neg_a == neg_b)
             return make(neg_a, ca + cb, exp);
         if (ca >= cb)
             return make(neg_a, ca - cb, exp);
         return make(neg_b, cb - ca, exp);
+    }
+
+    static Decimal multiply(const Decimal& a, const Decimal& b) {
+        const bool negative = a.m_negative != b.m_negative;
+        const std::int64_t exp = std::int64_t{exponent(a)} + exponent(b);
+        auto ca = to_wide(coefficient(a));
+        auto cb = to_wide(coefficient(b));
+        // Below 10^19 each, the product stays below 10^38.
+        if (ca && cb && count_digits(*ca) + count_digits(*cb) < WIDE_POWERS)
+            return make(negative, from_wide(*ca * *cb), exp);
+        return make(negative, coefficient(a) * coefficient(b), exp);
     }
 
     static std::strong_ordering compare_magnitude(const Decimal& a, const Decimal& b) {
@@ -309,6 +341,8 @@ struct DecimalAccess {
         const std::int64_t lead_b = count_digits(coefficient(b)) + exponent(b);
         if (lead_a != lead_b)
             return lead_a <=> lead_b;
+        if (auto wide = aligned_wide(a, b))
+            return wide->first <=> wide->second;
         const auto [ca, cb] = aligned(a, b);
         return ca.compare(cb) <=> 0;
     }
@@ -575,9 +609,7 @@ Decimal operator-(const Decimal& a, const Decimal& b) {
 }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
-    return DecimalAccess::make(a.m_negative != b.m_negative,
-                               DecimalAccess::coefficient(a) * DecimalAccess::coefficient(b),
-                               std::int64_t{a.m_exponent} + b.m_exponent);
+    return DecimalAccess::multiply(a, b);
 }
 
 Decimal operator/(const Decimal& a, const Decimal& b) {

@@ -115,12 +115,19 @@ std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
             });
     }
 
+    // Each bucket's average once: the standings and the listed averages share them.
+    std::vector<std::array<std::optional<Decimal>, 3>> averages(buckets.size());
+    for (std::size_t b = 0; b < buckets.size(); ++b) {
+        for (int period : {ALL_TERMS, FIRST_TERM, SECOND_TERM})
+            averages[b][period] = buckets[b][period].average();
+    }
+
     std::map<std::int64_t, StudentStandingRow> rows;
     for (const records::Student& student : students) {
         const std::size_t base = student_index.at(student.id) * category_ids.size();
         auto average_in = [&](int period) {
             return [&, period](std::size_t i) {
-                return buckets[base + category_index.at(categories[i].id)][period].average();
+                return averages[base + category_index.at(categories[i].id)][period];
             };
         };
         StudentStandingRow row;

@@ -132,17 +132,38 @@ TEST(DecimalWidePath, AgreesWithTheBigIntegerPath) {
         const Decimal a = random_value();
         const Decimal b = random_value();
         const Decimal big_a = dec(scaled_beyond_128_bits(a));
+        const Decimal big_b = dec(scaled_beyond_128_bits(b));
         ASSERT_EQ(a, big_a);
         if (!b.is_zero()) {
             const Decimal wide = a / b;
-            const Decimal big = big_a / dec(scaled_beyond_128_bits(b));
+            const Decimal big = big_a / big_b;
             ASSERT_TRUE(wide.same_representation(big))
                 << a << " / " << b << ": " << wide << " vs " << big;
         }
+        ASSERT_EQ(a + b, big_a + big_b) << a << " + " << b;
+        ASSERT_EQ(a - b, big_a - big_b) << a << " - " << b;
+        ASSERT_EQ((a * b).exponent(), a.exponent() + b.exponent());
+        ASSERT_EQ(a * b, big_a * big_b) << a << " * " << b;
         const int places = static_cast<int>(random() % 12) - 2;
         const Rounding mode = modes[random() % 5];
         ASSERT_TRUE(a.quantize(places, mode).same_representation(big_a.quantize(places, mode)))
             << a << " quantized to " << places;
+    }
+}
+
+TEST(DecimalWidePath, CountsDigitsAtEveryPowerOfTenAndTwo) {
+    for (int k = 1; k <= 45; ++k) {
+        EXPECT_EQ(dec(std::string(static_cast<std::size_t>(k), '9')).digit_count(), k);
+        EXPECT_EQ(dec("1" + std::string(static_cast<std::size_t>(k), '0')).digit_count(), k + 1);
+    }
+    Decimal power(1);
+    for (int bits = 0; bits <= 130; ++bits) {
+        for (const Decimal& value : {power - 1, power}) {
+            if (!value.is_zero()) {
+                EXPECT_EQ(value.digit_count(), static_cast<int>(value.str().size())) << value;
+            }
+        }
+        power *= 2;
     }
 }
 
