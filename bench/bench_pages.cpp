@@ -1,6 +1,7 @@
 // Page speed on a large generated grade book: median and 95th percentile of each page over
 // loopback, and each page's ratio to the same server's static-file response (the floor).
 #include <httplib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "core/allocator.h"
 #include "grade_book_generator.h"
 #include "pages/shell.h"
 #include "web/http/server.h"
@@ -23,11 +25,26 @@ using Clock = std::chrono::steady_clock;
 struct Timing {
     double median_ms;
     double p95_ms;
+    double cpu_ms;  // processor time of the whole process (server and client) per request
 };
+
+// On a machine shared with other work the wall clock mostly measures the wait for a core; the
+// process's processor time shows what a request costs.
+double process_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 Timing measure(httplib::Client& client, const std::string& path, int rounds) {
     std::vector<double> times;
+    double cpu_start = 0;
     for (int i = 0; i < rounds + 3; ++i) {
+        if (i == 3)
+            cpu_start = process_cpu_ms();
         auto start = Clock::now();
         auto reply = client.Get(path);
         std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
@@ -38,8 +55,9 @@ Timing measure(httplib::Client& client, const std::string& path, int rounds) {
         if (i >= 3)  // the first calls warm caches and create nothing but empty results
             times.push_back(elapsed.count());
     }
+    const double cpu_ms = (process_cpu_ms() - cpu_start) / rounds;
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times[(times.size() * 95) / 100]};
+    return {times[times.size() / 2], times[(times.size() * 95) / 100], cpu_ms};
 }
 
 pennrix::config::Settings bench_settings(const fs::path& data_dir) {
@@ -61,6 +79,8 @@ pennrix::config::Settings bench_settings(const fs::path& data_dir) {
 }  // namespace
 
 int main() {
+    // As the program does at its start.
+    pennrix::core::keep_freed_memory_for_reuse();
     char pattern[] = "/tmp/pennrix-bench-XXXXXX";
     fs::path data_dir = ::mkdtemp(pattern);
     auto settings = bench_settings(data_dir);
@@ -80,6 +100,7 @@ int main() {
     std::string small =
         klasse(book.school_class_id) + "?fach=" + std::to_string(book.class_group_id);
     std::string large = klasse(book.big_class_id) + "?fach=" + std::to_string(book.big_group_id);
+    std::string conference = klasse(book.school_class_id) + "konferenz/";
     std::string small_pick = "&leistung=" + std::to_string(book.assessment_id);
     std::string large_pick = "&leistung=" + std::to_string(book.big_assessment_id);
     struct Page {
@@ -97,21 +118,34 @@ int main() {
         {"Klasse: Abschlussnoten", small + "&bereich=abschlussnoten" + small_pick, 200, 20},
         {"Notenseite", "/leistungen/" + std::to_string(book.assessment_id) + "/noten/", 200, 20},
         {"Verlauf", "/verlauf/", 100, 20},
+        {"Schülerseite", "/schueler/" + std::to_string(book.student_id) + "/", 200, 20},
+        {"Konferenz: 1. Halbjahr", conference + "?halbjahr=1", 200, 20},
+        {"Konferenz: 2. Halbjahr", conference + "?halbjahr=2", 200, 20},
+        {"Konferenz: Gesamt", conference + "?halbjahr=gesamt", 200, 20},
         {"200 Schüler: Leistungen", large + "&bereich=leistungen" + large_pick, 40, 100},
         {"200 Schüler: Fachmatrix", large + "&bereich=matrix" + large_pick, 40, 100},
         {"200 Schüler: Abschlussnoten", large + "&bereich=abschlussnoten" + large_pick, 40, 100},
     };
     double floor_ms = 0;
     bool all_met = true;
-    std::printf("%-30s %10s %10s %10s %8s\n", "Seite", "Median ms", "95 % ms", "x Boden", "Ziel");
+    std::printf("%-30s %10s %10s %10s %10s %8s\n", "Seite", "Median ms", "95 % ms", "CPU ms",
+                "x Boden", "Ziel");
+    // For a profiler, not for figures: PENNRIX_BENCH_ROUNDS=n runs every page n times only,
+    // PENNRIX_BENCH_ONLY=text only the floor and the pages whose name contains the text.
+    const char* rounds_override = std::getenv("PENNRIX_BENCH_ROUNDS");
+    const char* only = std::getenv("PENNRIX_BENCH_ONLY");
     for (const auto& page : pages) {
-        auto timing = measure(client, page.path, page.rounds);
+        if (only && page.target_ms != 0 && page.name.find(only) == std::string::npos)
+            continue;
+        auto timing =
+            measure(client, page.path,
+                    rounds_override ? std::max(1, std::atoi(rounds_override)) : page.rounds);
         if (page.target_ms == 0)
             floor_ms = timing.median_ms;
         bool met = page.target_ms == 0 || timing.median_ms < page.target_ms;
         all_met = all_met && met;
-        std::printf("%-30s %10.2f %10.2f %10.1f %8s\n", page.name.c_str(), timing.median_ms,
-                    timing.p95_ms, timing.median_ms / floor_ms,
+        std::printf("%-30s %10.2f %10.2f %10.2f %10.1f %8s\n", page.name.c_str(), timing.median_ms,
+                    timing.p95_ms, timing.cpu_ms, timing.median_ms / floor_ms,
                     page.target_ms == 0 ? "-" : (met ? "ok" : "VERFEHLT"));
     }
     server.stop();

@@ -3,15 +3,19 @@
 #include <SQLiteCpp/Database.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "core/allocator.h"
+#include "core/zip_archive.h"
 #include "db/connection.h"
 #include "db/migrations.h"
 #include "reports/archive/export_zip.h"
-#include "reports/archive/zip_archive.h"
 #include "reports/import/data_import.h"
 #include "reports/pdf/report_pdf.h"
 #include "reports/tables/builders.h"
@@ -22,13 +26,14 @@ namespace {
 using namespace pennrix;
 using json = nlohmann::json;
 
-constexpr int CLASSES = 34;
+// The number of classes; a smaller count given as the first argument makes a quicker profile run.
+int classes = 34;
 constexpr int STUDENTS_PER_CLASS = 25;
 constexpr int SUBJECTS_PER_CLASS = 6;
 constexpr int ASSESSMENTS_PER_SUBJECT = 20;
 
-// The large grade book as a data document: 5,100 students and final grades, 4,080 assessments,
-// 102,000 results.
+// The large grade book (at 34 classes) as a data document: 5,100 students and final grades,
+// 4,080 assessments, 102,000 results, 25,500 audit entries.
 json large_grade_book() {
     json data = {{"school_profile", {{"school_name", "Benchmark-Schule"}}},
                  {"school_years",
@@ -41,7 +46,7 @@ json large_grade_book() {
                  final_id = 0;
     const char* subjects[] = {"Deutsch",  "Englisch",   "Mathematik",
                               "Biologie", "Geschichte", "Physik"};
-    for (int c = 1; c <= CLASSES; ++c) {
+    for (int c = 1; c <= classes; ++c) {
         data["school_classes"].push_back(
             {{"id", c}, {"school_year_id", 1}, {"name", std::to_string(c) + "A"}, {"notes", ""}});
         std::vector<std::int64_t> students;
@@ -81,6 +86,14 @@ json large_grade_book() {
                          {"points", std::to_string(10 + (grade_id % 14)) + ".50"},
                          {"created_at", "2025-10-02T08:00:00Z"},
                          {"updated_at", "2025-10-02T08:00:00Z"}});
+                    if (grade_id % 4 == 0) {
+                        data["grade_audit_logs"].push_back(
+                            {{"id", grade_id / 4},
+                             {"grade_id", grade_id},
+                             {"changed_at", "2025-10-02T08:00:00.250Z"},
+                             {"new_points", std::to_string(10 + (grade_id % 14)) + ".50"},
+                             {"new_comment", "erste Eingabe"}});
+                    }
                 }
             }
             for (auto student : students) {
@@ -98,13 +111,22 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Prints the wall time against the budget, and the processor time, which stays meaningful
+// while other work shares the machine.
 template <class Work>
 void measure(const char* name, double budget_seconds, Work work) {
     auto start = std::chrono::steady_clock::now();
+    double cpu_start = cpu_seconds();
     work();
     double took = seconds_since(start);
-    std::printf("%-38s %7.3f s   budget %4.1f s   ratio %.2f\n", name, took, budget_seconds,
-                took / budget_seconds);
+    std::printf("%-38s %7.3f s   budget %4.1f s   ratio %.2f   cpu %.3f s\n", name, took,
+                budget_seconds, took / budget_seconds, cpu_seconds() - cpu_start);
 }
 
 std::unique_ptr<SQLite::Database> fresh_database(const std::filesystem::path& path) {
@@ -115,14 +137,17 @@ std::unique_ptr<SQLite::Database> fresh_database(const std::filesystem::path& pa
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    core::keep_freed_memory_for_reuse();  // as the program does
+    if (argc > 1)
+        classes = std::max(1, std::atoi(argv[1]));
     auto folder = std::filesystem::temp_directory_path() / "pennrix-bench-reports";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 
-    reports::ZipWriter seed_writer;
-    seed_writer.add("manifest.json", json{{"format", "pennrix-export-v1"}}.dump());
-    seed_writer.add("data/pennrix.json", large_grade_book().dump());
+    core::ZipWriter seed_writer;
+    seed_writer.add_bytes("manifest.json", json{{"format", "pennrix-export-v1"}}.dump());
+    seed_writer.add_bytes("data/pennrix.json", large_grade_book().dump());
     std::string seed = seed_writer.finish();
     auto db = fresh_database(folder / "large.sqlite3");
     reports::import_export_zip(*db, folder / "media", seed);

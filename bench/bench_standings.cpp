@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/allocator.h"
 #include "db/connection.h"
 #include "db/migrations.h"
 #include "db/statement_counter.h"
@@ -171,6 +172,8 @@ Measured measure(SQLite::Database& db, Work&& work) {
 }  // namespace
 
 int main() {
+    // As the program does at its start.
+    pennrix::core::keep_freed_memory_for_reuse();
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("pennrix-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

@@ -173,6 +173,7 @@ GeneratedBook generate_grade_book(const std::filesystem::path& database_path) {
                 book.school_class_id = class_id;
                 book.class_group_id = group_id;
                 book.assessment_id = assessment;
+                book.student_id = students.front();
             }
         }
     }

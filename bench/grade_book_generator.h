@@ -11,6 +11,7 @@ struct GeneratedBook {
     std::int64_t school_class_id = 0;  // a class of the 144k-result book
     std::int64_t class_group_id = 0;   // one of its subjects
     std::int64_t assessment_id = 0;    // one of that subject's assessments
+    std::int64_t student_id = 0;       // a student of that class
     std::int64_t big_class_id = 0;     // the class of 200 students
     std::int64_t big_group_id = 0;     // its subject with 400 assessments
     std::int64_t big_assessment_id = 0;

@@ -8,11 +8,13 @@
 
 #include "app/launcher.h"
 #include "app/load_demo_data_command.h"
+#include "core/allocator.h"
 
 int main(int argc, char** argv) {
     // Every local time the program writes (file names, backup records) is Vienna time.
     setenv("TZ", "Europe/Vienna", 1);
     tzset();
+    pennrix::core::keep_freed_memory_for_reuse();
     if (argc == 1)
         return pennrix::app::run_local();
     const std::string_view command = argv[1];

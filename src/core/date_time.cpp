@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 namespace pennrix::core {
@@ -166,7 +167,8 @@ Date Date::today() {
 }
 
 std::string Date::iso() const {
-    return fmt::format("{:04}-{:02}-{:02}", year, month, day);
+    // Compiled formats: exports write these forms hundreds of thousands of times.
+    return fmt::format(FMT_COMPILE("{:04}-{:02}-{:02}"), year, month, day);
 }
 
 std::string Date::german() const {
@@ -232,10 +234,11 @@ UtcParts utc_parts(std::int64_t microseconds_since_epoch) {
 std::string Timestamp::stored() const {
     const UtcParts parts = utc_parts(microseconds_since_epoch);
     std::string text =
-        fmt::format("{} {:02}:{:02}:{:02}", parts.date.iso(), parts.second_of_day / 3600,
+        fmt::format(FMT_COMPILE("{:04}-{:02}-{:02} {:02}:{:02}:{:02}"), parts.date.year,
+                    parts.date.month, parts.date.day, parts.second_of_day / 3600,
                     parts.second_of_day / 60 % 60, parts.second_of_day % 60);
     if (parts.micros != 0)
-        text += fmt::format(".{:06}", parts.micros);
+        text += fmt::format(FMT_COMPILE(".{:06}"), parts.micros);
     return text;
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <boost/multiprecision/cpp_int.hpp>
 #include <limits>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
@@ -44,22 +46,64 @@ class PowerOfTen {
     BigInt m_computed;
 };
 
-int count_digits(std::uint64_t value) {
-    int digits = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++digits;
-    }
-    return digits;
+// Grade book values are small: their coefficients fit into 128 bits, where division and
+// rounding are a few machine instructions instead of a big-integer loop. The big-integer path
+// stays for everything else and both give the same digits.
+using Wide = unsigned __int128;
+
+// 10^0 … 10^38, every power of ten below 2^128.
+constexpr int WIDE_POWERS = 39;
+constexpr std::array<Wide, WIDE_POWERS> WIDE_POWER_OF_TEN = [] {
+    std::array<Wide, WIDE_POWERS> powers{};
+    powers[0] = 1;
+    for (int i = 1; i < WIDE_POWERS; ++i)
+        powers[static_cast<std::size_t>(i)] = powers[static_cast<std::size_t>(i - 1)] * 10;
+    return powers;
+}();
+
+Wide wide_power_of_ten(std::int64_t n) {
+    return WIDE_POWER_OF_TEN[static_cast<std::size_t>(n)];
+}
+
+// Decimal digits of a 128-bit number (1 for zero): bits × log10(2) (1233 / 4096, just below it)
+// gives the digit count or one less, and one comparison decides.
+int count_digits(Wide value) {
+    if (value == 0)
+        return 1;
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    const int bits = high != 0 ? 128 - std::countl_zero(high)
+                               : 64 - std::countl_zero(static_cast<std::uint64_t>(value));
+    const int estimate = (bits * 1233) >> 12;
+    return estimate + (value >= WIDE_POWER_OF_TEN[static_cast<std::size_t>(estimate)] ? 1 : 0);
+}
+
+// The non-negative `value` as a 128-bit number, when it fits.
+std::optional<Wide> to_wide(const BigInt& value) {
+    const auto& backend = value.backend();
+    static_assert(sizeof(*backend.limbs()) == sizeof(std::uint64_t));
+    if (backend.size() > 2)
+        return std::nullopt;
+    const auto* limbs = backend.limbs();
+    Wide wide = limbs[0];
+    if (backend.size() == 2)
+        wide |= static_cast<Wide>(limbs[1]) << 64;
+    return wide;
+}
+
+BigInt from_wide(Wide value) {
+    if ((value >> 64) == 0)
+        return BigInt(static_cast<std::uint64_t>(value));
+    BigInt big = static_cast<std::uint64_t>(value >> 64);
+    big <<= 64;
+    big |= static_cast<std::uint64_t>(value);
+    return big;
 }
 
 // Decimal digits of a non-negative integer (1 for zero).
 std::int64_t count_digits(const BigInt& value) {
-    if (value.is_zero())
-        return 1;
+    if (auto wide = to_wide(value))
+        return count_digits(*wide);
     const std::int64_t bits = static_cast<std::int64_t>(boost::multiprecision::msb(value)) + 1;
-    if (bits <= 64)
-        return count_digits(static_cast<std::uint64_t>(value));
     // 2^(bits-1) <= value < 2^bits: estimate from log10(2), then correct by comparison.
     std::int64_t digits = (bits - 1) * 30103 / 100000 + 1;
     while (digits > 1 && value < PowerOfTen(digits - 1).value())
@@ -69,6 +113,49 @@ std::int64_t count_digits(const BigInt& value) {
     return digits;
 }
 
+// Whether the dropped part `remainder` of `unit` moves the kept part away from zero.
+template <class Number>
+bool rounds_away(bool negative, const Number& kept, const Number& remainder, const Number& unit,
+                 bool beyond, Rounding rounding) {
+    switch (rounding) {
+        case Rounding::Down:
+            return false;
+        case Rounding::Ceiling:
+            return !negative;
+        case Rounding::Floor:
+            return negative;
+        case Rounding::HalfUp:
+        case Rounding::HalfEven: {
+            if (beyond)
+                return false;
+            // remainder < unit, so comparing remainder with unit - remainder cannot overflow.
+            const Number rest = unit - remainder;
+            if (remainder != rest)
+                return remainder > rest;
+            return rounding == Rounding::HalfUp || (kept % 2) != 0;
+        }
+    }
+    return false;
+}
+
+// round_off of a coefficient that fits into 128 bits.
+Wide round_off_wide(bool negative, Wide coefficient, std::int64_t count, Rounding rounding) {
+    if (count <= 0 || coefficient == 0)
+        return coefficient;
+    const bool beyond = count > count_digits(coefficient);
+    if (beyond) {
+        // Everything is dropped and the dropped part is below half a unit.
+        const Wide zero = 0;
+        return rounds_away(negative, zero, coefficient, coefficient, true, rounding) ? 1 : 0;
+    }
+    const Wide unit = wide_power_of_ten(count);
+    Wide quotient = coefficient / unit;
+    const Wide remainder = coefficient % unit;
+    if (remainder != 0 && rounds_away(negative, quotient, remainder, unit, false, rounding))
+        ++quotient;
+    return quotient;
+}
+
 // Removes the last `count` digits of the magnitude `coefficient` of a number with the given
 // sign, rounding as asked.
 BigInt round_off(bool negative, const BigInt& coefficient, std::int64_t count, Rounding rounding) {
@@ -76,6 +163,10 @@ BigInt round_off(bool negative, const BigInt& coefficient, std::int64_t count, R
         return coefficient;
     if (coefficient.is_zero())
         return coefficient;
+    if (count < WIDE_POWERS) {
+        if (auto wide = to_wide(coefficient))
+            return from_wide(round_off_wide(negative, *wide, count, rounding));
+    }
     BigInt quotient;
     BigInt remainder;
     const bool beyond = count > count_digits(coefficient);
@@ -88,28 +179,8 @@ BigInt round_off(bool negative, const BigInt& coefficient, std::int64_t count, R
     }
     if (remainder.is_zero())
         return quotient;
-    bool away = false;
-    switch (rounding) {
-        case Rounding::Down:
-            break;
-        case Rounding::Ceiling:
-            away = !negative;
-            break;
-        case Rounding::Floor:
-            away = negative;
-            break;
-        case Rounding::HalfUp:
-        case Rounding::HalfEven: {
-            if (beyond)
-                break;
-            const BigInt doubled = remainder * 2;
-            const int half = doubled.compare(PowerOfTen(count).value());
-            away =
-                half > 0 || (half == 0 && (rounding == Rounding::HalfUp || bit_test(quotient, 0)));
-            break;
-        }
-    }
-    if (away)
+    if (rounds_away(negative, quotient, remainder, beyond ? remainder : PowerOfTen(count).value(),
+                    beyond, rounding))
         ++quotient;
     return quotient;
 }
@@ -157,6 +228,52 @@ struct DecimalAccess {
         return make(negative, std::move(coefficient), exponent);
     }
 
+    // make_rounded of a coefficient that fits into 128 bits.
+    static Decimal make_rounded_wide(bool negative, Wide coefficient, std::int64_t exponent,
+                                     int precision) {
+        const std::int64_t excess = count_digits(coefficient) - precision;
+        if (excess > 0) {
+            coefficient = round_off_wide(negative, coefficient, excess, Rounding::HalfEven);
+            exponent += excess;
+            if (count_digits(coefficient) > precision) {  // 999…95 rounded up to 1000…0
+                coefficient /= 10;
+                ++exponent;
+            }
+        }
+        return make(negative, from_wide(coefficient), exponent);
+    }
+
+    // The division's quotient digits (sticky last digit or trailing zeros stripped, as divide()
+    // makes them) when both operands and the scaled dividend fit into 128 bits; `exp` follows.
+    static std::optional<Wide> divide_wide(const Decimal& a, const Decimal& b, std::int64_t shift,
+                                           std::int64_t& exp, std::int64_t ideal) {
+        auto dividend = to_wide(coefficient(a));
+        auto divisor = to_wide(coefficient(b));
+        if (!dividend || !divisor)
+            return std::nullopt;
+        // The scaled operand must stay below 10^38.
+        if (shift >= 0) {
+            if (count_digits(*dividend) + shift >= WIDE_POWERS)
+                return std::nullopt;
+            *dividend *= wide_power_of_ten(shift);
+        } else {
+            if (count_digits(*divisor) - shift >= WIDE_POWERS)
+                return std::nullopt;
+            *divisor *= wide_power_of_ten(-shift);
+        }
+        Wide quotient = *dividend / *divisor;
+        if (*dividend % *divisor != 0) {
+            if (quotient % 5 == 0)
+                ++quotient;
+        } else {
+            while (exp < ideal && quotient % 10 == 0) {
+                quotient /= 10;
+                ++exp;
+            }
+        }
+        return quotient;
+    }
+
     // The magnitudes of a and b scaled to the smaller of their exponents.
     static std::pair<BigInt, BigInt> aligned(const Decimal& a, const Decimal& b) {
         const std::int64_t ea = exponent(a);
@@ -168,16 +285,52 @@ struct DecimalAccess {
         return {coefficient(a), coefficient(b) * PowerOfTen(eb - ea).value()};
     }
 
+    // a and b scaled to the smaller of their exponents, when both fit into 128 bits that way.
+    static std::optional<std::pair<Wide, Wide>> aligned_wide(const Decimal& a, const Decimal& b) {
+        auto ca = to_wide(coefficient(a));
+        auto cb = to_wide(coefficient(b));
+        if (!ca || !cb)
+            return std::nullopt;
+        const std::int64_t ea = exponent(a);
+        const std::int64_t eb = exponent(b);
+        Wide& scaled = ea > eb ? *ca : *cb;
+        const std::int64_t shift = ea > eb ? ea - eb : eb - ea;
+        if (count_digits(*ca) >= WIDE_POWERS - 1 || count_digits(*cb) >= WIDE_POWERS - 1 ||
+            count_digits(scaled) + shift >= WIDE_POWERS - 1)
+            return std::nullopt;
+        scaled *= wide_power_of_ten(shift);
+        return std::pair{*ca, *cb};  // both below 10^37: their sum fits as well
+    }
+
     static Decimal add(const Decimal& a, const Decimal& b, bool negate_b) {
         const bool neg_a = negative(a);
         const bool neg_b = negative(b) != negate_b;
         const std::int64_t exp = std::min(exponent(a), exponent(b));
+        if (auto wide = aligned_wide(a, b)) {
+            const auto [ca, cb] = *wide;
+            if (neg_a == neg_b)
+                return make(neg_a, from_wide(ca + cb), exp);
+            if (ca >= cb)
+                return make(neg_a, from_wide(ca - cb), exp);
+            return make(neg_b, from_wide(cb - ca), exp);
+        }
         auto [ca, cb] = aligned(a, b);
         if (neg_a == neg_b)
             return make(neg_a, ca + cb, exp);
         if (ca >= cb)
             return make(neg_a, ca - cb, exp);
         return make(neg_b, cb - ca, exp);
+    }
+
+    static Decimal multiply(const Decimal& a, const Decimal& b) {
+        const bool negative = a.m_negative != b.m_negative;
+        const std::int64_t exp = std::int64_t{exponent(a)} + exponent(b);
+        auto ca = to_wide(coefficient(a));
+        auto cb = to_wide(coefficient(b));
+        // Below 10^19 each, the product stays below 10^38.
+        if (ca && cb && count_digits(*ca) + count_digits(*cb) < WIDE_POWERS)
+            return make(negative, from_wide(*ca * *cb), exp);
+        return make(negative, coefficient(a) * coefficient(b), exp);
     }
 
     static std::strong_ordering compare_magnitude(const Decimal& a, const Decimal& b) {
@@ -188,6 +341,8 @@ struct DecimalAccess {
         const std::int64_t lead_b = count_digits(coefficient(b)) + exponent(b);
         if (lead_a != lead_b)
             return lead_a <=> lead_b;
+        if (auto wide = aligned_wide(a, b))
+            return wide->first <=> wide->second;
         const auto [ca, cb] = aligned(a, b);
         return ca.compare(cb) <=> 0;
     }
@@ -204,6 +359,8 @@ struct DecimalAccess {
         const std::int64_t shift = count_digits(coefficient(b)) - count_digits(coefficient(a)) +
                                    Decimal::DIVISION_PRECISION + 1;
         std::int64_t exp = ideal - shift;
+        if (auto quotient = divide_wide(a, b, shift, exp, ideal))
+            return make_rounded_wide(negative, *quotient, exp, Decimal::DIVISION_PRECISION);
         BigInt quotient;
         BigInt remainder;
         if (shift >= 0) {
@@ -452,9 +609,7 @@ Decimal operator-(const Decimal& a, const Decimal& b) {
 }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
-    return DecimalAccess::make(a.m_negative != b.m_negative,
-                               DecimalAccess::coefficient(a) * DecimalAccess::coefficient(b),
-                               std::int64_t{a.m_exponent} + b.m_exponent);
+    return DecimalAccess::multiply(a, b);
 }
 
 Decimal operator/(const Decimal& a, const Decimal& b) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace pennrix::core {
@@ -30,9 +31,28 @@ ZipWriter::ZipWriter(const fs::path& path) {
         throw ZipFailed(error_text(code));
 }
 
+ZipWriter::ZipWriter(int deflate_level) : m_deflate_level(deflate_level) {
+    zip_error_t error;
+    zip_error_init(&error);
+    m_memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (m_memory != nullptr)
+        m_archive = zip_open_from_source(m_memory, ZIP_TRUNCATE, &error);
+    const std::string reason = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    if (m_archive == nullptr) {
+        if (m_memory != nullptr)
+            zip_source_free(m_memory);
+        throw ZipFailed(reason);
+    }
+    // The finished bytes stay in the buffer after zip_close, which would otherwise free it.
+    zip_source_keep(m_memory);
+}
+
 ZipWriter::~ZipWriter() {
     if (m_archive != nullptr)
         zip_discard(m_archive);
+    if (m_memory != nullptr)
+        zip_source_free(m_memory);
 }
 
 std::int64_t ZipWriter::add_source(const std::string& name, zip_source_t* source) {
@@ -44,8 +64,8 @@ std::int64_t ZipWriter::add_source(const std::string& name, zip_source_t* source
         zip_source_free(source);
         throw ZipFailed(zip_strerror(m_archive));
     }
-    if (zip_set_file_compression(m_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) <
-        0)
+    if (zip_set_file_compression(m_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(m_deflate_level)) < 0)
         throw ZipFailed(zip_strerror(m_archive));
     return index;
 }
@@ -73,6 +93,22 @@ void ZipWriter::close() {
     m_buffers.clear();
 }
 
+std::string ZipWriter::finish() {
+    if (m_memory == nullptr)
+        throw std::logic_error("finish() is for archives in memory");
+    close();
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(m_memory, &stat) != 0 || zip_source_open(m_memory) != 0)
+        throw ZipFailed(zip_error_strerror(zip_source_error(m_memory)));
+    std::string bytes(static_cast<std::size_t>(stat.size), '\0');
+    const zip_int64_t read = zip_source_read(m_memory, bytes.data(), stat.size);
+    zip_source_close(m_memory);
+    if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size)
+        throw ZipFailed("the finished archive cannot be read back");
+    return bytes;
+}
+
 ZipReader::ZipReader(const fs::path& path) {
     std::error_code error;
     // libzip opens an empty file as an empty archive; no program writes such a file.
@@ -82,6 +118,29 @@ ZipReader::ZipReader(const fs::path& path) {
     m_archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (m_archive == nullptr)
         throw NotAZipArchive(error_text(code));
+    list_members();
+}
+
+ZipReader::ZipReader(std::string_view bytes) {
+    // As with files: libzip would open empty bytes as an empty archive.
+    if (bytes.empty())
+        throw NotAZipArchive("empty input");
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source != nullptr) {
+        m_archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (m_archive == nullptr)
+            zip_source_free(source);
+    }
+    const std::string reason = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    if (m_archive == nullptr)
+        throw NotAZipArchive(reason);
+    list_members();
+}
+
+void ZipReader::list_members() {
     const zip_int64_t count = zip_get_num_entries(m_archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -113,6 +172,37 @@ bool ZipReader::contains(std::string_view name) const {
             return true;
     }
     return false;
+}
+
+std::optional<std::string> ZipReader::read(std::string_view name) const {
+    const ZipMember* found = nullptr;
+    for (const ZipMember& member : m_members) {
+        if (member.name == name) {
+            found = &member;
+            break;
+        }
+    }
+    if (found == nullptr)
+        return std::nullopt;
+    zip_file_t* file = zip_fopen_index(m_archive, found->index, 0);
+    if (file == nullptr)
+        throw ZipFailed(zip_strerror(m_archive));
+    // Read to the end, whatever size the directory states: that also checks the checksum. The
+    // stated size only sets aside room, within reason.
+    std::string bytes;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_archive, found->index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0)
+        bytes.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(stat.size, 64u << 20)));
+    std::string block(READ_BLOCK, '\0');
+    zip_int64_t read = 0;
+    while ((read = zip_fread(file, block.data(), block.size())) > 0)
+        bytes.append(block.data(), static_cast<std::size_t>(read));
+    const std::string reason = read < 0 ? zip_file_strerror(file) : "";
+    zip_fclose(file);
+    if (read < 0)
+        throw ZipFailed(reason);
+    return bytes;
 }
 
 void ZipReader::extract(const ZipMember& member, const fs::path& destination) const {

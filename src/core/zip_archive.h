@@ -1,9 +1,11 @@
-// ZIP archives on libzip: writing members with Deflate, listing and unpacking members.
+// ZIP archives on libzip, in files or in memory: writing members with Deflate, listing,
+// reading and unpacking members.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,11 +29,14 @@ class NotAZipArchive : public ZipFailed {
     using ZipFailed::ZipFailed;
 };
 
-// Writes a new archive; the file appears complete at close() and replaces one of the same name.
-// Every member is compressed with Deflate.
+// Writes a new archive into a file or into memory. Every member is compressed with Deflate.
 class ZipWriter {
   public:
+    // The file appears complete at close() and replaces one of the same name.
     explicit ZipWriter(const std::filesystem::path& path);
+    // The archive is kept in memory; finish() gives its bytes. A Deflate level from 1 (fastest)
+    // to 9 (smallest) replaces libzip's default.
+    explicit ZipWriter(int deflate_level = 0);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -39,13 +44,17 @@ class ZipWriter {
     void add_bytes(const std::string& name, std::string bytes);
     // The file is read when the archive is closed; it keeps its permission bits.
     void add_file(const std::string& name, const std::filesystem::path& source);
-    // Throws ZipFailed (a full disk, an unreadable source).
+    // Finishes an archive file. Throws ZipFailed (a full disk, an unreadable source).
     void close();
+    // Finishes an archive in memory and gives its bytes. Throws ZipFailed.
+    std::string finish();
 
   private:
     std::int64_t add_source(const std::string& name, ::zip_source* source);
 
     ::zip* m_archive = nullptr;
+    ::zip_source* m_memory = nullptr;  // the buffer of an archive in memory
+    int m_deflate_level = 0;
     std::vector<std::unique_ptr<std::string>> m_buffers;  // must live until close()
 };
 
@@ -57,22 +66,30 @@ struct ZipMember {
     std::uint32_t unix_mode = 0;  // permission bits when stored, else 0
 };
 
-// Reads an existing archive with random access.
+// Reads an existing archive, from a file or from memory, with random access.
 class ZipReader {
   public:
-    // Throws NotAZipArchive for anything that is not a readable ZIP archive.
+    // Throws NotAZipArchive for anything that is not a readable ZIP archive (an empty input
+    // included).
     explicit ZipReader(const std::filesystem::path& path);
+    // The bytes must outlive the reader.
+    explicit ZipReader(std::string_view bytes);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
     const std::vector<ZipMember>& members() const { return m_members; }
     bool contains(std::string_view name) const;
+    // The bytes of the member with this name; nothing when there is none. Throws ZipFailed when
+    // the member is damaged (its checksum or its compressed data).
+    std::optional<std::string> read(std::string_view name) const;
     // Writes one member's bytes to `destination` (parents created, executable bits kept).
     // Throws ZipFailed.
     void extract(const ZipMember& member, const std::filesystem::path& destination) const;
 
   private:
+    void list_members();
+
     ::zip* m_archive = nullptr;
     std::vector<ZipMember> m_members;
 };

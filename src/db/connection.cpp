@@ -18,8 +18,10 @@ constexpr int BUSY_TIMEOUT_MS = 5000;
 }  // namespace
 
 std::unique_ptr<SQLite::Database> open_database(const std::filesystem::path& path) {
+    // A connection belongs to one request (one thread) at a time, so SQLite's per-call locking
+    // of the connection only costs time on every column read.
     auto database = std::make_unique<SQLite::Database>(
-        path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS);
+        path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, BUSY_TIMEOUT_MS);
     database->exec("PRAGMA foreign_keys = ON");
     // SQLite silently stays in its rollback journal where WAL is impossible (a file system without
     // shared memory or locks); readers would then block the writer, so the start says so instead.

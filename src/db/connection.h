@@ -12,7 +12,8 @@ namespace pennrix::db {
 
 // Opens (and creates) the database read-write with reference checks on, a 5 s busy timeout and
 // the WAL journal, so readers never block the one writer. Throws SQLite::Exception on failure and
-// DatabaseRefused where the WAL journal cannot be used.
+// DatabaseRefused where the WAL journal cannot be used. The connection must not be used by two
+// threads at the same time (SQLite's own locking of the connection is off).
 std::unique_ptr<SQLite::Database> open_database(const std::filesystem::path& path);
 
 // The connection of one request: opened on the first get(), closed by close() or when the

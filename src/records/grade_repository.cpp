@@ -60,6 +60,16 @@ std::vector<Grade> GradeRepository::list_by_student(std::int64_t student_id) {
     return queries(m_db).list_where("g.student_id = ?", student_id);
 }
 
+std::unordered_map<std::int64_t, GradeLinks> GradeRepository::list_links() {
+    auto rows = detail::query_rows(m_db, "SELECT id, student_id, assessment_id FROM grades_grade",
+                                   [](RowReader& row) {
+                                       std::int64_t id = row.int64();
+                                       std::int64_t student_id = row.int64();
+                                       return std::pair(id, GradeLinks{student_id, row.int64()});
+                                   });
+    return {rows.begin(), rows.end()};
+}
+
 std::optional<Grade> GradeRepository::find_for(std::int64_t student_id,
                                                std::int64_t assessment_id) {
     return queries(m_db).find_where("g.student_id = ? AND g.assessment_id = ?", student_id,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "records/found_or_created.h"
@@ -12,6 +13,12 @@ class Database;
 }
 
 namespace pennrix::records {
+
+// Whose result it is and in which assessment.
+struct GradeLinks {
+    std::int64_t student_id = 0;
+    std::int64_t assessment_id = 0;
+};
 
 // Lookup, save and insert conventions as in school_year_repository.h.
 class GradeRepository {
@@ -24,6 +31,8 @@ class GradeRepository {
     std::vector<Grade> list();
     std::vector<Grade> list_by_assessment(std::int64_t assessment_id);  // grades
     std::vector<Grade> list_by_student(std::int64_t student_id);        // grades
+    // The links of every result by its id, without reading the rest of the rows.
+    std::unordered_map<std::int64_t, GradeLinks> list_links();
     std::optional<Grade> find_for(std::int64_t student_id, std::int64_t assessment_id);
     // The result for the pair, inserted empty when missing; safe against a concurrent insert.
     FoundOrCreated<Grade> find_or_create(std::int64_t student_id, std::int64_t assessment_id);

@@ -19,22 +19,36 @@ using detail::RowReader;
 namespace {
 
 // Ids travel as one JSON array each, so the statement text stays the same for any number of them
-// and every value is bound, never written into the SQL.
-const std::string SELECT_STANDING_GRADES =
-    "SELECT g.student_id, g.value, g.points, g.participation_symbol, g.is_excused, "
-    "a.weight, a.term, a.category_id, c.entry_type, a.max_points, a.point_step, "
-    "a.threshold_1_percent, a.threshold_2_percent, a.threshold_3_percent, "
-    "a.threshold_4_percent "
-    "FROM grades_grade g JOIN grades_assessment a ON a.id = g.assessment_id "
-    "JOIN grades_gradecategory c ON c.id = a.category_id "
-    "WHERE a.class_group_id = ? "
-    "AND g.student_id IN (SELECT value FROM json_each(?)) "
-    "AND a.category_id IN (SELECT value FROM json_each(?)) "
-    "AND (? IS NULL OR a.term = ?) "
-    "ORDER BY g.assessment_id";
+// and every value is bound, never written into the SQL. `student_filter` is one of the two forms
+// below. The rows come grouped by assessment (walking the subject's assessments in id order
+// needs no sorting); the assessment id, read last, only tells where the next one starts.
+std::string select_standing_grades(const char* student_filter) {
+    return std::string(
+               "SELECT g.student_id, g.value, g.points, g.participation_symbol, g.is_excused, "
+               "a.weight, a.term, a.category_id, c.entry_type, a.max_points, a.point_step, "
+               "a.threshold_1_percent, a.threshold_2_percent, a.threshold_3_percent, "
+               "a.threshold_4_percent, a.id "
+               "FROM grades_grade g JOIN grades_assessment a ON a.id = g.assessment_id "
+               "JOIN grades_gradecategory c ON c.id = a.category_id "
+               "WHERE a.class_group_id = ? AND ") +
+           student_filter +
+           " AND a.category_id IN (SELECT value FROM json_each(?)) "
+           "AND (? IS NULL OR a.term = ?) "
+           "ORDER BY a.id";
+}
+
+// SQLite cannot tell how many ids a JSON array holds. For a few students, looking each one's
+// result up per assessment is fastest; for a class, reading each assessment's results in one
+// pass and checking the student is (half the time for 200 students). The unary plus keeps the
+// planner from looking the results up by student.
+const std::string SELECT_FOR_FEW_STUDENTS =
+    select_standing_grades("g.student_id IN (SELECT value FROM json_each(?))");
+const std::string SELECT_FOR_A_CLASS =
+    select_standing_grades("+g.student_id IN (SELECT value FROM json_each(?))");
+constexpr std::size_t FEW_STUDENTS = 3;
 
 constexpr int FIRST_ASSESSMENT_COLUMN = 5;
-constexpr int COLUMN_COUNT = 15;
+constexpr int ASSESSMENT_ID_COLUMN = 15;
 
 std::string json_array(std::span<const std::int64_t> ids) {
     std::string json = "[";
@@ -44,28 +58,6 @@ std::string json_array(std::span<const std::int64_t> ids) {
         json += std::to_string(ids[i]);
     }
     return json + "]";
-}
-
-// The assessment's columns as stored, by type and without converting numbers to text (which
-// costs more than the rest of the row); rows of one assessment follow each other and share them.
-void assessment_key(SQLite::Statement& statement, std::string& key) {
-    key.clear();
-    for (int index = FIRST_ASSESSMENT_COLUMN; index < COLUMN_COUNT; ++index) {
-        SQLite::Column column = statement.getColumn(index);
-        const int type = column.getType();
-        key += static_cast<char>(type);
-        if (type == SQLITE_INTEGER) {
-            const std::int64_t value = column.getInt64();
-            key.append(reinterpret_cast<const char*>(&value), sizeof value);
-        } else if (type == SQLITE_FLOAT) {
-            const double value = column.getDouble();
-            key.append(reinterpret_cast<const char*>(&value), sizeof value);
-        } else if (type != SQLITE_NULL) {
-            const int size = column.getBytes();
-            key.append(static_cast<const char*>(column.getBlob()), static_cast<std::size_t>(size));
-            key += '\x1f';
-        }
-    }
 }
 
 StandingAssessment read_assessment(RowReader& row) {
@@ -84,56 +76,62 @@ StandingAssessment read_assessment(RowReader& row) {
     return read;
 }
 
-Grade read_grade(RowReader& row) {
-    Grade grade;
+// Into one reused grade: the rows of a large class are read without a record per row.
+void read_grade(RowReader& row, Grade& grade) {
     grade.student_id = row.int64();
     grade.value = row.optional_decimal(GRADE_VALUE_PLACES);
     grade.points = row.optional_decimal(POINTS_PLACES);
     grade.participation_symbol = row.text();
     grade.is_excused = row.boolean();
-    return grade;
 }
 
 }  // namespace
 
-StandingGrades read_standing_grades(SQLite::Database& db, const StandingGradeFilter& filter) {
-    SQLite::Statement statement(db, SELECT_STANDING_GRADES);
+std::size_t visit_standing_grades(SQLite::Database& db, const StandingGradeFilter& filter,
+                                  const StandingGradeVisitor& visit) {
+    SQLite::Statement statement(db, filter.student_ids.size() <= FEW_STUDENTS
+                                        ? SELECT_FOR_FEW_STUDENTS
+                                        : SELECT_FOR_A_CLASS);
     std::optional<std::int64_t> term;
     if (filter.term)
         term = term_number(*filter.term);
     detail::bind_all(statement, filter.class_group_id, json_array(filter.student_ids),
                      json_array(filter.category_ids), term, term);
 
-    StandingGrades read;
-    std::string key;
-    std::string last_key;
-    bool last_readable = false;
+    std::size_t skipped = 0;
+    std::size_t assessment_count = 0;
+    StandingAssessment assessment;
+    bool assessment_readable = false;
+    Grade grade;
+    std::int64_t last_assessment_id = 0;
     while (statement.executeStep()) {
         try {
-            assessment_key(statement, key);
-            if (read.assessments.empty() || key != last_key) {
-                std::swap(last_key, key);
-                last_readable = false;
+            const std::int64_t assessment_id = statement.getColumn(ASSESSMENT_ID_COLUMN).getInt64();
+            if (assessment_count == 0 || assessment_id != last_assessment_id) {
+                last_assessment_id = assessment_id;
+                ++assessment_count;
+                assessment_readable = false;
                 RowReader assessment_row(statement, FIRST_ASSESSMENT_COLUMN);
-                read.assessments.push_back(read_assessment(assessment_row));
-                last_readable = true;
-            } else if (!last_readable) {
+                assessment = read_assessment(assessment_row);
+                assessment_readable = true;
+            } else if (!assessment_readable) {
                 throw detail::UnreadableValue("unlesbare Leistung");
             }
             RowReader grade_row(statement);
-            StandingGrade grade{read_grade(grade_row), read.assessments.size() - 1};
-            read.grades.push_back(std::move(grade));
+            read_grade(grade_row, grade);
         } catch (const detail::UnreadableValue&) {
-            ++read.skipped;
+            ++skipped;
+            continue;
         }
+        visit(grade, assessment, assessment_count - 1);
     }
-    if (read.skipped > 0) {
+    if (skipped > 0) {
         core::logger().warning(
             fmt::format("{} Ergebnisse des Fachs {} mit unlesbaren gespeicherten Werten zählen "
                         "nicht für die Durchschnitte",
-                        read.skipped, filter.class_group_id));
+                        skipped, filter.class_group_id));
     }
-    return read;
+    return skipped;
 }
 
 }  // namespace pennrix::records

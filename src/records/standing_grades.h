@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "records/choices.h"
 #include "records/grading.h"
@@ -23,21 +23,6 @@ struct StandingAssessment {
     EntryType entry_type = EntryType::NOTE;  // its category's
 };
 
-// One result: only student_id, value, points, participation_symbol and is_excused are read.
-struct StandingGrade {
-    Grade grade;
-    std::size_t assessment = 0;  // index into StandingGrades::assessments
-};
-
-struct StandingGrades {
-    // Each distinct assessment once, so that its thresholds are computed once per query.
-    std::vector<StandingAssessment> assessments;
-    std::vector<StandingGrade> grades;
-    // Rows left out because a stored value could not be read (a term other than 1 and 2, an
-    // unknown entry type, a decimal that is no number); each such result counts as not counting.
-    std::size_t skipped = 0;
-};
-
 struct StandingGradeFilter {
     std::int64_t class_group_id = 0;
     std::span<const std::int64_t> student_ids;
@@ -45,9 +30,20 @@ struct StandingGradeFilter {
     std::optional<Term> term;  // every term when absent
 };
 
+// Called once per readable result. `assessment_index` numbers the distinct assessments from 0 in
+// the order they come; the results of one assessment come one after the other, so the caller
+// can keep whatever it derives from an assessment (its point thresholds) until the index moves.
+// Of the grade only student_id, value, points, participation_symbol and is_excused are read.
+using StandingGradeVisitor = std::function<void(
+    const Grade& grade, const StandingAssessment& assessment, std::size_t assessment_index)>;
+
 // The grades of the given students in the assessments of the subject whose category is among
-// the given ones, in one statement whatever the numbers of students and categories. Skipped rows
-// are reported once per call as a warning in the log.
-StandingGrades read_standing_grades(SQLite::Database& db, const StandingGradeFilter& filter);
+// the given ones, in one statement whatever the numbers of students and categories, streamed to
+// `visit` without keeping them. A row whose stored values cannot be read (a term other than 1
+// and 2, an unknown entry type, a decimal that is no number) counts as not counting: it is left
+// out, and the rows left out are reported once per call as a warning in the log. Gives their
+// number.
+std::size_t visit_standing_grades(SQLite::Database& db, const StandingGradeFilter& filter,
+                                  const StandingGradeVisitor& visit);
 
 }  // namespace pennrix::records

@@ -34,25 +34,25 @@ std::string micro_fraction(std::int64_t micros) {
     return micros == 0 ? std::string() : fmt::format(".{:06}", micros);
 }
 
-std::tm utc_tm(std::time_t seconds) {
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    return parts;
+// "YYYY-MM-DDTHH:MM:SS" in UTC with ".ffffff" when the fraction is not zero, from the stored
+// form, which is computed without the C library's time functions (they take a lock each call).
+std::string utc_date_time(const core::Timestamp& time) {
+    std::string text = time.stored();
+    text[text.find(' ')] = 'T';
+    return text;
 }
 
 }  // namespace
 
 std::string json_date_time(const core::Timestamp& time) {
-    Split parts = split(time);
-    std::string text = date_and_time(utc_tm(parts.seconds));
-    if (parts.micros != 0)
-        text += fmt::format(".{:03}", parts.micros / 1000);
+    std::string text = utc_date_time(time);
+    if (auto point = text.find('.'); point != std::string::npos)
+        text.resize(point + 4);  // milliseconds, cut
     return text + "Z";
 }
 
 std::string iso_utc_microseconds(const core::Timestamp& time) {
-    Split parts = split(time);
-    return date_and_time(utc_tm(parts.seconds)) + micro_fraction(parts.micros) + "+00:00";
+    return utc_date_time(time) + "+00:00";
 }
 
 std::string iso_local_microseconds(const core::Timestamp& time) {

@@ -14,18 +14,33 @@ namespace km = kainjow::mustache;
 
 namespace {
 
+// mustache's set() and push_back() copy the whole subtree they are given (and its list copies
+// every element when it grows), which made converting a large page's values cost more than
+// building them. The containers live on the heap and are not const, so the converted values are
+// moved into place through the library's const accessors instead.
+void set_moved(km::data& object, const std::string& key, km::data value) {
+    object.set(key, km::data{false});
+    *const_cast<km::data*>(object.get(key)) = std::move(value);
+}
+
+km::basic_list<std::string>& list_of(km::data& list) {
+    return const_cast<km::basic_list<std::string>&>(list.list_value());
+}
+
 km::data to_mustache(const nlohmann::ordered_json& value) {
     switch (value.type()) {
         case nlohmann::ordered_json::value_t::object: {
             km::data object{km::data::type::object};
             for (const auto& [key, item] : value.items())
-                object.set(key, to_mustache(item));
+                set_moved(object, key, to_mustache(item));
             return object;
         }
         case nlohmann::ordered_json::value_t::array: {
             km::data list{km::data::type::list};
+            auto& items = list_of(list);
+            items.reserve(value.size());
             for (const auto& item : value)
-                list.push_back(to_mustache(item));
+                items.push_back(to_mustache(item));
             return list;
         }
         case nlohmann::ordered_json::value_t::string: {

@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser } from './program.mjs';
+import { startProgram, launchBrowser, addSmallGradeBook } from './program.mjs';
 
 const binary = process.env.PENNRIX_BINARY;
 assert.ok(binary, 'PENNRIX_BINARY must name the executable');
@@ -20,19 +20,7 @@ const database = join(dataDir, 'pennrix.sqlite3');
 let browser;
 let page;
 try {
-  // A year with one class, two students, a subject and one result, straight into the file.
-  sql(database, `
-    INSERT INTO grades_schoolyear (name, starts_on, ends_on, is_active) VALUES ('2025/26', '2025-09-01', '2026-07-03', 1);
-    INSERT INTO grades_schoolclass (name, notes, school_year_id) VALUES ('2A', '', 1);
-    INSERT INTO grades_classgroup (name, subject, active_term, notes, school_class_id, school_year_id) VALUES ('2A', 'Mathematik', 1, '', 1, 1);
-    INSERT INTO grades_student (first_name, last_name, external_id, email, photo, notes, is_active, school_class_id)
-      VALUES ('Mia', 'Muster', '', '', '', '', 1, 1), ('Ben', 'Berger', '', '', '', '', 1, 1);
-    INSERT INTO grades_gradecategory (name, weight, entry_type, is_active, class_group_id) VALUES ('Test', 2, 'note', 1, 1);
-    INSERT INTO grades_assessment (title, date, term, weight, point_step, threshold_1_percent, threshold_2_percent,
-      threshold_3_percent, threshold_4_percent, notes, class_group_id, category_id)
-      VALUES ('Test 1', '2025-10-01', 1, 1, 1, 90, 80, 65, 50, '', 1, 1);
-    INSERT INTO grades_grade (value, participation_symbol, comment, is_excused, created_at, updated_at, assessment_id, student_id)
-      VALUES (2, '', '', 0, '2025-10-02 08:00:00', '2025-10-02 08:00:00', 1, 1);`);
+  addSmallGradeBook(database);
   const mia = sql(database, "SELECT id FROM grades_student WHERE first_name = 'Mia'");
 
   browser = await launchBrowser();

@@ -1,7 +1,7 @@
 // Starting the real pennrix executable over a fresh data folder for a browser test, and the
 // headless Chromium that visits it.
 import { chromium } from 'playwright-core';
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -67,4 +67,21 @@ export function launchBrowser() {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
+}
+
+// A year with one class, two students (Mia Muster, Ben Berger), a subject with one category and
+// one assessment, and Mia's result, straight into the program's database file.
+export function addSmallGradeBook(database) {
+  execFileSync('sqlite3', [database, `
+    INSERT INTO grades_schoolyear (name, starts_on, ends_on, is_active) VALUES ('2025/26', '2025-09-01', '2026-07-03', 1);
+    INSERT INTO grades_schoolclass (name, notes, school_year_id) VALUES ('2A', '', 1);
+    INSERT INTO grades_classgroup (name, subject, active_term, notes, school_class_id, school_year_id) VALUES ('2A', 'Mathematik', 1, '', 1, 1);
+    INSERT INTO grades_student (first_name, last_name, external_id, email, photo, notes, is_active, school_class_id)
+      VALUES ('Mia', 'Muster', '', '', '', '', 1, 1), ('Ben', 'Berger', '', '', '', '', 1, 1);
+    INSERT INTO grades_gradecategory (name, weight, entry_type, is_active, class_group_id) VALUES ('Test', 2, 'note', 1, 1);
+    INSERT INTO grades_assessment (title, date, term, weight, point_step, threshold_1_percent, threshold_2_percent,
+      threshold_3_percent, threshold_4_percent, notes, class_group_id, category_id)
+      VALUES ('Test 1', '2025-10-01', 1, 1, 1, 90, 80, 65, 50, '', 1, 1);
+    INSERT INTO grades_grade (value, participation_symbol, comment, is_excused, created_at, updated_at, assessment_id, student_id)
+      VALUES (2, '', '', 0, '2025-10-02 08:00:00', '2025-10-02 08:00:00', 1, 1);`]);
 }

@@ -4,9 +4,11 @@
 #include <SQLiteCpp/Database.h>
 
 #include "db/connection.h"
+#include "records/class_group_repository.h"
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"
 #include "shell_server.h"
+#include "support/pdf_tools.h"
 #include "support/test_files.h"
 
 namespace pennrix::test {
@@ -54,19 +56,36 @@ TEST_F(ReportPages, UnknownReportAndClassAnswer404) {
     EXPECT_EQ(m_server.get("/klassen/999/konferenz.pdf").status, 404);
 }
 
-TEST_F(ReportPages, ConferenceSheetIsNamedAfterTheClass) {
+TEST_F(ReportPages, ConferenceSheetIsNamedAfterTheClassAndShowsThePagesTerm) {
     {
         auto db = db::open_database(m_server.settings().database_path);
         records::SchoolYear year{0, "2025/26", {2025, 9, 1}, {2026, 6, 30}, true};
         records::SchoolYearRepository(*db).save(year);
         records::SchoolClass school_class{0, year.id, "2A_1", ""};
         records::SchoolClassRepository(*db).save(school_class);
+        records::ClassGroup maths{
+            0, school_class.id, year.id, "2A_1", "Mathematik", records::Term::SECOND, ""};
+        records::ClassGroupRepository(*db).save(maths);
     }
-    HttpReply reply = m_server.get("/klassen/1/konferenz.pdf?halbjahr=unsinn");
-    EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.header("Content-Type"), "application/pdf");
-    EXPECT_EQ(reply.header("Content-Disposition"),
-              "attachment; filename=\"notenkonferenz-2A_1.pdf\"");
+    // Without "halbjahr" the page preselects the term every subject is in; the sheet follows it.
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "2. Halbjahr"},
+        {"?halbjahr=1", "1. Halbjahr"},
+        {"?halbjahr=unsinn", "Gesamt"},
+    };
+    for (const auto& [query, term_label] : cases) {
+        HttpReply reply = m_server.get("/klassen/1/konferenz.pdf" + query);
+        EXPECT_EQ(reply.status, 200) << query;
+        EXPECT_EQ(reply.header("Content-Type"), "application/pdf");
+        EXPECT_EQ(reply.header("Content-Disposition"),
+                  "attachment; filename=\"notenkonferenz-2A_1.pdf\"");
+        EXPECT_NE(pennrix::testing::poppler("pdftotext -layout", reply.body).find(term_label),
+                  std::string::npos)
+            << query;
+        EXPECT_NE(m_server.get("/klassen/1/konferenz/" + query).body.find(term_label),
+                  std::string::npos)
+            << query << " on the page";
+    }
 }
 
 TEST_F(ReportPages, ReportsPageLinksEveryDownload) {

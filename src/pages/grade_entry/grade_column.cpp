@@ -1,5 +1,8 @@
 #include "pages/grade_entry/grade_column.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "db/connection.h"
 #include "pages/grade_entry/grade_cell_form.h"
 #include "records/grade_repository.h"
@@ -10,13 +13,26 @@ namespace pennrix::pages::grade_entry {
 GradeColumn grade_rows(SQLite::Database& db, const records::Assessment& assessment,
                        const std::vector<records::Student>& students) {
     records::GradeRepository grades(db);
+    std::unordered_map<std::int64_t, records::Grade> stored;
+    for (auto& grade : grades.list_by_assessment(assessment.id))
+        stored.emplace(grade.student_id, std::move(grade));
+    // Students without a result yet get an empty one; looking first keeps the usual page view
+    // (every result exists) free of writes.
+    bool missing = std::any_of(students.begin(), students.end(),
+                               [&](const auto& student) { return !stored.contains(student.id); });
+    if (missing) {
+        db::Transaction transaction(db);
+        for (const auto& student : students) {
+            if (!stored.contains(student.id))
+                stored.emplace(student.id, grades.find_or_create(student.id, assessment.id).record);
+        }
+        transaction.commit();
+    }
     GradeColumn column;
-    db::Transaction transaction(db);
     for (const auto& student : students) {
-        records::Grade grade = grades.find_or_create(student.id, assessment.id).record;
+        const records::Grade& grade = stored.at(student.id);
         column.rows.push_back({student, grade_cell_form(student.id, grade), grade});
     }
-    transaction.commit();
     return column;
 }
 

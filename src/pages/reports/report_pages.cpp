@@ -2,18 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pages/conference/conference_page.h"
 #include "pages/reports/downloads.h"
-#include "records/class_group_repository.h"
-#include "records/school_class_repository.h"
 #include "records/school_profile_repository.h"
-#include "records/student_repository.h"
 #include "reports/archive/export_zip.h"
 #include "reports/pdf/pdf_document.h"
 #include "reports/pdf/report_pdf.h"
 #include "reports/tables/builders.h"
 #include "reports/tables/csv.h"
 #include "reports/tables/report_definitions.h"
-#include "services/grading/conference.h"
 #include "web/context.h"
 #include "web/router.h"
 
@@ -88,32 +85,16 @@ web::Response export_zip(RequestContext& context) {
                     "application/zip", "pennrix-export.zip");
 }
 
-// The term of the conference page's "halbjahr" parameter and its label; anything else is the
-// whole year.
-std::pair<std::string_view, std::string> conference_term(const RequestContext& context) {
-    std::string key = context.request().query.get_or("halbjahr", "");
-    if (key == "1")
-        return {"1", "1. Halbjahr"};
-    if (key == "2")
-        return {"2", "2. Halbjahr"};
-    return {"gesamt", "Gesamt"};
-}
-
+// The same context as the conference page, so that the sheet shows what the page shows.
 web::Response conference_pdf(RequestContext& context) {
-    SQLite::Database& db = context.db();
-    records::SchoolClass school_class =
-        records::SchoolClassRepository(db).get(context.int_param("school_class_id"));
-    std::vector<records::ClassGroup> groups =
-        records::ClassGroupRepository(db).list_by_class(school_class.id);
-    std::vector<records::Student> students =
-        records::StudentRepository(db).list_by_class(school_class.id);
-    std::erase_if(students, [](const records::Student& s) { return !s.is_active; });
-    auto [term, label] = conference_term(context);
-    services::ConferenceMatrix matrix =
-        services::build_conference_matrix(db, students, groups, term);
+    const ConferenceContext conference =
+        conference_context(context, context.int_param("school_class_id"));
     try {
-        return download(reports::build_conference_pdf(db, school_class, groups, matrix, label),
-                        "application/pdf", "notenkonferenz-" + school_class.name + ".pdf");
+        return download(reports::build_conference_pdf(context.db(), conference.school_class,
+                                                      conference.class_groups, conference.matrix,
+                                                      conference.term_label),
+                        "application/pdf",
+                        "notenkonferenz-" + conference.school_class.name + ".pdf");
     } catch (const reports::PdfUnavailable& unavailable) {
         return web::Response::text(unavailable.what(), 503);
     }

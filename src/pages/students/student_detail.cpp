@@ -181,14 +181,22 @@ ordered_json subject_row(web::RequestContext& context, const records::Student& s
                          const Subject& subject, const std::vector<ResultEntry>& results,
                          const std::optional<records::FinalGrade>& final_grade,
                          const std::optional<records::StudentSubjectNote>& note) {
-    SQLite::Database& db = context.db();
-    ordered_json categories = ordered_json::array();
+    // The batch form for this one student gives the same numbers as the per-student form
+    // (standings for term 1 and the whole year, category averages over all terms) in one query
+    // per subject instead of one per category and standing.
+    std::vector<records::GradeCategory> active;
     for (const auto& category : subject.categories) {
-        if (!category.is_active)
-            continue;
-        const auto average = services::quantize_grade(
-            services::student_category_average(db, student, category, std::nullopt));
-        categories.push_back({{"category", category.name}, {"average", shown(average)}});
+        if (category.is_active)
+            active.push_back(category);
+    }
+    const records::Student only[] = {student};
+    const auto standings = services::build_student_standing_rows(context.db(), only, subject.group,
+                                                                 active, std::nullopt);
+    const services::StudentStandingRow& standing = standings.at(student.id);
+    ordered_json categories = ordered_json::array();
+    for (const auto& entry : standing.category_averages) {
+        categories.push_back(
+            {{"category", entry.category.name}, {"average", shown(entry.average)}});
     }
     ordered_json grades = ordered_json::array();
     for (const auto& entry : results) {
@@ -196,13 +204,9 @@ ordered_json subject_row(web::RequestContext& context, const records::Student& s
             grades.push_back(result_view(entry));
     }
     const web::Form note_form = subject_note_form(subject.group.id, note ? note->notes : "");
-    const auto midyear =
-        services::student_current_standing(db, student, &subject.group, records::Term::FIRST);
-    const auto overall =
-        services::student_current_standing(db, student, &subject.group, std::nullopt);
     return {{"class_group", {{"id", subject.group.id}, {"subject", subject.group.subject}}},
-            {"midyear_standing", shown(midyear.standing)},
-            {"standing", shown(overall.standing)},
+            {"midyear_standing", shown(standing.midyear.standing)},
+            {"standing", shown(standing.overall.standing)},
             {"midyear_grade", shown(final_grade ? final_grade->midyear_grade : std::nullopt)},
             {"final_grade", shown(final_grade ? final_grade->final_grade : std::nullopt)},
             {"category_rows", categories},

@@ -1,34 +1,92 @@
 #include "reports/archive/export_data.h"
 
 #include "core/files.h"
+#include "core/zip_archive.h"
 #include "records/school_profile_repository.h"
 #include "reports/archive/export_tables.h"
 #include "reports/archive/json_values.h"
-#include "reports/archive/zip_archive.h"
-#include "reports/time_forms.h"
 
 namespace pennrix::reports {
 
 namespace {
 
-nlohmann::ordered_json profile_object(SQLite::Database& db) {
+using records::CellValue;
+
+// Writes a document in json_text's layout: two spaces of indentation per level, ": " after keys,
+// "[]" for an empty list.
+class DocumentWriter {
+  public:
+    explicit DocumentWriter(std::string& out) : m_out(out) {}
+
+    void open_record(int depth) {
+        m_out += '{';
+        m_depth = depth + 1;
+        m_first = true;
+    }
+    void field(std::string_view key, const CellValue& value) {
+        next_line();
+        m_out += '"';
+        m_out += key;  // a fixed identifier
+        m_out += "\": ";
+        append_json_value(m_out, value);
+    }
+    void close_record(int depth) {
+        m_out += '\n';
+        indent(depth);
+        m_out += '}';
+    }
+    void newline_and_indent(int depth) {
+        m_out += '\n';
+        indent(depth);
+    }
+
+  private:
+    void next_line() {
+        m_out += m_first ? "\n" : ",\n";
+        m_first = false;
+        indent(m_depth);
+    }
+    void indent(int depth) { m_out.append(2 * static_cast<std::size_t>(depth), ' '); }
+
+    std::string& m_out;
+    int m_depth = 0;
+    bool m_first = true;
+};
+
+void write_profile(SQLite::Database& db, DocumentWriter& writer) {
     records::SchoolProfile profile = records::SchoolProfileRepository(db).load();
-    return {{"school_name", profile.school_name},
-            {"teacher_first_name", profile.teacher_first_name},
-            {"teacher_last_name", profile.teacher_last_name},
-            {"updated_at", json_date_time(profile.updated_at)}};
+    writer.open_record(1);
+    writer.field("school_name", profile.school_name);
+    writer.field("teacher_first_name", profile.teacher_first_name);
+    writer.field("teacher_last_name", profile.teacher_last_name);
+    writer.field("updated_at", profile.updated_at);
+    writer.close_record(1);
 }
 
-nlohmann::ordered_json table_records(SQLite::Database& db, const ExportTable& table) {
-    auto list = nlohmann::ordered_json::array();
+// The table's records as a list; gives their number.
+std::size_t write_table(SQLite::Database& db, const ExportTable& table, const WrittenPhotos& photos,
+                        std::string& out, DocumentWriter& writer) {
+    const bool students = table.key == "students";
+    std::size_t count = 0;
+    out += '[';
     records::read_table_rows(db, table.layout(), [&](records::TableRow& row) {
-        nlohmann::ordered_json record = nlohmann::ordered_json::object();
+        out += count++ == 0 ? "" : ",";
+        writer.newline_and_indent(2);
+        writer.open_record(2);
         for (std::size_t i = 0; i < row.size(); ++i) {
-            record[std::string(table.fields[i].column.name)] = json_value(row[i]);
+            writer.field(table.fields[i].column.name, row[i]);
         }
-        list.push_back(std::move(record));
+        if (students) {
+            auto member = photos.members_by_student.find(std::get<std::int64_t>(row[0]));
+            if (member != photos.members_by_student.end())
+                writer.field("photo_export_path", member->second);
+        }
+        writer.close_record(2);
     });
-    return list;
+    if (count > 0)
+        writer.newline_and_indent(1);
+    out += ']';
+    return count;
 }
 
 std::string last_path_component(const std::string& name) {
@@ -48,36 +106,59 @@ std::optional<std::string> photo_bytes(const std::filesystem::path& media_root,
     return core::read_file_bytes(media_root / relative);
 }
 
-}  // namespace
-
-nlohmann::ordered_json export_data(SQLite::Database& db) {
-    nlohmann::ordered_json data = nlohmann::ordered_json::object();
-    data["school_profile"] = profile_object(db);
+const ExportTable& students_table() {
     for (const auto& table : export_tables()) {
-        data[std::string(table.key)] = table_records(db, table);
+        if (table.key == "students")
+            return table;
     }
-    return data;
+    throw std::logic_error("no students table among the export tables");
 }
 
-WrittenPhotos write_student_photos(ZipWriter& archive, nlohmann::ordered_json& data,
-                                   const std::filesystem::path& media_root) {
-    WrittenPhotos written;
-    for (auto& student : data["students"]) {
-        const std::string& photo = student["photo"].get_ref<const std::string&>();
-        if (photo.empty())
-            continue;
-        auto bytes = photo_bytes(media_root, photo);
-        if (!bytes) {
-            written.missing.push_back(photo);
-            continue;
-        }
-        std::string member = "media/student_photos/" +
-                             std::to_string(student["id"].get<std::int64_t>()) + "-" +
-                             last_path_component(photo);
-        archive.add(member, std::move(*bytes));
-        student["photo_export_path"] = member;
-        written.members.push_back(std::move(member));
+}  // namespace
+
+DataDocument export_data_text(SQLite::Database& db, const WrittenPhotos& photos) {
+    DataDocument document;
+    std::string& out = document.text;
+    DocumentWriter writer(out);
+    out += "{\n  \"school_profile\": ";
+    write_profile(db, writer);
+    for (const auto& table : export_tables()) {
+        out += ",\n  \"";
+        out += table.key;
+        out += "\": ";
+        document.counts.emplace_back(table.key, write_table(db, table, photos, out, writer));
     }
+    out += "\n}";
+    return document;
+}
+
+nlohmann::ordered_json export_data(SQLite::Database& db) {
+    return nlohmann::ordered_json::parse(export_data_text(db, {}).text);
+}
+
+WrittenPhotos write_student_photos(core::ZipWriter& archive, SQLite::Database& db,
+                                   const std::filesystem::path& media_root) {
+    const ExportTable& table = students_table();
+    std::size_t photo_column = 0;
+    while (table.fields[photo_column].column.name != "photo")
+        ++photo_column;
+    WrittenPhotos written;
+    records::read_table_rows(db, table.layout(), [&](records::TableRow& row) {
+        const std::string* photo = std::get_if<std::string>(&row[photo_column]);
+        if (photo == nullptr || photo->empty())
+            return;
+        auto bytes = photo_bytes(media_root, *photo);
+        if (!bytes) {
+            written.missing.push_back(*photo);
+            return;
+        }
+        const std::int64_t id = std::get<std::int64_t>(row[0]);
+        std::string member =
+            "media/student_photos/" + std::to_string(id) + "-" + last_path_component(*photo);
+        archive.add_bytes(member, std::move(*bytes));
+        written.members_by_student.emplace(id, member);
+        written.members.push_back(std::move(member));
+    });
     return written;
 }
 

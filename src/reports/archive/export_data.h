@@ -3,33 +3,50 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace SQLite {
 class Database;
 }
 
-namespace pennrix::reports {
-
+namespace pennrix::core {
 class ZipWriter;
+}
 
-// The whole grade book as the data document "data/pennrix.json": "school_profile" (read through
-// its load operation, so an empty profile is created when there is none), then every record table
-// ordered by id, each record with exactly its exported fields.
-nlohmann::ordered_json export_data(SQLite::Database& db);
+namespace pennrix::reports {
 
 struct WrittenPhotos {
     std::vector<std::string> members;  // "media/student_photos/40-40-foto.jpg", in written order
     std::vector<std::string> missing;  // stored names whose files were not found
+    std::map<std::int64_t, std::string> members_by_student;  // student id -> member
 };
 
 // Writes the photo of every student with a stored photo name, in ascending id order, as
-// "media/student_photos/<id>-<file name>" and sets "photo_export_path" on that student's record
-// in `data`. A file that does not exist (or a stored name that leads outside the media folder)
-// is listed as missing and gives no member.
-WrittenPhotos write_student_photos(ZipWriter& archive, nlohmann::ordered_json& data,
+// "media/student_photos/<id>-<file name>". A file that does not exist (or a stored name that
+// leads outside the media folder) is listed as missing and gives no member.
+WrittenPhotos write_student_photos(core::ZipWriter& archive, SQLite::Database& db,
                                    const std::filesystem::path& media_root);
+
+struct DataDocument {
+    std::string text;                                              // as json_text prints it
+    std::vector<std::pair<std::string_view, std::size_t>> counts;  // records per table key
+};
+
+// The whole grade book as the data document "data/pennrix.json": "school_profile" (read through
+// its load operation, so an empty profile is created when there is none), then every record table
+// ordered by id, each record with exactly its exported fields, and "photo_export_path" last on
+// the records of the students whose photos were written. The text is written record by record,
+// never held as a document as well.
+DataDocument export_data_text(SQLite::Database& db, const WrittenPhotos& photos);
+
+// The same document without photo paths, parsed (for comparing grade books).
+nlohmann::ordered_json export_data(SQLite::Database& db);
 
 }  // namespace pennrix::reports

@@ -1,9 +1,9 @@
 #include "reports/archive/export_zip.h"
 
+#include "core/zip_archive.h"
 #include "reports/archive/export_data.h"
 #include "reports/archive/export_format.h"
 #include "reports/archive/json_values.h"
-#include "reports/archive/zip_archive.h"
 #include "reports/tables/builders.h"
 #include "reports/tables/csv.h"
 #include "reports/tables/report_definitions.h"
@@ -16,17 +16,18 @@ namespace {
 const std::string DATA_MEMBER = "data/pennrix.json";
 const std::string GRADES_MEMBER = "csv/noten-export.csv";
 const std::string AUDIT_MEMBER = "csv/noten-audit.csv";
+// Text compresses nearly as well at a low level, in half the time of libzip's default.
+constexpr int DEFLATE_LEVEL = 3;
 
 std::string report_member(const ReportDefinition& report) {
     return "csv/" + std::string(report.csv_file_name);
 }
 
-nlohmann::ordered_json manifest(const nlohmann::ordered_json& data,
-                                const core::Timestamp& generated_at, const WrittenPhotos& photos) {
+nlohmann::ordered_json manifest(const DataDocument& data, const core::Timestamp& generated_at,
+                                const WrittenPhotos& photos) {
     nlohmann::ordered_json counts = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : data.items()) {
-        if (key != "school_profile")
-            counts[key] = value.size();
+    for (const auto& [key, count] : data.counts) {
+        counts[std::string(key)] = count;
     }
     nlohmann::ordered_json files = {"manifest.json", DATA_MEMBER, GRADES_MEMBER};
     for (const auto& report : REPORT_DEFINITIONS) {
@@ -44,21 +45,31 @@ nlohmann::ordered_json manifest(const nlohmann::ordered_json& data,
             {"notes", "Enthaelt alle Daten, Reports und Schuelerfotos."}};
 }
 
+// The archive's copy of a report; the two reports over the standings share one computation.
+Table archived_report(SQLite::Database& db, const ReportDefinition& report,
+                      std::span<const SubjectStandings> standings) {
+    if (report.build == student_report_table)
+        return student_report_of(db, standings);
+    if (report.build == averages_table)
+        return averages_of(standings);
+    return report.build(db);
+}
+
 }  // namespace
 
 std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& media_root) {
-    nlohmann::ordered_json data = export_data(db);
     const core::Timestamp generated_at = core::Timestamp::now();
-    ZipWriter archive;
-    WrittenPhotos photos = write_student_photos(archive, data, media_root);
-    archive.add("manifest.json", json_text(manifest(data, generated_at, photos)));
-    archive.add(DATA_MEMBER, json_text(data));
-    data = nullptr;  // the document's text is written; free its memory before the tables
-    archive.add(GRADES_MEMBER, csv_text(grades_table(db)));
+    core::ZipWriter archive(DEFLATE_LEVEL);
+    WrittenPhotos photos = write_student_photos(archive, db, media_root);
+    DataDocument data = export_data_text(db, photos);
+    archive.add_bytes("manifest.json", json_text(manifest(data, generated_at, photos)));
+    archive.add_bytes(DATA_MEMBER, std::move(data.text));
+    archive.add_bytes(GRADES_MEMBER, csv_text(grades_table(db)));
+    const std::vector<SubjectStandings> standings = all_subject_standings(db);
     for (const auto& report : REPORT_DEFINITIONS) {
-        archive.add(report_member(report), csv_text(report.build(db)));
+        archive.add_bytes(report_member(report), csv_text(archived_report(db, report, standings)));
     }
-    archive.add(AUDIT_MEMBER, csv_text(grade_audit_table(db)));
+    archive.add_bytes(AUDIT_MEMBER, csv_text(grade_audit_table(db)));
     return archive.finish();
 }
 

@@ -69,22 +69,40 @@ std::optional<CellValue> converted(const nlohmann::json& json, ColumnKind kind) 
     return std::nullopt;
 }
 
+// Printable ASCII goes out as it is; anything else through the JSON library, which escapes control
+// characters and replaces bytes that are not UTF-8.
+void append_json_string(std::string& out, std::string_view text) {
+    for (char c : text) {
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') {
+            out += json_text(nlohmann::ordered_json(text));
+            return;
+        }
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
 }  // namespace
 
-nlohmann::ordered_json json_value(const CellValue& value) {
-    return std::visit(
-        [](const auto& v) -> nlohmann::ordered_json {
+void append_json_value(std::string& out, const CellValue& value) {
+    std::visit(
+        [&out](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>)
-                return nullptr;
+                out += "null";
+            else if constexpr (std::is_same_v<T, bool>)
+                out += v ? "true" : "false";
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                out += std::to_string(v);
+            else if constexpr (std::is_same_v<T, std::string>)
+                append_json_string(out, v);
             else if constexpr (std::is_same_v<T, core::Decimal>)
-                return v.str();
+                append_json_string(out, v.str());
             else if constexpr (std::is_same_v<T, core::Date>)
-                return v.iso();
-            else if constexpr (std::is_same_v<T, core::Timestamp>)
-                return json_date_time(v);
+                append_json_string(out, v.iso());
             else
-                return v;
+                append_json_string(out, json_date_time(v));
         },
         value);
 }

@@ -17,9 +17,10 @@ class ConversionError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Decimals as strings with their places, dates "2026-10-05", time stamps as json_date_time,
-// nothing as null.
-nlohmann::ordered_json json_value(const records::CellValue& value);
+// Appends the value as the archive's documents write it: decimals as strings with their places,
+// dates "2026-10-05", time stamps as json_date_time, nothing as null, texts as json_text writes
+// them.
+void append_json_value(std::string& out, const records::CellValue& value);
 
 // The value of `json` in the column's kind: whole numbers and booleans as they are, decimals from
 // decimal strings (or whole numbers), dates from ISO dates, time stamps from ISO date-times with

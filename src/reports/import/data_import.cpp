@@ -3,11 +3,11 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include "core/zip_archive.h"
 #include "db/connection.h"
 #include "records/history_repository.h"
 #include "records/table_rows.h"
 #include "reports/archive/export_tables.h"
-#include "reports/archive/zip_archive.h"
 #include "reports/import/apply_profile.h"
 #include "reports/import/build_instance.h"
 #include "reports/import/read_export.h"
@@ -23,6 +23,13 @@ const nlohmann::json& rows_of(const nlohmann::json& data, std::string_view key) 
     return found == data.end() ? none : *found;
 }
 
+// The teacher's message for an upload that cannot be opened as an archive.
+ImportFailed not_an_archive(const core::ZipFailed& error) {
+    if (dynamic_cast<const core::NotAZipArchive*>(&error) != nullptr)
+        return ImportFailed("Die Datei ist keine gültige ZIP-Datei.");
+    return ImportFailed(std::string("Die Datei ist beschädigt: ") + error.what());
+}
+
 void write_import_entry(SQLite::Database& db, const ImportCounts& counts) {
     records::ChangeLog entry;
     entry.object_type = "import";
@@ -34,7 +41,7 @@ void write_import_entry(SQLite::Database& db, const ImportCounts& counts) {
 }
 
 // Step 4 of the import: everything inside one transaction.
-ImportCounts take_over(SQLite::Database& db, const ZipReader& archive,
+ImportCounts take_over(SQLite::Database& db, const core::ZipReader& archive,
                        const ExportDocument& document, const std::filesystem::path& media_root,
                        std::vector<std::filesystem::path>& written) {
     db::Transaction transaction(db);
@@ -61,7 +68,7 @@ ImportCounts take_over(SQLite::Database& db, const ZipReader& archive,
 }
 
 ImportCounts import_archive(SQLite::Database& db, const std::filesystem::path& media_root,
-                            const ZipReader& archive) {
+                            const core::ZipReader& archive) {
     ExportDocument document = read_export(archive);
     std::vector<std::filesystem::path> written;
     try {
@@ -97,10 +104,10 @@ ImportCounts import_export_zip(SQLite::Database& db, const std::filesystem::path
                                std::string_view archive_bytes) {
     require_empty(db);
     try {
-        ZipReader archive(archive_bytes);
+        core::ZipReader archive(archive_bytes);
         return import_archive(db, media_root, archive);
-    } catch (const ZipError& error) {
-        throw ImportFailed(error.what());
+    } catch (const core::ZipFailed& error) {
+        throw not_an_archive(error);
     }
 }
 
@@ -108,10 +115,10 @@ ImportCounts import_export_zip_file(SQLite::Database& db, const std::filesystem:
                                     const std::filesystem::path& archive_file) {
     require_empty(db);
     try {
-        ZipReader archive(archive_file);
+        core::ZipReader archive(archive_file);
         return import_archive(db, media_root, archive);
-    } catch (const ZipError& error) {
-        throw ImportFailed(error.what());
+    } catch (const core::ZipFailed& error) {
+        throw not_an_archive(error);
     }
 }
 

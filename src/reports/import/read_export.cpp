@@ -1,6 +1,6 @@
 #include "reports/import/read_export.h"
 
-#include "reports/archive/zip_archive.h"
+#include "core/zip_archive.h"
 #include "reports/import/import_failed.h"
 
 namespace pennrix::reports {
@@ -14,11 +14,11 @@ nlohmann::json parsed(const std::optional<std::string>& text) {
     return nlohmann::json::parse(*text, nullptr, false);
 }
 
-std::optional<std::string> read_member(const ZipReader& archive, const std::string& name,
+std::optional<std::string> read_member(const core::ZipReader& archive, const std::string& name,
                                        const std::string& damaged_message) {
     try {
         return archive.read(name);
-    } catch (const ZipError&) {
+    } catch (const core::ZipFailed&) {
         throw ImportFailed(damaged_message);
     }
 }
@@ -42,7 +42,7 @@ std::string data_path(const std::string& format) {
 
 }  // namespace
 
-ExportDocument read_export(const ZipReader& archive) {
+ExportDocument read_export(const core::ZipReader& archive) {
     nlohmann::json manifest = parsed(read_member(
         archive, "manifest.json", "Die Export-Datei ist beschädigt (manifest.json ist unlesbar)."));
     if (manifest.is_discarded())

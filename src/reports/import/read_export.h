@@ -7,9 +7,11 @@
 
 #include "reports/archive/export_format.h"
 
-namespace pennrix::reports {
-
+namespace pennrix::core {
 class ZipReader;
+}
+
+namespace pennrix::reports {
 
 struct ExportDocument {
     std::string format;
@@ -19,6 +21,6 @@ struct ExportDocument {
 // Reads "manifest.json" and the data document its format names. Throws ImportFailed with the
 // teacher's message when the manifest is missing or damaged, the format unknown, or the data
 // document missing, damaged or not an object.
-ExportDocument read_export(const ZipReader& archive);
+ExportDocument read_export(const core::ZipReader& archive);
 
 }  // namespace pennrix::reports

@@ -8,8 +8,9 @@
 #include <stdexcept>
 
 #include "core/crypto.h"
+#include "core/zip_archive.h"
 #include "records/student_repository.h"
-#include "reports/archive/zip_archive.h"
+#include "reports/import/import_failed.h"
 
 namespace pennrix::reports {
 
@@ -95,9 +96,17 @@ std::string write_photo(const std::filesystem::path& media_root, const std::stri
     }
 }
 
+std::string member_bytes(const core::ZipReader& archive, const std::string& member) {
+    try {
+        return archive.read(member).value();
+    } catch (const core::ZipFailed& damaged) {
+        throw ImportFailed(member + " ist beschädigt: " + damaged.what());
+    }
+}
+
 }  // namespace
 
-std::int64_t import_student_photos(SQLite::Database& db, const ZipReader& archive,
+std::int64_t import_student_photos(SQLite::Database& db, const core::ZipReader& archive,
                                    const nlohmann::json& students,
                                    const std::filesystem::path& media_root,
                                    std::vector<std::filesystem::path>& written) {
@@ -110,7 +119,7 @@ std::int64_t import_student_photos(SQLite::Database& db, const ZipReader& archiv
         if (member.empty() || !archive.contains(member))
             continue;
         std::int64_t id = row.at("id").get<std::int64_t>();
-        std::string bytes = *archive.read(member);
+        std::string bytes = member_bytes(archive, member);
         records::Student student = repository.get(id);
         student.photo =
             write_photo(media_root, class_folder(row), file_name(row, id), bytes, written);

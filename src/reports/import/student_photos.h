@@ -12,9 +12,11 @@ namespace SQLite {
 class Database;
 }
 
-namespace pennrix::reports {
-
+namespace pennrix::core {
 class ZipReader;
+}
+
+namespace pennrix::reports {
 
 // For every student row whose "photo_export_path" names a member of the archive: writes the
 // member's bytes to "students/<class id or unassigned>/<file name>" in the media folder, the file
@@ -22,8 +24,8 @@ class ZipReader;
 // could lead elsewhere: ".", ".."), never overwriting a file (a taken name gets "_" and seven
 // random letters and digits before its extension), and stores the photo name on the imported
 // student. Every file written is added to `written` at once, so that a later failure can remove
-// it. Gives the number of photos taken over. A damaged member throws ZipError.
-std::int64_t import_student_photos(SQLite::Database& db, const ZipReader& archive,
+// it. Gives the number of photos taken over. A damaged member throws ImportFailed.
+std::int64_t import_student_photos(SQLite::Database& db, const core::ZipReader& archive,
                                    const nlohmann::json& students,
                                    const std::filesystem::path& media_root,
                                    std::vector<std::filesystem::path>& written);

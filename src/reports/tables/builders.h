@@ -1,6 +1,9 @@
 // The six tables of the grade book; each reads the whole database at the moment it is built.
 #pragma once
 
+#include <span>
+
+#include "reports/tables/subject_standings.h"
 #include "reports/tables/table.h"
 
 namespace SQLite {
@@ -21,5 +24,10 @@ Table averages_table(SQLite::Database& db);
 Table grades_table(SQLite::Database& db);
 // One row per grade audit entry, newest first.
 Table grade_audit_table(SQLite::Database& db);
+
+// The student report and the average list from standings computed once, for a caller that
+// writes both.
+Table student_report_of(SQLite::Database& db, std::span<const SubjectStandings> standings);
+Table averages_of(std::span<const SubjectStandings> standings);
 
 }  // namespace pennrix::reports

@@ -104,19 +104,19 @@ Table grades_table(SQLite::Database& db) {
 
 Table grade_audit_table(SQLite::Database& db) {
     GradeBookIndex index = GradeBookIndex::load(db);
-    std::unordered_map<std::int64_t, records::Grade> grades;
-    for (auto& grade : records::GradeRepository(db).list()) {
-        grades.emplace(grade.id, std::move(grade));
-    }
+    std::vector<records::GradeAuditLog> entries = records::GradeAuditLogRepository(db).list();
+    std::unordered_map<std::int64_t, records::GradeLinks> grades;
+    if (!entries.empty())
+        grades = records::GradeRepository(db).list_links();
     Table table{
         {"Zeitpunkt", "Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Leistung", "Alte Note",
          "Neue Note", "Alte Punkte", "Neue Punkte", "Alte Mitarbeit", "Neue Mitarbeit",
          "Alt entschuldigt", "Neu entschuldigt", "Alter Kommentar", "Neuer Kommentar"},
         {}};
-    static const records::Grade no_grade{};
-    for (const auto& entry : records::GradeAuditLogRepository(db).list()) {
+    static const records::GradeLinks no_grade{};
+    for (const auto& entry : entries) {
         auto found = grades.find(entry.grade_id);
-        const records::Grade& grade = found == grades.end() ? no_grade : found->second;
+        const records::GradeLinks& grade = found == grades.end() ? no_grade : found->second;
         const records::Assessment& assessment = index.assessment(grade.assessment_id);
         Place place = place_of(index, assessment.class_group_id);
         const records::Student& student = index.student(grade.student_id);

@@ -28,13 +28,21 @@ std::string category_averages_text(const services::StudentStandingRow& row) {
 }  // namespace
 
 Table student_report_table(SQLite::Database& db) {
+    return student_report_of(db, all_subject_standings(db));
+}
+
+Table averages_table(SQLite::Database& db) {
+    return averages_of(all_subject_standings(db));
+}
+
+Table student_report_of(SQLite::Database& db, std::span<const SubjectStandings> standings) {
     Table table{
         {"Schuljahr", "Klasse", "Nachname", "Vorname", "Fach", "Stand 1. Halbjahr", "Stand Gesamt",
          "Schulnachricht", "Jahresnote", "Kategorie-Schnitte", "Allgemeine Notiz", "Fachnotiz"},
         {}};
     records::FinalGradeRepository final_grades(db);
     records::SubjectNoteRepository notes(db);
-    for_each_subject_standings(db, [&](const SubjectStandings& subject) {
+    for (const SubjectStandings& subject : standings) {
         std::map<std::int64_t, records::FinalGrade> grades;
         for (auto& grade : final_grades.list_by_class_group(subject.class_group.id)) {
             grades.emplace(grade.student_id, std::move(grade));
@@ -55,15 +63,15 @@ Table student_report_table(SQLite::Database& db) {
                  has_grade ? optional_cell(grade->second.final_grade) : Cell{},
                  category_averages_text(row), student.notes, subject_notes[student.id]});
         }
-    });
+    }
     return table;
 }
 
-Table averages_table(SQLite::Database& db) {
+Table averages_of(std::span<const SubjectStandings> standings) {
     Table table{{"Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Kategorie", "Schnitt",
                  "Stand Gesamt"},
                 {}};
-    for_each_subject_standings(db, [&](const SubjectStandings& subject) {
+    for (const SubjectStandings& subject : standings) {
         for (const auto& student : subject.students) {
             const auto& row = row_of(subject, student);
             for (const auto& entry : row.category_averages) {
@@ -73,7 +81,7 @@ Table averages_table(SQLite::Database& db) {
                      optional_cell(entry.average), optional_cell(row.overall.standing)});
             }
         }
-    });
+    }
     return table;
 }
 

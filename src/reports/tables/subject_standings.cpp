@@ -9,15 +9,15 @@
 
 namespace pennrix::reports {
 
-void for_each_subject_standings(SQLite::Database& db,
-                                const std::function<void(const SubjectStandings&)>& visit) {
+std::vector<SubjectStandings> all_subject_standings(SQLite::Database& db) {
     std::map<std::int64_t, std::string> year_names;
     for (const auto& year : records::SchoolYearRepository(db).list()) {
         year_names[year.id] = year.name;
     }
     records::StudentRepository students(db);
     records::GradeCategoryRepository categories(db);
-    for (const auto& group : records::ClassGroupRepository(db).list()) {
+    std::vector<SubjectStandings> subjects;
+    for (auto& group : records::ClassGroupRepository(db).list()) {
         if (!group.school_class_id)
             continue;
         std::vector<records::Student> active = students.list_by_class(*group.school_class_id);
@@ -25,8 +25,11 @@ void for_each_subject_standings(SQLite::Database& db,
         std::vector<records::GradeCategory> counted = categories.list_by_class_group(group.id);
         std::erase_if(counted, [](const records::GradeCategory& c) { return !c.is_active; });
         auto rows = services::build_student_standing_rows(db, active, group, counted, std::nullopt);
-        visit({group, year_names[group.school_year_id], active, counted, rows});
+        std::string year_name = year_names[group.school_year_id];
+        subjects.push_back({std::move(group), std::move(year_name), std::move(active),
+                            std::move(counted), std::move(rows)});
     }
+    return subjects;
 }
 
 }  // namespace pennrix::reports

@@ -2,8 +2,8 @@
 // report and the average list.
 #pragma once
 
-#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "records/grading.h"
@@ -17,16 +17,14 @@ class Database;
 namespace pennrix::reports {
 
 struct SubjectStandings {
-    const records::ClassGroup& class_group;
-    const std::string& year_name;
-    const std::vector<records::Student>& students;          // active, by last and first name
-    const std::vector<records::GradeCategory>& categories;  // active, by name
-    const std::map<std::int64_t, services::StudentStandingRow>&
-        rows;  // by student id, no term filter
+    records::ClassGroup class_group;
+    std::string year_name;
+    std::vector<records::Student> students;                     // active, by last and first name
+    std::vector<records::GradeCategory> categories;             // active, by name
+    std::map<std::int64_t, services::StudentStandingRow> rows;  // by student id, no term filter
 };
 
-// Calls `visit` for every subject in the subject list's order that has a class.
-void for_each_subject_standings(SQLite::Database& db,
-                                const std::function<void(const SubjectStandings&)>& visit);
+// Every subject that has a class, in the subject list's order.
+std::vector<SubjectStandings> all_subject_standings(SQLite::Database& db);
 
 }  // namespace pennrix::reports

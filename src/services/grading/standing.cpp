@@ -60,12 +60,12 @@ std::optional<Decimal> student_category_average(SQLite::Database& db,
                                                 std::optional<Term> term) {
     const std::int64_t student_ids[] = {student.id};
     const std::int64_t category_ids[] = {category.id};
-    records::StandingGrades read = records::read_standing_grades(
-        db, {category.class_group_id, student_ids, category_ids, term});
     detail::WeightedSum sum;
     detail::for_each_counting_result(
-        read, [&](const records::Grade&, const records::Assessment& assessment,
-                  const Decimal& value) { sum.add(value, assessment.weight); });
+        db, {category.class_group_id, student_ids, category_ids, term},
+        [&](const records::Grade&, const records::Assessment& assessment, const Decimal& value) {
+            sum.add(value, assessment.weight);
+        });
     return sum.average();
 }
 
@@ -104,11 +104,10 @@ std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
 
     std::vector<Buckets> buckets(student_ids.size() * category_ids.size());
     if (!buckets.empty()) {
-        records::StandingGrades read = records::read_standing_grades(
-            db, {class_group.id, student_ids, category_ids, std::nullopt});
         detail::for_each_counting_result(
-            read, [&](const records::Grade& grade, const records::Assessment& assessment,
-                      const Decimal& value) {
+            db, {class_group.id, student_ids, category_ids, std::nullopt},
+            [&](const records::Grade& grade, const records::Assessment& assessment,
+                const Decimal& value) {
                 Buckets& bucket = buckets[student_index.at(grade.student_id) * category_ids.size() +
                                           category_index.at(assessment.category_id)];
                 bucket[ALL_TERMS].add(value, assessment.weight);
@@ -116,12 +115,19 @@ std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
             });
     }
 
+    // Each bucket's average once: the standings and the listed averages share them.
+    std::vector<std::array<std::optional<Decimal>, 3>> averages(buckets.size());
+    for (std::size_t b = 0; b < buckets.size(); ++b) {
+        for (int period : {ALL_TERMS, FIRST_TERM, SECOND_TERM})
+            averages[b][period] = buckets[b][period].average();
+    }
+
     std::map<std::int64_t, StudentStandingRow> rows;
     for (const records::Student& student : students) {
         const std::size_t base = student_index.at(student.id) * category_ids.size();
         auto average_in = [&](int period) {
             return [&, period](std::size_t i) {
-                return buckets[base + category_index.at(categories[i].id)][period].average();
+                return averages[base + category_index.at(categories[i].id)][period];
             };
         };
         StudentStandingRow row;

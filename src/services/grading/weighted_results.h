@@ -1,6 +1,7 @@
 // Internal to the standings: the counting results of a query, with their effective values.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "core/decimal.h"
@@ -26,25 +27,29 @@ struct WeightedSum {
     }
 };
 
-// Calls visit(grade, assessment, value) for every result whose effective value has a value;
-// each assessment's point thresholds are computed once.
+// Reads the results that `filter` selects and calls visit(grade, assessment, value) for every
+// one whose effective value has a value; each assessment's point thresholds are computed once.
 template <class Visit>
-void for_each_counting_result(const records::StandingGrades& read, Visit visit) {
-    std::vector<std::optional<std::array<records::GradeThreshold, 4>>> thresholds(
-        read.assessments.size());
-    for (const records::StandingGrade& result : read.grades) {
-        const records::StandingAssessment& assessment = read.assessments[result.assessment];
-        auto& scale = thresholds[result.assessment];
-        if (!scale && assessment.entry_type == records::EntryType::POINTS)
-            scale = records::threshold_map(assessment.assessment);
-        std::optional<core::Decimal> value =
-            scale ? records::effective_value(result.grade, assessment.assessment,
-                                             assessment.entry_type, *scale)
-                  : records::effective_value(result.grade, assessment.assessment,
-                                             assessment.entry_type);
-        if (value)
-            visit(result.grade, assessment.assessment, *value);
-    }
+void for_each_counting_result(SQLite::Database& db, const records::StandingGradeFilter& filter,
+                              Visit visit) {
+    std::optional<std::array<records::GradeThreshold, 4>> thresholds;
+    std::size_t thresholds_of = 0;
+    records::visit_standing_grades(
+        db, filter,
+        [&](const records::Grade& grade, const records::StandingAssessment& read,
+            std::size_t assessment_index) {
+            if (read.entry_type == records::EntryType::POINTS &&
+                (!thresholds || thresholds_of != assessment_index)) {
+                thresholds = records::threshold_map(read.assessment);
+                thresholds_of = assessment_index;
+            }
+            std::optional<core::Decimal> value =
+                read.entry_type == records::EntryType::POINTS
+                    ? records::effective_value(grade, read.assessment, read.entry_type, *thresholds)
+                    : records::effective_value(grade, read.assessment, read.entry_type);
+            if (value)
+                visit(grade, read.assessment, *value);
+        });
 }
 
 }  // namespace pennrix::services::detail

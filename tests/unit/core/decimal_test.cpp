@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -97,6 +98,72 @@ TEST(DecimalDivision, MatchesPythonWithPrecision28HalfEven) {
         const Decimal quotient = dec(c.dividend) / dec(c.divisor);
         EXPECT_TRUE(quotient.same_representation(dec(c.python))) << quotient;
         EXPECT_EQ(quotient.str(), c.plain);
+    }
+}
+
+// Small coefficients take a 128-bit path, large ones the big-integer path. Scaling both
+// coefficients by 10^45 (and the exponent back) gives the same numbers on the big path, so the
+// two paths must agree digit for digit on random values.
+std::string scaled_beyond_128_bits(const Decimal& value) {
+    std::string coefficient;
+    for (char c : value.abs().str()) {
+        if (c != '.')
+            coefficient += c;
+    }
+    // str() writes a positive exponent as trailing zeros (none for zero).
+    if (value.exponent() > 0 && !value.is_zero())
+        coefficient.resize(coefficient.size() - static_cast<std::size_t>(value.exponent()));
+    return (value.is_negative() ? "-" : "") + coefficient + std::string(45, '0') + "e" +
+           std::to_string(value.exponent() - 45);
+}
+
+TEST(DecimalWidePath, AgreesWithTheBigIntegerPath) {
+    std::mt19937_64 random(20261215);
+    auto random_value = [&] {
+        const int digits = static_cast<int>(random() % 30) + 1;
+        std::string text = random() % 4 == 0 ? "-" : "";
+        for (int i = 0; i < digits; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        return dec(text + "e" + std::to_string(static_cast<int>(random() % 12) - 8));
+    };
+    const Rounding modes[] = {Rounding::HalfUp, Rounding::HalfEven, Rounding::Ceiling,
+                              Rounding::Floor, Rounding::Down};
+    for (int round = 0; round < 20000; ++round) {
+        const Decimal a = random_value();
+        const Decimal b = random_value();
+        const Decimal big_a = dec(scaled_beyond_128_bits(a));
+        const Decimal big_b = dec(scaled_beyond_128_bits(b));
+        ASSERT_EQ(a, big_a);
+        if (!b.is_zero()) {
+            const Decimal wide = a / b;
+            const Decimal big = big_a / big_b;
+            ASSERT_TRUE(wide.same_representation(big))
+                << a << " / " << b << ": " << wide << " vs " << big;
+        }
+        ASSERT_EQ(a + b, big_a + big_b) << a << " + " << b;
+        ASSERT_EQ(a - b, big_a - big_b) << a << " - " << b;
+        ASSERT_EQ((a * b).exponent(), a.exponent() + b.exponent());
+        ASSERT_EQ(a * b, big_a * big_b) << a << " * " << b;
+        const int places = static_cast<int>(random() % 12) - 2;
+        const Rounding mode = modes[random() % 5];
+        ASSERT_TRUE(a.quantize(places, mode).same_representation(big_a.quantize(places, mode)))
+            << a << " quantized to " << places;
+    }
+}
+
+TEST(DecimalWidePath, CountsDigitsAtEveryPowerOfTenAndTwo) {
+    for (int k = 1; k <= 45; ++k) {
+        EXPECT_EQ(dec(std::string(static_cast<std::size_t>(k), '9')).digit_count(), k);
+        EXPECT_EQ(dec("1" + std::string(static_cast<std::size_t>(k), '0')).digit_count(), k + 1);
+    }
+    Decimal power(1);
+    for (int bits = 0; bits <= 130; ++bits) {
+        for (const Decimal& value : {power - 1, power}) {
+            if (!value.is_zero()) {
+                EXPECT_EQ(value.digit_count(), static_cast<int>(value.str().size())) << value;
+            }
+        }
+        power *= 2;
     }
 }
 

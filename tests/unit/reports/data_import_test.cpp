@@ -239,6 +239,19 @@ TEST_F(DataImportTest, OrganisationNameBecomesSchoolNameOnlyWhenItIsOne) {
     }
 }
 
+// The archive with one byte of a member's compressed data changed, so that reading the member
+// fails its checks.
+std::string with_damaged_member(std::string archive, const std::string& member) {
+    const std::size_t header = archive.find(member) - 30;  // the first copy is the local header
+    auto field = [&](std::size_t offset) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(archive[header + offset]) |
+                                        static_cast<unsigned char>(archive[header + offset + 1])
+                                            << 8);
+    };
+    archive[header + 30 + field(26) + field(28) + 2] ^= 0x55;
+    return archive;
+}
+
 TEST_F(DataImportTest, RefusesWithTheTeachersMessage) {
     const std::string pennrix = "pennrix-export-v1";
     const std::map<std::string, std::string> no_manifest = {{"data/pennrix.json", "{}"}};
@@ -266,6 +279,9 @@ TEST_F(DataImportTest, RefusesWithTheTeachersMessage) {
          "data/pennrix.json fehlt oder ist beschädigt."},
         {export_zip("kardolin-organization-export-v1", "data/pennrix.json", json::object()),
          "data/organization.json fehlt oder ist beschädigt."},
+        {with_damaged_member(export_zip(pennrix, "data/pennrix.json", organization_data()),
+                             "data/pennrix.json"),
+         "data/pennrix.json fehlt oder ist beschädigt."},
     };
     for (const auto& [bytes, message] : cases) {
         EXPECT_EQ(refusal(bytes), message);

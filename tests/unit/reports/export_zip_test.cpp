@@ -8,6 +8,7 @@
 #include "reports/import/data_import.h"
 #include "reports/tables/builders.h"
 #include "reports/tables/csv.h"
+#include "reports/time_forms.h"
 #include "unit/reports/sample_grade_book.h"
 
 namespace pennrix::reports {
@@ -18,16 +19,34 @@ using testing::expect_golden;
 using testing::SampleGradeBookTest;
 using json = nlohmann::ordered_json;
 
+TEST(TimeForms, UtcFormsCutTheFractionAndOmitAZeroOne) {
+    struct Case {
+        std::int64_t micros;
+        const char* json;
+        const char* audit;
+    };
+    const Case cases[] = {
+        {1'760'000'400'000'000, "2025-10-09T09:00:00Z", "2025-10-09T09:00:00+00:00"},
+        {1'760'000'400'000'500, "2025-10-09T09:00:00.000Z", "2025-10-09T09:00:00.000500+00:00"},
+        {1'760'000'400'999'999, "2025-10-09T09:00:00.999Z", "2025-10-09T09:00:00.999999+00:00"},
+        {-1, "1969-12-31T23:59:59.999Z", "1969-12-31T23:59:59.999999+00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json_date_time(core::Timestamp{c.micros}), c.json) << c.micros;
+        EXPECT_EQ(iso_utc_microseconds(core::Timestamp{c.micros}), c.audit) << c.micros;
+    }
+}
+
 class ExportZipTest : public SampleGradeBookTest {
   protected:
-    json member_json(const ZipReader& archive, const std::string& name) {
+    json member_json(const core::ZipReader& archive, const std::string& name) {
         return json::parse(archive.read(name).value());
     }
 };
 
 TEST_F(ExportZipTest, EmptyGradeBookGivesTheFixedMembersWithZeroCounts) {
     std::string bytes = build_export_zip(db(), media_root());
-    ZipReader archive{std::string_view(bytes)};
+    core::ZipReader archive{std::string_view(bytes)};
     json manifest = member_json(archive, "manifest.json");
     EXPECT_EQ(manifest["format"], "pennrix-export-v1");
     EXPECT_THAT(manifest["files"].get<std::vector<std::string>>(),
@@ -49,10 +68,21 @@ TEST_F(ExportZipTest, EmptyGradeBookGivesTheFixedMembersWithZeroCounts) {
     EXPECT_EQ(data["school_years"], json::array());
 }
 
+TEST_F(ExportZipTest, DataDocumentIsWrittenInTheJsonLibrarysLayout) {
+    EXPECT_EQ(export_data_text(db(), {}).text, json_text(export_data(db())));  // empty lists
+    build_sample();
+    mia.notes = "Tab\t, Backslash \\, \x01, kein UTF-8: \xC3\x28, DEL \x7f";
+    records::StudentRepository(db()).save(mia);
+    std::string text = export_data_text(db(), {}).text;
+    EXPECT_EQ(text, json_text(json::parse(text)));
+    EXPECT_NE(text.find("Tab\\t, Backslash \\\\, \\u0001, kein UTF-8: \xEF\xBF\xBD("),
+              std::string::npos);
+}
+
 TEST_F(ExportZipTest, SampleGradeBookArchive) {
     build_sample();
     std::string bytes = build_export_zip(db(), media_root());
-    ZipReader archive{std::string_view(bytes)};
+    core::ZipReader archive{std::string_view(bytes)};
 
     expect_golden("pennrix.json", archive.read("data/pennrix.json").value());
     json manifest = member_json(archive, "manifest.json");

@@ -1,39 +1,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "records/class_group_repository.h"
 #include "records/school_class_repository.h"
 #include "reports/pdf/pdf_document.h"
 #include "reports/pdf/report_pdf.h"
 #include "reports/pdf/winansi.h"
+#include "support/pdf_tools.h"
 #include "unit/reports/sample_grade_book.h"
 
 namespace pennrix::reports {
 namespace {
 
+using pennrix::testing::poppler;
 using ::testing::HasSubstr;
 using testing::SampleGradeBookTest;
-
-// Output of a poppler tool run on a PDF file ("pdftotext -layout f -", "pdfinfo f").
-std::string poppler(const std::string& command, const std::string& pdf) {
-    pennrix::testing::TempDir dir;
-    auto path = dir.path() / "doc.pdf";
-    pennrix::testing::write_file(path, pdf);
-    std::string line = command + " '" + path.string() + "' - 2>/dev/null";
-    if (command == "pdfinfo")
-        line = "pdfinfo '" + path.string() + "' 2>/dev/null";
-    std::string out;
-    FILE* pipe = popen(line.c_str(), "r");
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, count);
-    }
-    pclose(pipe);
-    return out;
-}
 
 std::vector<std::string> pages(const std::string& text) {
     std::vector<std::string> result;

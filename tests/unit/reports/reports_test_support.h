@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "reports/archive/zip_archive.h"
+#include "core/zip_archive.h"
 #include "unit/records/records_test_support.h"
 
 namespace pennrix::reports::testing {
@@ -25,9 +25,9 @@ class ReportsTest : public records::testing::RecordsTest {
 
 // A ZIP archive with the given members (name → bytes), in the order of the map.
 inline std::string zip_of(const std::map<std::string, std::string>& members) {
-    ZipWriter writer;
+    core::ZipWriter writer;
     for (const auto& [name, bytes] : members) {
-        writer.add(name, bytes);
+        writer.add_bytes(name, bytes);
     }
     return writer.finish();
 }

@@ -1,0 +1,59 @@
+// The reports page in headless Chromium against the real program: a CSV and a PDF are
+// downloaded through the page's links and checked by name and first bytes, and the page is
+// captured at the window's smallest and usual sizes into build/e2e/ for a look.
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import assert from 'node:assert/strict';
+import { startProgram, launchBrowser, addSmallGradeBook } from './program.mjs';
+
+const binary = process.env.PENNRIX_BINARY;
+assert.ok(binary, 'PENNRIX_BINARY must name the executable');
+const shotDir = process.env.PENNRIX_E2E_SHOTS || join(dirname(binary), 'e2e');
+mkdirSync(shotDir, { recursive: true });
+
+const { dataDir, base, stop } = await startProgram(binary);
+const database = join(dataDir, 'pennrix.sqlite3');
+let browser;
+let page;
+try {
+  addSmallGradeBook(database);
+
+  browser = await launchBrowser();
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 860 } });
+  page = await context.newPage();
+  await page.goto(`${base}/reports/`);
+  assert.equal(await page.textContent('h1'), 'Reports & Export');
+  await page.screenshot({ path: join(shotDir, 'reports-1280x860.png'), fullPage: true });
+
+  // A download through the link named after the report and the format ("PDF", "CSV").
+  async function download(report, format) {
+    const link = page.getByRole('link', { name: `${report} als ${format}`, exact: true });
+    const [file] = await Promise.all([page.waitForEvent('download'), link.click()]);
+    return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
+  }
+
+  const csv = await download('Fachliste', 'CSV');
+  assert.equal(csv.name, 'fachliste.csv');
+  const text = csv.bytes.toString('utf8');
+  assert.ok(text.startsWith('\uFEFFSchuljahr;Klasse;Fach;Aktives Halbjahr;Aktive Schüler;'), text.slice(0, 80));
+  assert.match(text, /\r\n2025\/26;2A;Mathematik;1\. Halbjahr;2;Test \(Note, Gewicht 2\.00\);1\r\n$/);
+
+  const pdf = await download('Zeugnisnotenliste', 'PDF');
+  assert.equal(pdf.name, 'zeugnisnoten.pdf');
+  assert.equal(pdf.bytes.subarray(0, 5).toString('latin1'), '%PDF-');
+  assert.match(pdf.bytes.subarray(-6).toString('latin1'), /%%EOF\s*$/);
+
+  await page.setViewportSize({ width: 900, height: 600 });
+  await page.goto(`${base}/reports/`);
+  await page.screenshot({ path: join(shotDir, 'reports-900x600.png') });
+  // At the smallest window the table's links stay in view, none cut off at the right edge.
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
+  assert.equal(overflow, false);
+  console.log('reports page ok');
+} catch (error) {
+  if (page) await page.screenshot({ path: join(shotDir, 'reports-failure.png'), fullPage: true });
+  throw error;
+} finally {
+  if (browser) await browser.close();
+  stop();
+}
