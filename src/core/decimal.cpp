@@ -531,6 +531,8 @@ int Decimal::digit_count() const {
 
 Decimal Decimal::quantize(int places, Rounding rounding) const {
     const std::int64_t target = -static_cast<std::int64_t>(places);
+    if (target == m_exponent)
+        return *this;
     const BigInt& coefficient = DecimalAccess::coefficient(*this);
     if (target <= m_exponent) {
         return DecimalAccess::make(m_negative,

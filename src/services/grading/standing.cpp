@@ -110,8 +110,9 @@ std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
                 const Decimal& value) {
                 Buckets& bucket = buckets[student_index.at(grade.student_id) * category_ids.size() +
                                           category_index.at(assessment.category_id)];
-                bucket[ALL_TERMS].add(value, assessment.weight);
-                bucket[period_of(assessment.term)].add(value, assessment.weight);
+                const Decimal product = value * assessment.weight;
+                bucket[ALL_TERMS].add_product(product, assessment.weight);
+                bucket[period_of(assessment.term)].add_product(product, assessment.weight);
             });
     }
 
