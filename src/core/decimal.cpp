@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace pennrix::core {
@@ -138,8 +139,8 @@ bool rounds_away(bool negative, const Number& kept, const Number& remainder, con
     return false;
 }
 
-// round_off of a coefficient that fits into 128 bits.
-Wide round_off_wide(bool negative, Wide coefficient, std::int64_t count, Rounding rounding) {
+// round_off (below) of a coefficient that fits into 128 bits.
+Wide round_off(bool negative, Wide coefficient, std::int64_t count, Rounding rounding) {
     if (count <= 0 || coefficient == 0)
         return coefficient;
     const bool beyond = count > count_digits(coefficient);
@@ -165,7 +166,7 @@ BigInt round_off(bool negative, const BigInt& coefficient, std::int64_t count, R
         return coefficient;
     if (count < WIDE_POWERS) {
         if (auto wide = to_wide(coefficient))
-            return from_wide(round_off_wide(negative, *wide, count, rounding));
+            return from_wide(round_off(negative, *wide, count, rounding));
     }
     BigInt quotient;
     BigInt remainder;
@@ -213,8 +214,10 @@ struct DecimalAccess {
         return result;
     }
 
-    // Coefficient and exponent rounded to at most `precision` significant digits, half even.
-    static Decimal make_rounded(bool negative, BigInt coefficient, std::int64_t exponent,
+    // Coefficient and exponent rounded to at most `precision` significant digits, half even;
+    // the coefficient a big integer or one that fits into 128 bits.
+    template <class Coefficient>
+    static Decimal make_rounded(bool negative, Coefficient coefficient, std::int64_t exponent,
                                 int precision) {
         const std::int64_t excess = count_digits(coefficient) - precision;
         if (excess > 0) {
@@ -225,22 +228,10 @@ struct DecimalAccess {
                 ++exponent;
             }
         }
-        return make(negative, std::move(coefficient), exponent);
-    }
-
-    // make_rounded of a coefficient that fits into 128 bits.
-    static Decimal make_rounded_wide(bool negative, Wide coefficient, std::int64_t exponent,
-                                     int precision) {
-        const std::int64_t excess = count_digits(coefficient) - precision;
-        if (excess > 0) {
-            coefficient = round_off_wide(negative, coefficient, excess, Rounding::HalfEven);
-            exponent += excess;
-            if (count_digits(coefficient) > precision) {  // 999…95 rounded up to 1000…0
-                coefficient /= 10;
-                ++exponent;
-            }
-        }
-        return make(negative, from_wide(coefficient), exponent);
+        if constexpr (std::is_same_v<Coefficient, Wide>)
+            return make(negative, from_wide(coefficient), exponent);
+        else
+            return make(negative, std::move(coefficient), exponent);
     }
 
     // The division's quotient digits (sticky last digit or trailing zeros stripped, as divide()
@@ -360,7 +351,7 @@ struct DecimalAccess {
                                    Decimal::DIVISION_PRECISION + 1;
         std::int64_t exp = ideal - shift;
         if (auto quotient = divide_wide(a, b, shift, exp, ideal))
-            return make_rounded_wide(negative, *quotient, exp, Decimal::DIVISION_PRECISION);
+            return make_rounded(negative, *quotient, exp, Decimal::DIVISION_PRECISION);
         BigInt quotient;
         BigInt remainder;
         if (shift >= 0) {
