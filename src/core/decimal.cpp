@@ -91,6 +91,13 @@ std::optional<Wide> to_wide(const BigInt& value) {
     return wide;
 }
 
+// value % 10 without a 128-bit division: 2^64 leaves 6 when divided by 10.
+unsigned last_digit(Wide value) {
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    const auto low = static_cast<std::uint64_t>(value);
+    return static_cast<unsigned>((high % 10 * 6 + low % 10) % 10);
+}
+
 BigInt from_wide(Wide value) {
     if ((value >> 64) == 0)
         return BigInt(static_cast<std::uint64_t>(value));
@@ -151,7 +158,7 @@ Wide round_off(bool negative, Wide coefficient, std::int64_t count, Rounding rou
     }
     const Wide unit = wide_power_of_ten(count);
     Wide quotient = coefficient / unit;
-    const Wide remainder = coefficient % unit;
+    const Wide remainder = coefficient - quotient * unit;  // one division, not two
     if (remainder != 0 && rounds_away(negative, quotient, remainder, unit, false, rounding))
         ++quotient;
     return quotient;
@@ -253,11 +260,11 @@ struct DecimalAccess {
             *divisor *= wide_power_of_ten(-shift);
         }
         Wide quotient = *dividend / *divisor;
-        if (*dividend % *divisor != 0) {
-            if (quotient % 5 == 0)
+        if (*dividend - quotient * *divisor != 0) {
+            if (last_digit(quotient) % 5 == 0)
                 ++quotient;
         } else {
-            while (exp < ideal && quotient % 10 == 0) {
+            while (exp < ideal && last_digit(quotient) == 0) {
                 quotient /= 10;
                 ++exp;
             }
