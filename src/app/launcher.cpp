@@ -20,6 +20,7 @@
 #include "pages/shell.h"
 #include "web/files/static_files.h"
 #include "web/http/server.h"
+#include "web/parsing/multipart.h"
 
 namespace pennrix::app {
 
@@ -135,6 +136,7 @@ int run_local() {
         return 1;
     collect_static_files(*settings);
     remove_first_password_file(*settings);
+    web::remove_left_over_spool_files(settings->upload_spool_dir_path());
     maintenance::init_http_client();
     maintenance::attach_error_notifications(*settings);
     start_background_tasks(*settings);

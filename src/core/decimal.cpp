@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace pennrix::core {
@@ -90,6 +91,13 @@ std::optional<Wide> to_wide(const BigInt& value) {
     return wide;
 }
 
+// value % 10 without a 128-bit division: 2^64 leaves 6 when divided by 10.
+unsigned last_digit(Wide value) {
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    const auto low = static_cast<std::uint64_t>(value);
+    return static_cast<unsigned>((high % 10 * 6 + low % 10) % 10);
+}
+
 BigInt from_wide(Wide value) {
     if ((value >> 64) == 0)
         return BigInt(static_cast<std::uint64_t>(value));
@@ -138,8 +146,8 @@ bool rounds_away(bool negative, const Number& kept, const Number& remainder, con
     return false;
 }
 
-// round_off of a coefficient that fits into 128 bits.
-Wide round_off_wide(bool negative, Wide coefficient, std::int64_t count, Rounding rounding) {
+// round_off (below) of a coefficient that fits into 128 bits.
+Wide round_off(bool negative, Wide coefficient, std::int64_t count, Rounding rounding) {
     if (count <= 0 || coefficient == 0)
         return coefficient;
     const bool beyond = count > count_digits(coefficient);
@@ -150,7 +158,7 @@ Wide round_off_wide(bool negative, Wide coefficient, std::int64_t count, Roundin
     }
     const Wide unit = wide_power_of_ten(count);
     Wide quotient = coefficient / unit;
-    const Wide remainder = coefficient % unit;
+    const Wide remainder = coefficient - quotient * unit;  // one division, not two
     if (remainder != 0 && rounds_away(negative, quotient, remainder, unit, false, rounding))
         ++quotient;
     return quotient;
@@ -165,7 +173,7 @@ BigInt round_off(bool negative, const BigInt& coefficient, std::int64_t count, R
         return coefficient;
     if (count < WIDE_POWERS) {
         if (auto wide = to_wide(coefficient))
-            return from_wide(round_off_wide(negative, *wide, count, rounding));
+            return from_wide(round_off(negative, *wide, count, rounding));
     }
     BigInt quotient;
     BigInt remainder;
@@ -213,8 +221,10 @@ struct DecimalAccess {
         return result;
     }
 
-    // Coefficient and exponent rounded to at most `precision` significant digits, half even.
-    static Decimal make_rounded(bool negative, BigInt coefficient, std::int64_t exponent,
+    // Coefficient and exponent rounded to at most `precision` significant digits, half even;
+    // the coefficient a big integer or one that fits into 128 bits.
+    template <class Coefficient>
+    static Decimal make_rounded(bool negative, Coefficient coefficient, std::int64_t exponent,
                                 int precision) {
         const std::int64_t excess = count_digits(coefficient) - precision;
         if (excess > 0) {
@@ -225,22 +235,10 @@ struct DecimalAccess {
                 ++exponent;
             }
         }
-        return make(negative, std::move(coefficient), exponent);
-    }
-
-    // make_rounded of a coefficient that fits into 128 bits.
-    static Decimal make_rounded_wide(bool negative, Wide coefficient, std::int64_t exponent,
-                                     int precision) {
-        const std::int64_t excess = count_digits(coefficient) - precision;
-        if (excess > 0) {
-            coefficient = round_off_wide(negative, coefficient, excess, Rounding::HalfEven);
-            exponent += excess;
-            if (count_digits(coefficient) > precision) {  // 999…95 rounded up to 1000…0
-                coefficient /= 10;
-                ++exponent;
-            }
-        }
-        return make(negative, from_wide(coefficient), exponent);
+        if constexpr (std::is_same_v<Coefficient, Wide>)
+            return make(negative, from_wide(coefficient), exponent);
+        else
+            return make(negative, std::move(coefficient), exponent);
     }
 
     // The division's quotient digits (sticky last digit or trailing zeros stripped, as divide()
@@ -262,11 +260,11 @@ struct DecimalAccess {
             *divisor *= wide_power_of_ten(-shift);
         }
         Wide quotient = *dividend / *divisor;
-        if (*dividend % *divisor != 0) {
-            if (quotient % 5 == 0)
+        if (*dividend - quotient * *divisor != 0) {
+            if (last_digit(quotient) % 5 == 0)
                 ++quotient;
         } else {
-            while (exp < ideal && quotient % 10 == 0) {
+            while (exp < ideal && last_digit(quotient) == 0) {
                 quotient /= 10;
                 ++exp;
             }
@@ -360,7 +358,7 @@ struct DecimalAccess {
                                    Decimal::DIVISION_PRECISION + 1;
         std::int64_t exp = ideal - shift;
         if (auto quotient = divide_wide(a, b, shift, exp, ideal))
-            return make_rounded_wide(negative, *quotient, exp, Decimal::DIVISION_PRECISION);
+            return make_rounded(negative, *quotient, exp, Decimal::DIVISION_PRECISION);
         BigInt quotient;
         BigInt remainder;
         if (shift >= 0) {
@@ -538,6 +536,8 @@ int Decimal::digit_count() const {
 
 Decimal Decimal::quantize(int places, Rounding rounding) const {
     const std::int64_t target = -static_cast<std::int64_t>(places);
+    if (target == m_exponent)
+        return *this;
     const BigInt& coefficient = DecimalAccess::coefficient(*this);
     if (target <= m_exponent) {
         return DecimalAccess::make(m_negative,

@@ -114,6 +114,8 @@ TEST(StudentImport, RefusesFilesItCannotReadAndImportsNothing) {
         {"liste.txt", "Vorname;Nachname\nEva;Kern\n", "Bitte eine CSV-Datei hochladen."},
         {"liste.csv", "Vorname;Nachname\nJ\xFCrgen;M\xFCller\n", "nicht in UTF-8 gespeichert"},
         {"liste.csv", "", "Die hochgeladene Datei ist leer."},
+        {"liste.csv", "Vorname;Nachname\n" + std::string(5 * 1024 * 1024, 'a'),
+         "zu groß für eine Klassenliste"},
     };
     for (const auto& test : cases) {
         const auto reply = upload_csv(session, school_class, test.name, test.content);

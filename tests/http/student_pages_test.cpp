@@ -103,6 +103,9 @@ TEST(StudentPage, AddsObservationsAndShowsInvalidOnesAgain) {
     EXPECT_TRUE(contains(page.body,
                          "<span class=\"observation-date\">12.06.2026</span> "
                          "<span class=\"observation-subject\">Mathematik</span>"));
+    // Each observation links to its edit page.
+    EXPECT_TRUE(contains(
+        page.body, "href=\"/beobachtungen/" + std::to_string(stored[0].id) + "/bearbeiten/\""));
 
     const struct {
         HeaderList fields;

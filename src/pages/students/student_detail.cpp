@@ -217,10 +217,11 @@ ordered_json subject_row(web::RequestContext& context, const records::Student& s
             {"subject_note", note ? note->notes : ""}};
 }
 
-ordered_json observations_view(SQLite::Database& db, const records::Student& student,
+ordered_json observations_view(web::RequestContext& context, const records::Student& student,
                                const std::vector<Subject>& subjects) {
     ordered_json observations = ordered_json::array();
-    for (const auto& observation : records::ObservationRepository(db).list_by_student(student.id)) {
+    for (const auto& observation :
+         records::ObservationRepository(context.db()).list_by_student(student.id)) {
         std::string subject_name = "Allgemein";
         for (const auto& subject : subjects) {
             if (observation.class_group_id == subject.group.id)
@@ -229,7 +230,9 @@ ordered_json observations_view(SQLite::Database& db, const records::Student& stu
         observations.push_back({{"id", observation.id},
                                 {"date", observation.date.german()},
                                 {"subject", subject_name},
-                                {"text", observation.text}});
+                                {"text", observation.text},
+                                {"edit_url", url_if_routed(context, "observation_update",
+                                                           {{"observation_id", observation.id}})}});
     }
     return observations;
 }
@@ -253,7 +256,7 @@ web::Response render_student_page(web::RequestContext& context, const records::S
                                    final_grade_for(final_grades, subject.group.id),
                                    note_for(notes, subject.group.id)));
     }
-    const ordered_json observations = observations_view(db, student, subjects);
+    const ordered_json observations = observations_view(context, student, subjects);
     return context.render("grades/student_detail.html",
                           {{"title", records::text_form(student)},
                            {"student", student_view(context, student)},

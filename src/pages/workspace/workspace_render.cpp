@@ -233,8 +233,10 @@ web::Response render_workspace(web::RequestContext& context, const WorkspaceView
         values["selected_assessment"] = selected_assessment_json(view, links, context);
         values["categories"] = categories_json(view, context);
         values["matrix_categories"] = matrix_categories_json(view);
-        values["matrix_rows"] = matrix_rows_json(view, context);
-        values["student_rows"] = student_rows_json(view);
+        if (shows_standings(view.selection.section)) {
+            values["matrix_rows"] = matrix_rows_json(view, context);
+            values["student_rows"] = student_rows_json(view);
+        }
     }
     return context.render("grades/school_class_detail.html", values);
 }

@@ -71,6 +71,10 @@ std::optional<std::size_t> pick_section(const WorkspaceView& view,
 
 }  // namespace
 
+bool shows_standings(std::string_view section) {
+    return section == SECTION_MATRIX || section == SECTION_FINAL_GRADES;
+}
+
 WorkspaceView build_workspace_view(SQLite::Database& db, WorkspaceSelection selection,
                                    WorkspaceOverrides overrides) {
     WorkspaceView view;
@@ -101,10 +105,14 @@ WorkspaceView build_workspace_view(SQLite::Database& db, WorkspaceSelection sele
 
     for (auto& final_grade : records::FinalGradeRepository(db).list_by_class_group(group.id))
         view.final_grades[final_grade.student_id] = final_grade;
-    auto filter = view.selection.section == SECTION_FINAL_GRADES ? std::nullopt
-                                                                 : view.selection.term_filter();
-    view.standings = services::build_student_standing_rows(db, view.selection.students, group,
-                                                           view.selection.categories, filter);
+    // Only the subject matrix and the final grades show standings; the other sections spare the
+    // class's whole grade query.
+    if (shows_standings(view.selection.section)) {
+        auto filter = view.selection.section == SECTION_FINAL_GRADES ? std::nullopt
+                                                                     : view.selection.term_filter();
+        view.standings = services::build_student_standing_rows(db, view.selection.students, group,
+                                                               view.selection.categories, filter);
+    }
 
     if (overrides.failed_column)
         view.grade_rows = std::move(overrides.failed_column);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pages/grade_entry/grade_column.h"
@@ -45,12 +46,16 @@ struct WorkspaceView {
     std::optional<records::EntryType> selected_entry_type;
     std::optional<grade_entry::GradeColumn> grade_rows;
     std::map<std::int64_t, records::FinalGrade> final_grades;  // by student id
-    // Every student's standings over all categories of the subject, by student id; the category
-    // averages follow the term view (all terms in the final-grades section).
+    // Every student's standings over all categories of the subject, by student id, in the
+    // sections that show them (empty elsewhere); the category averages follow the term view (all
+    // terms in the final-grades section).
     std::map<std::int64_t, services::StudentStandingRow> standings;
 
     const records::GradeCategory* category_of(const records::Assessment& assessment) const;
 };
+
+// Whether a section of the workspace shows the class's standings.
+bool shows_standings(std::string_view section);
 
 // Builds the page for the selection (nothing but the selection without a subject). Opening an
 // assessment creates the missing empty results of its students.

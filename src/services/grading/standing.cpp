@@ -20,6 +20,7 @@ namespace {
 template <class AverageOf>
 Standing standing_over(std::span<const GradeCategory> categories, AverageOf average_of) {
     Standing result;
+    result.breakdown.reserve(categories.size());
     Decimal total;
     Decimal weight_total;
     for (std::size_t i = 0; i < categories.size(); ++i) {
@@ -110,8 +111,9 @@ std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
                 const Decimal& value) {
                 Buckets& bucket = buckets[student_index.at(grade.student_id) * category_ids.size() +
                                           category_index.at(assessment.category_id)];
-                bucket[ALL_TERMS].add(value, assessment.weight);
-                bucket[period_of(assessment.term)].add(value, assessment.weight);
+                const Decimal product = value * assessment.weight;
+                bucket[ALL_TERMS].add_product(product, assessment.weight);
+                bucket[period_of(assessment.term)].add_product(product, assessment.weight);
             });
     }
 
@@ -135,6 +137,7 @@ std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
         row.secondterm = standing_over(categories, average_in(SECOND_TERM));
         row.overall = standing_over(categories, average_in(ALL_TERMS));
         auto filtered = average_in(period_of(term_filter));
+        row.category_averages.reserve(categories.size());
         for (std::size_t i = 0; i < categories.size(); ++i)
             row.category_averages.push_back({categories[i], quantize_grade(filtered(i))});
         rows.emplace(student.id, std::move(row));

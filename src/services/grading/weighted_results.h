@@ -16,7 +16,11 @@ struct WeightedSum {
     core::Decimal weight;
 
     void add(const core::Decimal& value, const core::Decimal& value_weight) {
-        total += value * value_weight;
+        add_product(value * value_weight, value_weight);
+    }
+    // add() with value × weight already at hand (one result counts in several sums).
+    void add_product(const core::Decimal& product, const core::Decimal& value_weight) {
+        total += product;
         weight += value_weight;
     }
     // Unrounded; nothing when no weight was added.

@@ -17,6 +17,7 @@ namespace pennrix::web {
 namespace {
 
 constexpr std::size_t MAX_BOUNDARY_LENGTH = 200;
+constexpr std::string_view SPOOL_FILE_PREFIX = "pennrix-upload-";
 
 bool is_space(char c) {
     return c == ' ' || c == '\t';
@@ -393,12 +394,22 @@ bool MultipartParser::write_part_data(std::string_view data) {
     return true;
 }
 
+void remove_left_over_spool_files(const std::filesystem::path& dir) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) &&
+            entry.path().filename().string().starts_with(SPOOL_FILE_PREFIX))
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 bool MultipartParser::start_spool() {
     std::error_code error;
     std::filesystem::path dir = m_limits.spool_dir;
     if (dir.empty())
         dir = std::filesystem::temp_directory_path(error);
-    std::string pattern = (dir / "pennrix-upload-XXXXXX").string();
+    std::string pattern = (dir / (std::string(SPOOL_FILE_PREFIX) + "XXXXXX")).string();
     const int fd = error ? -1 : ::mkstemp(pattern.data());
     if (fd < 0) {
         return fail(ParseErrorKind::SpoolFailed,

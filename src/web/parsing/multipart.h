@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ struct MultipartBody {
 // other type and for a missing or invalid boundary (1 to 200 printable ASCII characters, not
 // ending in a space).
 std::optional<std::string> parse_content_type_boundary(std::string_view content_type);
+
+// Removes the spool files that a process killed in the middle of an upload left in `dir` (only
+// files with the spool files' own name prefix). Call it at the start, before requests arrive.
+void remove_left_over_spool_files(const std::filesystem::path& dir);
 
 // Parses one body. Feed it the bytes in order, in pieces of any size, then call finish() once.
 // Fields and small files stay in memory; a file above limits.spool_threshold, or one that would

@@ -15,7 +15,6 @@
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"
 #include "records/student_repository.h"
-#include "web/context.h"
 
 namespace pennrix::test {
 
@@ -26,29 +25,8 @@ core::Decimal dec(const std::string& text) {
     return *value;
 }
 
-namespace {
-
-// Pages that other parts of the program add; until they are in the route table, a plain page
-// stands in, so that links and redirects to them can be built and followed.
-void add_missing_routes(web::Router& router) {
-    const std::pair<const char*, const char*> pages[] = {
-        {"school_class_detail", "/klassen/<int:school_class_id>/"},
-        {"student_detail", "/schueler/<int:student_id>/"},
-        {"assessment_update", "/leistungen/<int:assessment_id>/bearbeiten/"},
-    };
-    for (const auto& [name, pattern] : pages) {
-        if (router.contains(name))
-            continue;
-        router.add(name, pattern, web::MethodRule::Any, [](web::RequestContext& context) {
-            return context.render("grades/dashboard.html", {{"title", "Platzhalter"}});
-        });
-    }
-}
-
-}  // namespace
-
 PageSession::PageSession()
-    : m_server(std::make_unique<ShellServer>(local_settings(m_folder.path()), add_missing_routes)),
+    : m_server(std::make_unique<ShellServer>(local_settings(m_folder.path()))),
       m_db(db::open_database(m_server->settings().database_path)) {
     auto page = get("/notenschluessel/neu/");
     std::smatch match;

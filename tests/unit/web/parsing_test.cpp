@@ -373,6 +373,30 @@ TEST(ParseMultipart, RemovesSpoolFilesOfABodyThatFails) {
     EXPECT_EQ(spool_files(), 0);
 }
 
+TEST(ParseMultipart, RemovesOnlyLeftOverSpoolFilesAtTheStart) {
+    ParseLimits limits;
+    limits.spool_threshold = 10;
+    const pennrix::testing::TempDir folder("pennrix-spool");
+    limits.spool_dir = folder.path();
+    auto result = parse_multipart(file_part("f", "a.bin", std::string(100, 'x')) + closing(),
+                                  BOUNDARY, limits);
+    ASSERT_TRUE(result);
+    // What a killed process leaves: a spool file nobody owns, beside the teacher's own files.
+    const auto spooled = *result.value().files.at(0).spooled_path;
+    const auto left_over = folder.path() / (spooled.filename().string() + "Z");
+    std::filesystem::copy_file(spooled, left_over);
+    const auto other = folder.path() / "notiz.txt";
+    std::filesystem::copy_file(spooled, other);
+    std::filesystem::create_directory(folder.path() / (spooled.filename().string() + "-ordner"));
+
+    remove_left_over_spool_files(folder.path());
+    EXPECT_FALSE(std::filesystem::exists(left_over));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_TRUE(
+        std::filesystem::is_directory(folder.path() / (spooled.filename().string() + "-ordner")));
+    remove_left_over_spool_files(folder.path() / "fehlt");  // a missing folder is no error
+}
+
 TEST(ParseMultipart, ReportsASpoolFolderThatCannotBeWritten) {
     ParseLimits limits;
     limits.spool_threshold = 10;
