@@ -485,6 +485,13 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
     const std::int64_t exponent = written_exponent - fraction_digits;
     if (exponent > MAX_PARSE_EXPONENT || exponent < -MAX_PARSE_EXPONENT)
         return std::nullopt;
+    // The zeros a positive exponent stands for are digits of the plain notation str() writes,
+    // which must read back: "5e6566" would print 6567 digits.
+    if (!digits.empty() &&
+        static_cast<std::int64_t>(digits.size()) + std::max<std::int64_t>(exponent, 0) >
+            MAX_PARSE_DIGITS) {
+        return std::nullopt;
+    }
 
     BigInt coefficient;
     // Nineteen digits at a time fit into 64 bits.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "config/settings.h"
+#include "core/csv.h"
 #include "core/decimal.h"
 #include "core/number_format.h"
 #include "web/image_check.h"
@@ -114,11 +115,31 @@ void image_check(std::string_view input) {
     (void)web::is_accepted_image(input);
 }
 
+// An uploaded student list as the import reads it, down to the rows by header name.
+void student_csv(std::string_view input) {
+    const auto text = core::read_csv_bytes(input);
+    std::string_view without_mark = input;
+    if (without_mark.starts_with("\xEF\xBB\xBF"))
+        without_mark.remove_prefix(3);
+    require(text.has_value() == core::is_valid_utf8(without_mark), "only UTF-8 is read");
+    if (!text)
+        return;
+    for (const auto& record : text->records) {
+        require(!record.empty(), "a record holds at least one value");
+        for (const auto& value : record)
+            require(core::is_valid_utf8(value), "values are cut at whole characters");
+    }
+    const auto rows = core::rows_by_header(text->records);
+    require(rows.size() == (text->records.empty() ? 0 : text->records.size() - 1),
+            "one row per record after the header");
+}
+
 const std::vector<Target>& targets() {
     static const std::vector<Target> all = {
-        {"urlencoded", urlencoded}, {"multipart", multipart},
-        {"cookies", cookies},       {"host_and_origin", host_and_origin},
-        {"decimal", decimal},       {"image_check", image_check},
+        {"urlencoded", urlencoded},   {"multipart", multipart},
+        {"cookies", cookies},         {"host_and_origin", host_and_origin},
+        {"decimal", decimal},         {"image_check", image_check},
+        {"student_csv", student_csv},
     };
     return all;
 }

@@ -21,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> environment_lines(const std::map<std::string, std::string>& environment) {
     std::map<std::string, std::string> all;
-    for (const char* name : {"PATH", "HOME"}) {
+    // The sanitizer settings of an instrumented test run hold for the program too.
+    for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name))
             all[name] = value;
     }

@@ -19,8 +19,8 @@ struct ProcessResult {
 
 class ChildProcess {
   public:
-    // Starts `program` with `arguments` and a clean environment of PATH, HOME and `environment`,
-    // in a process group of its own.
+    // Starts `program` with `arguments` and a clean environment of PATH, HOME, the sanitizer
+    // settings and `environment`, in a process group of its own.
     ChildProcess(const std::string& program, const std::map<std::string, std::string>& environment,
                  const std::vector<std::string>& arguments = {});
     ~ChildProcess();

@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "form_client.h"
+#include "save_streams.h"
 #include "support/test_files.h"
 
 namespace pennrix::testing {
@@ -18,12 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int WRITERS = 2;
-constexpr int SAVES_BEFORE_KILL = 40;  // acknowledged ones, all writers together
-
-std::string saved_name(int writer, int save) {
-    return "Schlüssel " + std::to_string(writer) + "-" + std::to_string(save);
-}
+constexpr int SAVES_BEFORE_KILL = 40;  // acknowledged ones, all streams together
+constexpr int STUDENTS = 8;
 
 TEST(CrashTest, EverySaveAcknowledgedBeforeAKillIsThereAfterTheRestart) {
     TempDir dir("pennrix-crash");
@@ -38,37 +35,30 @@ TEST(CrashTest, EverySaveAcknowledgedBeforeAKillIsThereAfterTheRestart) {
 
     auto program = std::make_unique<ChildProcess>(PENNRIX_BINARY, environment);
     ASSERT_TRUE(program->wait_for_output("Zum Beenden", 30s));
+    const auto book = test::add_grade_book(database, 1, STUDENTS);
     const test::FormClient client(port);
-    std::vector<std::int64_t> ids;
-    for (int writer = 0; writer < WRITERS; ++writer) {
-        const std::string name = saved_name(writer, -1);
-        ASSERT_TRUE(test::is_acknowledged(
-            client.post(test::SCALE_TEMPLATE_CREATE, test::scale_template_fields(name))));
-        const auto id = test::scale_template_id(database, name);
-        ASSERT_TRUE(id);
-        ids.push_back(*id);
-    }
 
-    // Each writer renames its template again and again; the last acknowledged save is noted.
+    // One writer per kind of save, each sending its saves one after the other; the last
+    // acknowledged save of each is noted.
+    constexpr auto STREAMS = std::size(test::SAVE_KINDS);
     std::atomic<int> acknowledged_total = 0;
-    std::vector<std::atomic<int>> last_acknowledged(WRITERS);
+    std::vector<std::atomic<int>> last_acknowledged(STREAMS);
     std::vector<std::thread> writers;
-    for (int writer = 0; writer < WRITERS; ++writer) {
-        last_acknowledged[writer] = -1;
-        writers.emplace_back([&, writer] {
+    for (std::size_t stream = 0; stream < STREAMS; ++stream) {
+        last_acknowledged[stream] = -1;
+        writers.emplace_back([&, stream] {
             for (int save = 0; save < 100000; ++save) {
+                const auto request = test::save_request(book, test::SAVE_KINDS[stream], 0, save);
                 try {
-                    const auto reply =
-                        client.post(test::scale_template_path(ids[writer]),
-                                    test::scale_template_fields(saved_name(writer, save)));
+                    const auto reply = client.post(request.path, request.fields);
                     if (!test::is_acknowledged(reply)) {
-                        ADD_FAILURE() << "save refused with " << reply.status;
+                        ADD_FAILURE() << request.path << ": save refused with " << reply.status;
                         return;
                     }
                 } catch (const std::exception&) {
                     return;  // the program is gone
                 }
-                last_acknowledged[writer] = save;
+                last_acknowledged[stream] = save;
                 ++acknowledged_total;
             }
         });
@@ -85,23 +75,14 @@ TEST(CrashTest, EverySaveAcknowledgedBeforeAKillIsThereAfterTheRestart) {
     program = std::make_unique<ChildProcess>(PENNRIX_BINARY, environment);
     ASSERT_TRUE(program->wait_for_output("Zum Beenden", 30s));
     EXPECT_EQ(test::integrity_check(database), "ok");
-    for (int writer = 0; writer < WRITERS; ++writer) {
-        const int last = last_acknowledged[writer];
-        for (int save = 0; save <= last; ++save) {
-            EXPECT_TRUE(test::history_has_new_value(database, saved_name(writer, save)))
-                << "acknowledged save lost: " << saved_name(writer, save);
-        }
-        // The template carries the last acknowledged name, or the one in flight at the kill.
-        const bool last_kept = test::scale_template_id(database, saved_name(writer, last)) ==
-                               std::optional<std::int64_t>(ids[writer]);
-        const bool in_flight_kept =
-            test::scale_template_id(database, saved_name(writer, last + 1)) ==
-            std::optional<std::int64_t>(ids[writer]);
-        EXPECT_TRUE(last_kept || in_flight_kept) << "writer " << writer;
+    for (std::size_t stream = 0; stream < STREAMS; ++stream) {
+        EXPECT_EQ(test::check_stream(database, book, test::SAVE_KINDS[stream], 0,
+                                     last_acknowledged[stream]),
+                  std::vector<std::string>{});
     }
     // The restarted program serves and saves.
-    EXPECT_TRUE(test::is_acknowledged(client.post(
-        test::scale_template_path(ids[0]), test::scale_template_fields("Nach dem Neustart"))));
+    const auto again = test::save_request(book, test::SaveKind::GradeColumn, 0, 100000);
+    EXPECT_TRUE(test::is_acknowledged(client.post(again.path, again.fields)));
     program->send_signal(SIGTERM);
     EXPECT_EQ(program->finish(15s).exit_status, 0);
 }

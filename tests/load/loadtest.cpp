@@ -1,6 +1,7 @@
-// `make loadtest`: the real program on loopback under concurrent saves and page reads for a
-// bounded time (LOADTEST_SECONDS, default 60), then the checks: no server error, every
-// acknowledged save in the database with its history entry, PRAGMA integrity_check ok.
+// `make loadtest`: the real program on loopback for a bounded time (LOADTEST_SECONDS, default 60)
+// while writers save grade columns, final grades and assessments and readers read the workspace,
+// the grade matrix and the conference page. Then the checks: no server error, every acknowledged
+// save in the database with its audit entries, PRAGMA integrity_check ok.
 // Prints throughput and latency percentiles; exits 1 when a check fails.
 #include <signal.h>
 
@@ -16,6 +17,7 @@
 
 #include "child_process.h"
 #include "form_client.h"
+#include "save_streams.h"
 #include "support/test_files.h"
 
 namespace {
@@ -24,10 +26,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using pennrix::test::FormClient;
 
-constexpr int WRITERS = 4;
+constexpr int LANES = 2;  // each with one writer per kind of save
+constexpr int STUDENTS = 25;
 constexpr int READERS = 4;
 constexpr int MAX_REQUESTS_PER_CLIENT = 200000;
-const char* const READ_PATHS[] = {"/", "/notenschluessel/"};
 
 struct Stats {
     std::mutex mutex;
@@ -55,10 +57,6 @@ int seconds_from_environment() {
     return std::clamp(seconds, 1, 600);
 }
 
-std::string saved_name(int writer, int save) {
-    return "Last " + std::to_string(writer) + "-" + std::to_string(save);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,36 +78,38 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const auto book = pennrix::test::add_grade_book(database, LANES, STUDENTS);
+    const auto read_paths = pennrix::test::reading_paths(book);
+    struct Stream {
+        pennrix::test::SaveKind kind;
+        int lane;
+        int acknowledged = -1;
+    };
+    std::vector<Stream> streams;
+    for (int lane = 0; lane < LANES; ++lane) {
+        for (const auto kind : pennrix::test::SAVE_KINDS)
+            streams.push_back({kind, lane});
+    }
+
     Stats stats;
-    std::vector<int> acknowledged(WRITERS, -1);
-    std::vector<std::int64_t> ids(WRITERS, 0);
     const auto end = Clock::now() + duration;
     std::vector<std::thread> clients;
-    for (int writer = 0; writer < WRITERS; ++writer) {
-        clients.emplace_back([&, writer] {
+    for (auto& stream : streams) {
+        clients.emplace_back([&] {
             const FormClient client(port);
-            const auto created =
-                client.post(pennrix::test::SCALE_TEMPLATE_CREATE,
-                            pennrix::test::scale_template_fields(saved_name(writer, -1)));
-            const auto id = pennrix::test::scale_template_id(database, saved_name(writer, -1));
-            if (!pennrix::test::is_acknowledged(created) || !id) {
-                std::lock_guard lock(stats.mutex);
-                ++stats.failures;
-                return;
-            }
-            ids[writer] = *id;
+            const std::string kind = "Speichern " + pennrix::test::kind_name(stream.kind);
             for (int save = 0; save < MAX_REQUESTS_PER_CLIENT && Clock::now() < end; ++save) {
+                const auto request =
+                    pennrix::test::save_request(book, stream.kind, stream.lane, save);
                 const auto started = Clock::now();
-                const auto reply =
-                    client.post(pennrix::test::scale_template_path(*id),
-                                pennrix::test::scale_template_fields(saved_name(writer, save)));
-                stats.add("Speichern", Clock::now() - started, reply.status);
+                const auto reply = client.post(request.path, request.fields);
+                stats.add(kind, Clock::now() - started, reply.status);
                 if (!pennrix::test::is_acknowledged(reply)) {
                     std::lock_guard lock(stats.mutex);
                     ++stats.failures;
                     return;
                 }
-                acknowledged[writer] = save;
+                stream.acknowledged = save;
             }
         });
     }
@@ -117,10 +117,15 @@ int main(int argc, char** argv) {
         clients.emplace_back([&, reader] {
             const FormClient client(port);
             for (int i = 0; i < MAX_REQUESTS_PER_CLIENT && Clock::now() < end; ++i) {
-                const std::string path = READ_PATHS[(i + reader) % std::size(READ_PATHS)];
+                const std::string& path = read_paths[(i + reader) % read_paths.size()];
                 const auto started = Clock::now();
                 const auto reply = client.get(path);
                 stats.add("Lesen " + path, Clock::now() - started, reply.status);
+                if (reply.status != 200) {
+                    std::lock_guard lock(stats.mutex);
+                    ++stats.failures;
+                    return;
+                }
             }
         });
     }
@@ -130,8 +135,8 @@ int main(int argc, char** argv) {
     const auto finished = program.finish(30s);
 
     bool ok = stats.failures == 0 && finished.exit_status == 0;
-    std::cout << "Dauer: " << duration.count() << " s, " << WRITERS << " Schreibende, " << READERS
-              << " Lesende\n";
+    std::cout << "Dauer: " << duration.count() << " s, " << streams.size() << " Schreibende, "
+              << READERS << " Lesende\n";
     for (auto& [kind, values] : stats.latencies_ms) {
         std::cout << kind << ": " << values.size() << " Anfragen, "
                   << static_cast<double>(values.size()) / static_cast<double>(duration.count())
@@ -147,18 +152,14 @@ int main(int argc, char** argv) {
     std::cout << "integrity_check: " << integrity << "\n";
     ok = ok && integrity == "ok";
     int lost = 0;
-    for (int writer = 0; writer < WRITERS; ++writer) {
-        for (int save = 0; save <= acknowledged[writer]; ++save) {
-            if (!pennrix::test::history_has_new_value(database, saved_name(writer, save)))
-                ++lost;
-        }
-        if (acknowledged[writer] >= 0 &&
-            pennrix::test::scale_template_id(database, saved_name(writer, acknowledged[writer])) !=
-                std::optional<std::int64_t>(ids[writer])) {
+    for (const auto& stream : streams) {
+        for (const auto& problem : pennrix::test::check_stream(database, book, stream.kind,
+                                                               stream.lane, stream.acknowledged)) {
+            std::cout << problem << "\n";
             ++lost;
         }
     }
-    std::cout << "Verlorene Speicherungen: " << lost << "\n";
+    std::cout << "Fehlende oder falsche Speicherungen: " << lost << "\n";
     ok = ok && lost == 0;
     if (!finished.err.empty())
         std::cout << "Ausgabe des Programms (stderr):\n" << finished.err << "\n";

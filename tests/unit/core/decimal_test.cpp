@@ -449,13 +449,24 @@ TEST(DecimalParse, RefusesAbsurdSizesQuickly) {
     const std::string at_digit_limit(Decimal::MAX_PARSE_DIGITS, '7');
     const std::string exponent_limit = std::to_string(Decimal::MAX_PARSE_EXPONENT);
     EXPECT_TRUE(Decimal::parse(at_digit_limit).has_value());
-    EXPECT_TRUE(Decimal::parse("1e" + exponent_limit).has_value());
     EXPECT_TRUE(Decimal::parse("1e-" + exponent_limit).has_value());
-    // The exponent counts as written plus the places: 0.5e10000 is 5e9999.
-    EXPECT_TRUE(Decimal::parse("0.5e" + exponent_limit).has_value());
+    // A positive exponent's zeros are digits of the plain notation, which reads back.
+    const std::string digit_limit = std::to_string(Decimal::MAX_PARSE_DIGITS);
+    const std::string below_digit_limit = std::to_string(Decimal::MAX_PARSE_DIGITS - 1);
+    const auto largest = Decimal::parse("1e" + below_digit_limit);
+    ASSERT_TRUE(largest.has_value());
+    EXPECT_EQ(Decimal::parse(largest->str()), largest);
+    // The exponent counts as written plus the places: 0.5e1000 is 5e999.
+    EXPECT_TRUE(Decimal::parse("0.5e" + digit_limit).has_value());
+    EXPECT_TRUE(Decimal::parse("0e" + exponent_limit).has_value());
 
     const std::string refused[] = {
         at_digit_limit + "7",
+        "1e" + digit_limit,
+        "77e" + below_digit_limit,
+        "1e" + exponent_limit,
+        "0.5e" + exponent_limit,
+        "-5e6566",
         "1e" + std::to_string(Decimal::MAX_PARSE_EXPONENT + 1),
         "1e-" + std::to_string(Decimal::MAX_PARSE_EXPONENT + 1),
         "1e999999999",
