@@ -83,7 +83,10 @@ namespace {
 std::optional<core::Decimal> stored_decimal(const SQLite::Column& column) {
     if (column.getType() == SQLITE_INTEGER)
         return core::Decimal(column.getInt64());
-    return core::Decimal::parse(column.getString());
+    // The text first, then its length in bytes (SQLite's order), read in place without a copy.
+    const char* text = column.getText();
+    return core::Decimal::parse(
+        std::string_view(text, static_cast<std::size_t>(column.getBytes())));
 }
 
 }  // namespace
