@@ -136,10 +136,11 @@ std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
         row.midyear = standing_over(categories, average_in(FIRST_TERM));
         row.secondterm = standing_over(categories, average_in(SECOND_TERM));
         row.overall = standing_over(categories, average_in(ALL_TERMS));
-        auto filtered = average_in(period_of(term_filter));
-        row.category_averages.reserve(categories.size());
-        for (std::size_t i = 0; i < categories.size(); ++i)
-            row.category_averages.push_back({categories[i], quantize_grade(filtered(i))});
+        // The listed averages are the rounded ones of the breakdown of the filtered period.
+        const int filtered = period_of(term_filter);
+        row.category_averages = filtered == FIRST_TERM    ? row.midyear.breakdown
+                                : filtered == SECOND_TERM ? row.secondterm.breakdown
+                                                          : row.overall.breakdown;
         rows.emplace(student.id, std::move(row));
     }
     return rows;
