@@ -17,10 +17,6 @@ namespace {
 using records::EntryType;
 using records::Term;
 
-bool contains(const std::string& body, const std::string& text) {
-    return body.find(text) != std::string::npos;
-}
-
 class AssessmentPagesTest : public ::testing::Test {
   protected:
     AssessmentPagesTest()

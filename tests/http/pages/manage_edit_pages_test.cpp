@@ -14,10 +14,6 @@ using records::EntryType;
 using records::Term;
 using Triples = std::vector<std::array<std::string, 3>>;
 
-bool contains(const std::string& body, const std::string& text) {
-    return body.find(text) != std::string::npos;
-}
-
 // The (label, old, new) triples of the change log, oldest first.
 Triples logged(PageSession& session) {
     auto entries = records::ChangeLogRepository(session.db()).list();

@@ -21,10 +21,6 @@ namespace {
 using records::EntryType;
 using records::Term;
 
-bool contains(const std::string& body, const std::string& text) {
-    return body.find(text) != std::string::npos;
-}
-
 // The (label, old, new) triples of the change log, oldest first.
 std::vector<std::array<std::string, 3>> logged(PageSession& session) {
     auto entries = records::ChangeLogRepository(session.db()).list();

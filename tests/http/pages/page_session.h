@@ -66,4 +66,9 @@ class PageSession {
 
 core::Decimal dec(const std::string& text);
 
+// Whether a page's body holds the text.
+inline bool contains(const std::string& body, const std::string& text) {
+    return body.find(text) != std::string::npos;
+}
+
 }  // namespace pennrix::test

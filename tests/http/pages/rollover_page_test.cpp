@@ -9,10 +9,6 @@
 namespace pennrix::test {
 namespace {
 
-bool contains(const std::string& body, const std::string& text) {
-    return body.find(text) != std::string::npos;
-}
-
 TEST(RolloverPage, SuggestsTheNextYearAndItsClassNames) {
     PageSession session;
     EXPECT_EQ(session.get("/schuljahre/wechsel/").status, 200);  // no year yet

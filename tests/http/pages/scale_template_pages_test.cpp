@@ -14,10 +14,6 @@ namespace {
 using records::EntryType;
 using records::Term;
 
-bool contains(const std::string& body, const std::string& text) {
-    return body.find(text) != std::string::npos;
-}
-
 HeaderList template_fields(const std::string& name, const std::string& t1, const std::string& t2,
                            const std::string& t3, const std::string& t4, bool is_default = false) {
     HeaderList fields = {{"name", name},

@@ -15,10 +15,6 @@ namespace {
 
 using records::EntryType;
 
-bool contains(const std::string& body, const std::string& text) {
-    return body.find(text) != std::string::npos;
-}
-
 TEST(DashboardPage, ShowsTheClassesOfTheSelectedYearWithActiveStudentCounts) {
     PageSession session;
     auto current = session.add_year("2025/26", "2025-09-01", true);

@@ -16,10 +16,6 @@ namespace {
 using records::EntryType;
 using records::Term;
 
-bool contains(const std::string& body, const std::string& text) {
-    return body.find(text) != std::string::npos;
-}
-
 class WorkspaceTest : public ::testing::Test {
   protected:
     WorkspaceTest()
