@@ -424,6 +424,14 @@ Decimal::~Decimal() {
     DecimalAccess::coefficient(*this).~BigInt();
 }
 
+Decimal Decimal::scaled(std::int64_t coefficient, int places) {
+    if (places < 0 || places > 18)
+        throw std::logic_error("Decimal::scaled: places out of range");
+    Decimal result(coefficient);
+    result.m_exponent = -places;
+    return result;
+}
+
 std::optional<Decimal> Decimal::parse(std::string_view text) {
     std::size_t pos = 0;
     const auto is_digit = [&](std::size_t i) {

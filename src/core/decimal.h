@@ -51,6 +51,9 @@ class Decimal {
     // "1_000", ""), and for more than MAX_PARSE_DIGITS significant digits or an exponent beyond
     // ±MAX_PARSE_EXPONENT. Keeps the written form: "18.00" stays "18.00".
     static std::optional<Decimal> parse(std::string_view text);
+    // coefficient × 10^-places with exactly those places: scaled(1250, 2) is 12.50. `places` lies
+    // within 0..18.
+    static Decimal scaled(std::int64_t coefficient, int places);
 
     // Plain notation with exactly the places the value carries: "2.0", "18.00", "2", "-0.5",
     // "0.001", "100" for 1e2. Never exponent notation, never "-0".

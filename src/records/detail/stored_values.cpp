@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 #include "core/log.h"
@@ -78,39 +80,65 @@ std::string RowReader::text() {
 
 namespace {
 
-// A whole number is taken as it is (most stored grades, weights and percentages are whole);
-// anything else reaches Decimal as SQLite's text of it.
-std::optional<core::Decimal> stored_decimal(const SQLite::Column& column) {
-    if (column.getType() == SQLITE_INTEGER)
-        return core::Decimal(column.getInt64());
+// A real stored for decimal text ("12.50" is kept as 12.5 by the column's numeric affinity) lies
+// next to a value with `places` digits; that value is taken directly when it is close enough for
+// SQLite's 15-digit text of the real to round to the same digits (within a millionth of the last
+// place, below 10^12 units of it). Anything else goes the way of the text.
+std::optional<core::Decimal> decimal_from_real(double real, int places) {
+    static constexpr double POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (places < 0 || places >= static_cast<int>(std::size(POWERS_OF_TEN)))
+        return std::nullopt;
+    const double scaled = real * POWERS_OF_TEN[places];
+    if (!(std::fabs(scaled) < 1e12))
+        return std::nullopt;
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(scaled - whole) > 1e-6)
+        return std::nullopt;
+    return core::Decimal::scaled(static_cast<std::int64_t>(whole), places);
+}
+
+// The stored value with exactly `places` digits, rounded half up. A whole number is taken as it
+// is (most stored grades, weights and percentages are whole); anything else reaches Decimal as
+// SQLite's text of it, so a value never passes through a double on its way.
+std::optional<core::Decimal> stored_decimal(const SQLite::Column& column, int places) {
+    const int type = column.getType();
+    if (type == SQLITE_INTEGER)
+        return core::Decimal(column.getInt64()).quantize(places, core::Rounding::HalfUp);
+    if (type == SQLITE_NULL)
+        return std::nullopt;
+    if (type == SQLITE_FLOAT) {
+        if (auto value = decimal_from_real(column.getDouble(), places))
+            return value;
+    }
     // The text first, then its length in bytes (SQLite's order), read in place without a copy.
     const char* text = column.getText();
-    return core::Decimal::parse(
-        std::string_view(text, static_cast<std::size_t>(column.getBytes())));
+    auto value =
+        core::Decimal::parse(std::string_view(text, static_cast<std::size_t>(column.getBytes())));
+    if (!value)
+        return std::nullopt;
+    return value->quantize(places, core::Rounding::HalfUp);
 }
 
 }  // namespace
 
 core::Decimal RowReader::decimal(int places) {
     SQLite::Column column = next();
-    auto value = stored_decimal(column);
-    if (column.isNull() || !value)
+    auto value = stored_decimal(column, places);
+    if (!value)
         unreadable(column, "Dezimalzahl");
-    return value->quantize(places, core::Rounding::HalfUp);
+    return *value;
 }
 
 std::optional<core::Decimal> RowReader::optional_decimal(int places) {
     SQLite::Column column = next();
     if (column.isNull())
         return std::nullopt;
-    // SQLite renders a real as "12.5" (shortest round-trip digits), so the value reaches Decimal
-    // as text and never passes through a double here.
-    auto value = stored_decimal(column);
+    auto value = stored_decimal(column, places);
     if (!value) {
         core::logger().warning(describe(column, "Dezimalzahl") + " wird als leer gelesen");
         return std::nullopt;
     }
-    return value->quantize(places, core::Rounding::HalfUp);
+    return value;
 }
 
 core::Date RowReader::date() {

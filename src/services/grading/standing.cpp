@@ -111,11 +111,13 @@ std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
                 const Decimal& value) {
                 Buckets& bucket = buckets[student_index.at(grade.student_id) * category_ids.size() +
                                           category_index.at(assessment.category_id)];
-                const Decimal product = value * assessment.weight;
-                bucket[ALL_TERMS].add_product(product, assessment.weight);
-                bucket[period_of(assessment.term)].add_product(product, assessment.weight);
+                bucket[period_of(assessment.term)].add(value, assessment.weight);
             });
     }
+    // Every result lies in one of the two terms and sums are exact, so the sums over all terms
+    // are those of the two terms together.
+    for (Buckets& bucket : buckets)
+        bucket[ALL_TERMS] = bucket[FIRST_TERM] + bucket[SECOND_TERM];
 
     // Each bucket's average once: the standings and the listed averages share them.
     std::vector<std::array<std::optional<Decimal>, 3>> averages(buckets.size());

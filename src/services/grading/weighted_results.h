@@ -16,12 +16,12 @@ struct WeightedSum {
     core::Decimal weight;
 
     void add(const core::Decimal& value, const core::Decimal& value_weight) {
-        add_product(value * value_weight, value_weight);
-    }
-    // add() with value × weight already at hand (one result counts in several sums).
-    void add_product(const core::Decimal& product, const core::Decimal& value_weight) {
-        total += product;
+        total += value * value_weight;
         weight += value_weight;
+    }
+    // The sums of both sets of results.
+    friend WeightedSum operator+(const WeightedSum& a, const WeightedSum& b) {
+        return {a.total + b.total, a.weight + b.weight};
     }
     // Unrounded; nothing when no weight was added.
     std::optional<core::Decimal> average() const {
