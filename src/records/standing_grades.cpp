@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -89,7 +88,7 @@ void read_grade(RowReader& row, Grade& grade) {
 
 std::size_t visit_standing_grades(SQLite::Database& db, const StandingGradeFilter& filter,
                                   const StandingGradeVisitor& visit) {
-    SQLite::Statement statement(db, filter.student_ids.size() <= FEW_STUDENTS
+    detail::PreparedStatement statement(db, filter.student_ids.size() <= FEW_STUDENTS
                                         ? SELECT_FOR_FEW_STUDENTS
                                         : SELECT_FOR_A_CLASS);
     std::optional<std::int64_t> term;
@@ -104,9 +103,10 @@ std::size_t visit_standing_grades(SQLite::Database& db, const StandingGradeFilte
     bool assessment_readable = false;
     Grade grade;
     std::int64_t last_assessment_id = 0;
-    while (statement.executeStep()) {
+    while (statement.step()) {
         try {
-            const std::int64_t assessment_id = statement.getColumn(ASSESSMENT_ID_COLUMN).getInt64();
+            const std::int64_t assessment_id =
+                sqlite3_column_int64(statement.handle(), ASSESSMENT_ID_COLUMN);
             if (assessment_count == 0 || assessment_id != last_assessment_id) {
                 last_assessment_id = assessment_id;
                 ++assessment_count;

@@ -31,9 +31,8 @@ std::string column_list(const TableLayout& layout) {
     return list;
 }
 
-CellValue read_cell(detail::RowReader& reader, const SQLite::Column& column,
-                    const ColumnLayout& layout) {
-    if (column.isNull()) {
+CellValue read_cell(detail::RowReader& reader, const ColumnLayout& layout) {
+    if (reader.next_is_null()) {
         reader.optional_int64();  // step over the NULL
         return std::monostate{};
     }
@@ -54,7 +53,7 @@ CellValue read_cell(detail::RowReader& reader, const SQLite::Column& column,
     throw std::logic_error("unknown column kind");
 }
 
-void bind_cell(SQLite::Statement& statement, int index, const CellValue& value) {
+void bind_cell(detail::PreparedStatement& statement, int index, const CellValue& value) {
     std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
@@ -80,7 +79,7 @@ std::string insert_statement(const TableLayout& layout, std::size_t row_count) {
     return sql;
 }
 
-void insert_batch(SQLite::Statement& statement, const TableLayout& layout,
+void insert_batch(detail::PreparedStatement& statement, const TableLayout& layout,
                   const std::vector<TableRow>& rows, std::size_t first, std::size_t count) {
     int index = 0;
     for (std::size_t r = first; r < first + count; ++r) {
@@ -92,21 +91,20 @@ void insert_batch(SQLite::Statement& statement, const TableLayout& layout,
     }
     statement.exec();
     statement.reset();
-    statement.clearBindings();
+    statement.clear_bindings();
 }
 
 }  // namespace
 
 void read_table_rows(SQLite::Database& db, const TableLayout& layout,
                      const std::function<void(TableRow&)>& visit) {
-    SQLite::Statement query(db, "SELECT " + column_list(layout) + " FROM " +
-                                    sql_name(layout.table) + " ORDER BY \"id\"");
+    detail::PreparedStatement query(db, "SELECT " + column_list(layout) + " FROM " +
+                                            sql_name(layout.table) + " ORDER BY \"id\"");
     TableRow row(layout.columns.size());
-    while (query.executeStep()) {
+    while (query.step()) {
         detail::RowReader reader(query);
-        for (std::size_t i = 0; i < layout.columns.size(); ++i) {
-            row[i] = read_cell(reader, query.getColumn(static_cast<int>(i)), layout.columns[i]);
-        }
+        for (std::size_t i = 0; i < layout.columns.size(); ++i)
+            row[i] = read_cell(reader, layout.columns[i]);
         visit(row);
     }
 }
@@ -115,14 +113,14 @@ void insert_table_rows(SQLite::Database& db, const TableLayout& layout,
                        const std::vector<TableRow>& rows) {
     std::size_t full_batches = rows.size() / BATCH_SIZE;
     if (full_batches > 0) {
-        SQLite::Statement statement(db, insert_statement(layout, BATCH_SIZE));
+        detail::PreparedStatement statement(db, insert_statement(layout, BATCH_SIZE));
         for (std::size_t b = 0; b < full_batches; ++b) {
             insert_batch(statement, layout, rows, b * BATCH_SIZE, BATCH_SIZE);
         }
     }
     std::size_t rest = rows.size() % BATCH_SIZE;
     if (rest > 0) {
-        SQLite::Statement statement(db, insert_statement(layout, rest));
+        detail::PreparedStatement statement(db, insert_statement(layout, rest));
         insert_batch(statement, layout, rows, full_batches * BATCH_SIZE, rest);
     }
 }

@@ -11,71 +11,81 @@
 
 namespace pennrix::records::detail {
 
-void bind_value(SQLite::Statement& statement, int index, std::int64_t value) {
+void bind_value(PreparedStatement& statement, int index, std::int64_t value) {
     statement.bind(index, value);
 }
-void bind_value(SQLite::Statement& statement, int index, bool value) {
+void bind_value(PreparedStatement& statement, int index, bool value) {
     statement.bind(index, static_cast<std::int64_t>(value ? 1 : 0));
 }
-void bind_value(SQLite::Statement& statement, int index, const std::string& value) {
-    statement.bind(index, value);
+void bind_value(PreparedStatement& statement, int index, const std::string& value) {
+    statement.bind(index, std::string_view(value));
 }
-void bind_value(SQLite::Statement& statement, int index, const char* value) {
-    statement.bind(index, std::string(value));
+void bind_value(PreparedStatement& statement, int index, const char* value) {
+    statement.bind(index, std::string_view(value));
 }
-void bind_value(SQLite::Statement& statement, int index, const core::Decimal& value) {
-    statement.bind(index, value.str());
+void bind_value(PreparedStatement& statement, int index, const core::Decimal& value) {
+    statement.bind(index, std::string_view(value.str()));
 }
-void bind_value(SQLite::Statement& statement, int index, const core::Date& value) {
-    statement.bind(index, value.iso());
+void bind_value(PreparedStatement& statement, int index, const core::Date& value) {
+    statement.bind(index, std::string_view(value.iso()));
 }
-void bind_value(SQLite::Statement& statement, int index, const core::Timestamp& value) {
-    statement.bind(index, value.stored());
+void bind_value(PreparedStatement& statement, int index, const core::Timestamp& value) {
+    statement.bind(index, std::string_view(value.stored()));
 }
-void bind_value(SQLite::Statement& statement, int index, Term value) {
+void bind_value(PreparedStatement& statement, int index, Term value) {
     statement.bind(index, static_cast<std::int64_t>(term_number(value)));
 }
-void bind_value(SQLite::Statement& statement, int index, EntryType value) {
-    statement.bind(index, std::string(entry_type_value(value)));
+void bind_value(PreparedStatement& statement, int index, EntryType value) {
+    statement.bind(index, entry_type_value(value));
 }
-void bind_value(SQLite::Statement& statement, int index, std::nullopt_t) {
-    statement.bind(index);
+void bind_value(PreparedStatement& statement, int index, std::nullopt_t) {
+    statement.bind_null(index);
 }
 
 namespace {
 
-std::string describe(const SQLite::Column& column, const char* kind) {
-    return fmt::format("unlesbarer Wert ({}) in Spalte {}: '{}'", kind, column.getName(),
-                       column.getString());
+// The column's value as text; "" for NULL. Text is read before its length (SQLite's order).
+std::string_view column_text(sqlite3_stmt* statement, int index) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    if (text == nullptr)
+        return {};
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))};
 }
 
-[[noreturn]] void unreadable(const SQLite::Column& column, const char* kind) {
-    throw UnreadableValue(describe(column, kind));
+std::string describe(sqlite3_stmt* statement, int index, const char* kind) {
+    const char* name = sqlite3_column_name(statement, index);
+    return fmt::format("unlesbarer Wert ({}) in Spalte {}: '{}'", kind, name ? name : "?",
+                       column_text(statement, index));
+}
+
+[[noreturn]] void unreadable(sqlite3_stmt* statement, int index, const char* kind) {
+    throw UnreadableValue(describe(statement, index, kind));
 }
 
 }  // namespace
 
-SQLite::Column RowReader::next() {
-    return m_statement.getColumn(m_index++);
+bool RowReader::next_is_null() const {
+    return sqlite3_column_type(m_statement, m_index) == SQLITE_NULL;
 }
 
 std::int64_t RowReader::int64() {
-    return next().getInt64();
+    return sqlite3_column_int64(m_statement, m_index++);
 }
 
 std::optional<std::int64_t> RowReader::optional_int64() {
-    SQLite::Column column = next();
-    if (column.isNull())
+    if (next_is_null()) {
+        ++m_index;
         return std::nullopt;
-    return column.getInt64();
+    }
+    return int64();
 }
 
 bool RowReader::boolean() {
-    return next().getInt64() != 0;
+    return int64() != 0;
 }
 
 std::string RowReader::text() {
-    return next().getString();
+    return std::string(column_text(m_statement, m_index++));
 }
 
 namespace {
@@ -99,21 +109,20 @@ std::optional<core::Decimal> decimal_from_real(double real, int places) {
 
 // The stored value with exactly `places` digits, rounded half up. A whole number is taken as it
 // is (most stored grades, weights and percentages are whole); anything else reaches Decimal as
-// SQLite's text of it, so a value never passes through a double on its way.
-std::optional<core::Decimal> stored_decimal(const SQLite::Column& column, int places) {
-    const int type = column.getType();
-    if (type == SQLITE_INTEGER)
-        return core::Decimal(column.getInt64()).quantize(places, core::Rounding::HalfUp);
+// SQLite's text of it, read in place.
+std::optional<core::Decimal> stored_decimal(sqlite3_stmt* statement, int index, int places) {
+    const int type = sqlite3_column_type(statement, index);
+    if (type == SQLITE_INTEGER) {
+        return core::Decimal(sqlite3_column_int64(statement, index))
+            .quantize(places, core::Rounding::HalfUp);
+    }
     if (type == SQLITE_NULL)
         return std::nullopt;
     if (type == SQLITE_FLOAT) {
-        if (auto value = decimal_from_real(column.getDouble(), places))
+        if (auto value = decimal_from_real(sqlite3_column_double(statement, index), places))
             return value;
     }
-    // The text first, then its length in bytes (SQLite's order), read in place without a copy.
-    const char* text = column.getText();
-    auto value =
-        core::Decimal::parse(std::string_view(text, static_cast<std::size_t>(column.getBytes())));
+    auto value = core::Decimal::parse(column_text(statement, index));
     if (!value)
         return std::nullopt;
     return value->quantize(places, core::Rounding::HalfUp);
@@ -122,54 +131,55 @@ std::optional<core::Decimal> stored_decimal(const SQLite::Column& column, int pl
 }  // namespace
 
 core::Decimal RowReader::decimal(int places) {
-    SQLite::Column column = next();
-    auto value = stored_decimal(column, places);
+    const int index = m_index++;
+    auto value = stored_decimal(m_statement, index, places);
     if (!value)
-        unreadable(column, "Dezimalzahl");
+        unreadable(m_statement, index, "Dezimalzahl");
     return *value;
 }
 
 std::optional<core::Decimal> RowReader::optional_decimal(int places) {
-    SQLite::Column column = next();
-    if (column.isNull())
+    const int index = m_index++;
+    if (sqlite3_column_type(m_statement, index) == SQLITE_NULL)
         return std::nullopt;
-    auto value = stored_decimal(column, places);
+    auto value = stored_decimal(m_statement, index, places);
     if (!value) {
-        core::logger().warning(describe(column, "Dezimalzahl") + " wird als leer gelesen");
+        core::logger().warning(describe(m_statement, index, "Dezimalzahl") +
+                               " wird als leer gelesen");
         return std::nullopt;
     }
     return value;
 }
 
 core::Date RowReader::date() {
-    SQLite::Column column = next();
-    auto value = core::Date::parse_iso(column.getString());
+    const int index = m_index++;
+    auto value = core::Date::parse_iso(column_text(m_statement, index));
     if (!value)
-        unreadable(column, "Datum");
+        unreadable(m_statement, index, "Datum");
     return *value;
 }
 
 core::Timestamp RowReader::timestamp() {
-    SQLite::Column column = next();
-    auto value = core::Timestamp::parse_stored(column.getString());
+    const int index = m_index++;
+    auto value = core::Timestamp::parse_stored(column_text(m_statement, index));
     if (!value)
-        unreadable(column, "Zeitpunkt");
+        unreadable(m_statement, index, "Zeitpunkt");
     return *value;
 }
 
 Term RowReader::term() {
-    SQLite::Column column = next();
-    auto value = term_from_number(column.getInt64());
+    const int index = m_index++;
+    auto value = term_from_number(sqlite3_column_int64(m_statement, index));
     if (!value)
-        unreadable(column, "Halbjahr");
+        unreadable(m_statement, index, "Halbjahr");
     return *value;
 }
 
 EntryType RowReader::entry_type() {
-    SQLite::Column column = next();
-    auto value = entry_type_from_value(column.getString());
+    const int index = m_index++;
+    auto value = entry_type_from_value(column_text(m_statement, index));
     if (!value)
-        unreadable(column, "Eingabeart");
+        unreadable(m_statement, index, "Eingabeart");
     return *value;
 }
 

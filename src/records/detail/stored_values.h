@@ -2,7 +2,6 @@
 #pragma once
 
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
 #include <optional>
@@ -14,25 +13,26 @@
 #include "core/date_time.h"
 #include "core/decimal.h"
 #include "records/choices.h"
+#include "records/detail/prepared_statement.h"
 
 namespace pennrix::records::detail {
 
 // Each overload writes the stored form: booleans 1/0, dates "YYYY-MM-DD", timestamps in UTC text,
 // decimals as decimal text (the column's numeric affinity turns "90.00" into 90 and "12.50" into
 // 12.5), references and counts as integers, nothing as NULL.
-void bind_value(SQLite::Statement& statement, int index, std::int64_t value);
-void bind_value(SQLite::Statement& statement, int index, bool value);
-void bind_value(SQLite::Statement& statement, int index, const std::string& value);
-void bind_value(SQLite::Statement& statement, int index, const char* value);
-void bind_value(SQLite::Statement& statement, int index, const core::Decimal& value);
-void bind_value(SQLite::Statement& statement, int index, const core::Date& value);
-void bind_value(SQLite::Statement& statement, int index, const core::Timestamp& value);
-void bind_value(SQLite::Statement& statement, int index, Term value);
-void bind_value(SQLite::Statement& statement, int index, EntryType value);
-void bind_value(SQLite::Statement& statement, int index, std::nullopt_t);
+void bind_value(PreparedStatement& statement, int index, std::int64_t value);
+void bind_value(PreparedStatement& statement, int index, bool value);
+void bind_value(PreparedStatement& statement, int index, const std::string& value);
+void bind_value(PreparedStatement& statement, int index, const char* value);
+void bind_value(PreparedStatement& statement, int index, const core::Decimal& value);
+void bind_value(PreparedStatement& statement, int index, const core::Date& value);
+void bind_value(PreparedStatement& statement, int index, const core::Timestamp& value);
+void bind_value(PreparedStatement& statement, int index, Term value);
+void bind_value(PreparedStatement& statement, int index, EntryType value);
+void bind_value(PreparedStatement& statement, int index, std::nullopt_t);
 
 template <class T>
-void bind_value(SQLite::Statement& statement, int index, const std::optional<T>& value) {
+void bind_value(PreparedStatement& statement, int index, const std::optional<T>& value) {
     if (value) {
         bind_value(statement, index, *value);
     } else {
@@ -41,7 +41,7 @@ void bind_value(SQLite::Statement& statement, int index, const std::optional<T>&
 }
 
 template <class... Values>
-void bind_all(SQLite::Statement& statement, const Values&... values) {
+void bind_all(PreparedStatement& statement, const Values&... values) {
     int index = 0;
     (bind_value(statement, ++index, values), ...);
 }
@@ -60,9 +60,10 @@ class UnreadableValue : public std::runtime_error {
 class RowReader {
   public:
     // Reading starts at `first_column` (0 for the whole row).
-    explicit RowReader(SQLite::Statement& statement, int first_column = 0)
-        : m_statement(statement), m_index(first_column) {}
+    explicit RowReader(const PreparedStatement& statement, int first_column = 0)
+        : m_statement(statement.handle()), m_index(first_column) {}
 
+    bool next_is_null() const;
     std::int64_t int64();
     std::optional<std::int64_t> optional_int64();
     bool boolean();
@@ -75,9 +76,7 @@ class RowReader {
     EntryType entry_type();
 
   private:
-    SQLite::Column next();
-
-    SQLite::Statement& m_statement;
+    sqlite3_stmt* m_statement;
     int m_index = 0;
 };
 
@@ -89,12 +88,12 @@ void warn_rows_left_out(std::size_t count, const std::string& first_reason);
 // showing it) down; the rows left out are reported once per query in the log.
 template <class Read, class... Values>
 auto query_rows(SQLite::Database& db, const std::string& sql, Read read, const Values&... values) {
-    SQLite::Statement statement(db, sql);
+    PreparedStatement statement(db, sql);
     bind_all(statement, values...);
     std::vector<decltype(read(std::declval<RowReader&>()))> rows;
     std::size_t left_out = 0;
     std::string first_reason;
-    while (statement.executeStep()) {
+    while (statement.step()) {
         RowReader reader(statement);
         try {
             rows.push_back(read(reader));
@@ -112,9 +111,9 @@ auto query_rows(SQLite::Database& db, const std::string& sql, Read read, const V
 template <class Read, class... Values>
 auto query_row(SQLite::Database& db, const std::string& sql, Read read, const Values&... values)
     -> std::optional<decltype(read(std::declval<RowReader&>()))> {
-    SQLite::Statement statement(db, sql);
+    PreparedStatement statement(db, sql);
     bind_all(statement, values...);
-    if (!statement.executeStep())
+    if (!statement.step())
         return std::nullopt;
     RowReader reader(statement);
     return read(reader);
@@ -123,7 +122,7 @@ auto query_row(SQLite::Database& db, const std::string& sql, Read read, const Va
 // Runs a changing statement with bound values; gives the number of rows changed.
 template <class... Values>
 int execute(SQLite::Database& db, const std::string& sql, const Values&... values) {
-    SQLite::Statement statement(db, sql);
+    PreparedStatement statement(db, sql);
     bind_all(statement, values...);
     return statement.exec();
 }
