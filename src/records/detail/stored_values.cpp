@@ -90,16 +90,28 @@ std::string RowReader::text() {
 
 namespace {
 
+// Scale factors for the places of the stored fields, as whole numbers and as reals.
+constexpr std::int64_t SCALES[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+constexpr int MAX_SCALED_PLACES = static_cast<int>(std::size(SCALES)) - 1;
+// Below this many units of the last place, a scaled value is exact as an integer and as a real.
+constexpr std::int64_t SCALED_LIMIT = 1'000'000'000'000;
+
+// A whole number with `places` zero digits appended, without going through rounding.
+std::optional<core::Decimal> decimal_from_integer(std::int64_t whole, int places) {
+    if (places < 0 || places > MAX_SCALED_PLACES || whole <= -SCALED_LIMIT || whole >= SCALED_LIMIT)
+        return std::nullopt;
+    return core::Decimal::scaled(whole * SCALES[places], places);
+}
+
 // A real stored for decimal text ("12.50" is kept as 12.5 by the column's numeric affinity) lies
 // next to a value with `places` digits; that value is taken directly when it is close enough for
 // SQLite's 15-digit text of the real to round to the same digits (within a millionth of the last
 // place, below 10^12 units of it). Anything else goes the way of the text.
 std::optional<core::Decimal> decimal_from_real(double real, int places) {
-    static constexpr double POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    if (places < 0 || places >= static_cast<int>(std::size(POWERS_OF_TEN)))
+    if (places < 0 || places > MAX_SCALED_PLACES)
         return std::nullopt;
-    const double scaled = real * POWERS_OF_TEN[places];
-    if (!(std::fabs(scaled) < 1e12))
+    const double scaled = real * static_cast<double>(SCALES[places]);
+    if (!(std::fabs(scaled) < static_cast<double>(SCALED_LIMIT)))
         return std::nullopt;
     const double whole = std::nearbyint(scaled);
     if (std::fabs(scaled - whole) > 1e-6)
@@ -113,8 +125,10 @@ std::optional<core::Decimal> decimal_from_real(double real, int places) {
 std::optional<core::Decimal> stored_decimal(sqlite3_stmt* statement, int index, int places) {
     const int type = sqlite3_column_type(statement, index);
     if (type == SQLITE_INTEGER) {
-        return core::Decimal(sqlite3_column_int64(statement, index))
-            .quantize(places, core::Rounding::HalfUp);
+        const std::int64_t whole = sqlite3_column_int64(statement, index);
+        if (auto value = decimal_from_integer(whole, places))
+            return value;
+        return core::Decimal(whole).quantize(places, core::Rounding::HalfUp);
     }
     if (type == SQLITE_NULL)
         return std::nullopt;

@@ -69,30 +69,35 @@ TEST_F(StoredForms, DecimalsAreStoredByAffinityAndReadWithTheFieldsPlaces) {
     EXPECT_EQ(read_grade.participation_symbol, "");
 }
 
-// A real as another writer may leave it reads as SQLite's text of it would, rounded half up to
-// the field's places: near a value with those places directly, otherwise through the text.
-TEST_F(StoredForms, RealsReadAsTheirTextRoundedToTheFieldsPlaces) {
+// Whole numbers and reals as another writer may leave them read as SQLite's text of them would,
+// rounded half up to the field's places: near a value with those places directly, otherwise
+// through the text.
+TEST_F(StoredForms, NumbersReadAsTheirTextRoundedToTheFieldsPlaces) {
     SchoolYear year = add_year("2025/26", "2025-09-01");
     ClassGroup group = add_subject(add_class(year.id, "1A").id, "Mathematik");
     Assessment assessment = add_assessment(add_category(group.id, "Schularbeit"), "SA 1");
     const struct {
-        const char* stored;
+        const char* stored;  // an SQL literal
+        const char* type;
         const char* read;
     } cases[] = {
-        {"12.5", "12.50"},
-        {"0.1", "0.10"},
-        {"19.75", "19.75"},
-        {"3.0000000001", "3.00"},
-        {"66.665", "66.67"},  // the real lies just below the half; its text does not
-        {"2.3450000001", "2.35"},
-        {"-0.004", "0.00"},
-        {"0.0000001", "0.00"},
-        {"12345678901234.5", "12345678901234.50"},
+        {"90", "integer", "90.00"},
+        {"-3", "integer", "-3.00"},
+        {"10000000000000", "integer", "10000000000000.00"},
+        {"12.5", "real", "12.50"},
+        {"0.1", "real", "0.10"},
+        {"19.75", "real", "19.75"},
+        {"3.0000000001", "real", "3.00"},
+        {"1.005", "real", "1.01"},  // the real lies just below the half; its text does not
+        {"2.3450000001", "real", "2.35"},
+        {"-0.004", "real", "0.00"},
+        {"0.0000001", "real", "0.00"},
+        {"12345678901234.5", "real", "12345678901234.50"},
     };
     for (const auto& c : cases) {
-        db().exec(std::string("UPDATE grades_assessment SET max_points = CAST('") + c.stored +
-                  "' AS REAL) WHERE id = " + std::to_string(assessment.id));
-        ASSERT_EQ(stored("grades_assessment", "max_points", assessment.id).first, "real");
+        db().exec(std::string("UPDATE grades_assessment SET max_points = ") + c.stored +
+                  " WHERE id = " + std::to_string(assessment.id));
+        ASSERT_EQ(stored("grades_assessment", "max_points", assessment.id).first, c.type);
         EXPECT_EQ(AssessmentRepository(db()).get(assessment.id).max_points->str(), c.read)
             << c.stored;
     }
