@@ -89,8 +89,8 @@ void read_grade(RowReader& row, Grade& grade) {
 std::size_t visit_standing_grades(SQLite::Database& db, const StandingGradeFilter& filter,
                                   const StandingGradeVisitor& visit) {
     detail::PreparedStatement statement(db, filter.student_ids.size() <= FEW_STUDENTS
-                                        ? SELECT_FOR_FEW_STUDENTS
-                                        : SELECT_FOR_A_CLASS);
+                                                ? SELECT_FOR_FEW_STUDENTS
+                                                : SELECT_FOR_A_CLASS);
     std::optional<std::int64_t> term;
     if (filter.term)
         term = term_number(*filter.term);

@@ -131,7 +131,8 @@ TEST(DecimalWidePath, AgreesWithTheBigIntegerPath) {
     for (int round = 0; round < 20000; ++round) {
         const Decimal b = random_value();
         // Every third dividend a multiple of the divisor: quotients exact at the ideal exponent.
-        const Decimal a = round % 3 == 0 ? b * dec(std::to_string(random() % 2000)) : random_value();
+        const Decimal a =
+            round % 3 == 0 ? b * dec(std::to_string(random() % 2000)) : random_value();
         const Decimal big_a = dec(scaled_beyond_128_bits(a));
         const Decimal big_b = dec(scaled_beyond_128_bits(b));
         ASSERT_EQ(a, big_a);
