@@ -3,6 +3,7 @@
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 #include "records/grade_category_repository.h"
 #include "records/grade_computation.h"
@@ -70,6 +71,27 @@ EntryType AssessmentRepository::entry_type(const Assessment& assessment) {
     return records::entry_type(assessment, category);
 }
 
+namespace {
+
+auto stored_columns(const Assessment& assessment) {
+    using detail::column;
+    return std::tuple{column("title", assessment.title),
+                      column("date", assessment.date),
+                      column("term", assessment.term),
+                      column("weight", assessment.weight),
+                      column("max_points", assessment.max_points),
+                      column("point_step", assessment.point_step),
+                      column("threshold_1_percent", assessment.threshold_1_percent),
+                      column("threshold_2_percent", assessment.threshold_2_percent),
+                      column("threshold_3_percent", assessment.threshold_3_percent),
+                      column("threshold_4_percent", assessment.threshold_4_percent),
+                      column("notes", assessment.notes),
+                      column("class_group_id", assessment.class_group_id),
+                      column("category_id", assessment.category_id)};
+}
+
+}  // namespace
+
 void AssessmentRepository::save(Assessment& assessment) {
     std::optional<GradeCategory> category =
         GradeCategoryRepository(m_db).find(assessment.category_id);
@@ -78,33 +100,12 @@ void AssessmentRepository::save(Assessment& assessment) {
     if (assessment.id == 0)
         return insert(assessment);
     detail::require_changed(
-        detail::execute(m_db,
-                        "UPDATE grades_assessment SET title = ?, date = ?, term = ?, weight = ?, "
-                        "max_points = ?, point_step = ?, threshold_1_percent = ?, "
-                        "threshold_2_percent = ?, threshold_3_percent = ?, "
-                        "threshold_4_percent = ?, notes = ?, class_group_id = ?, "
-                        "category_id = ? WHERE id = ?",
-                        assessment.title, assessment.date, assessment.term, assessment.weight,
-                        assessment.max_points, assessment.point_step,
-                        assessment.threshold_1_percent, assessment.threshold_2_percent,
-                        assessment.threshold_3_percent, assessment.threshold_4_percent,
-                        assessment.notes, assessment.class_group_id, assessment.category_id,
-                        assessment.id),
+        detail::update_row(m_db, "grades_assessment", assessment.id, stored_columns(assessment)),
         Assessment::info().label, assessment.id);
 }
 
 void AssessmentRepository::insert(Assessment& assessment) {
-    detail::execute(m_db,
-                    "INSERT INTO grades_assessment (id, title, date, term, weight, max_points, "
-                    "point_step, threshold_1_percent, threshold_2_percent, threshold_3_percent, "
-                    "threshold_4_percent, notes, class_group_id, category_id) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    detail::id_or_null(assessment.id), assessment.title, assessment.date,
-                    assessment.term, assessment.weight, assessment.max_points,
-                    assessment.point_step, assessment.threshold_1_percent,
-                    assessment.threshold_2_percent, assessment.threshold_3_percent,
-                    assessment.threshold_4_percent, assessment.notes, assessment.class_group_id,
-                    assessment.category_id);
+    detail::insert_row(m_db, "grades_assessment", assessment.id, stored_columns(assessment));
     assessment.id = m_db.getLastInsertRowid();
 }
 

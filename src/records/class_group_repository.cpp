@@ -3,6 +3,7 @@
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/write_scope.h"
 #include "records/school_class_repository.h"
@@ -68,25 +69,31 @@ void ClassGroupRepository::copy_from_class(ClassGroup& group) {
     group.name = school_class.name;
 }
 
+namespace {
+
+auto stored_columns(const ClassGroup& group) {
+    using detail::column;
+    return std::tuple{column("name", group.name),
+                      column("subject", group.subject),
+                      column("active_term", group.active_term),
+                      column("notes", group.notes),
+                      column("school_class_id", group.school_class_id),
+                      column("school_year_id", group.school_year_id)};
+}
+
+}  // namespace
+
 void ClassGroupRepository::save(ClassGroup& group) {
     copy_from_class(group);
     if (group.id == 0)
         return insert(group);
     detail::require_changed(
-        detail::execute(m_db,
-                        "UPDATE grades_classgroup SET name = ?, subject = ?, active_term = ?, "
-                        "notes = ?, school_class_id = ?, school_year_id = ? WHERE id = ?",
-                        group.name, group.subject, group.active_term, group.notes,
-                        group.school_class_id, group.school_year_id, group.id),
+        detail::update_row(m_db, "grades_classgroup", group.id, stored_columns(group)),
         ClassGroup::info().label, group.id);
 }
 
 void ClassGroupRepository::insert(ClassGroup& group) {
-    detail::execute(m_db,
-                    "INSERT INTO grades_classgroup (id, name, subject, active_term, notes, "
-                    "school_class_id, school_year_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                    detail::id_or_null(group.id), group.name, group.subject, group.active_term,
-                    group.notes, group.school_class_id, group.school_year_id);
+    detail::insert_row(m_db, "grades_classgroup", group.id, stored_columns(group));
     group.id = m_db.getLastInsertRowid();
 }
 

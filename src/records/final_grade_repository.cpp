@@ -4,6 +4,7 @@
 #include "records/detail/insert_or_find.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -68,24 +69,28 @@ FoundOrCreated<FinalGrade> FinalGradeRepository::find_or_create(std::int64_t stu
         [&] { return find_for(student_id, class_group_id); }, class_group_id, student_id);
 }
 
+namespace {
+
+auto stored_columns(const FinalGrade& final_grade) {
+    using detail::column;
+    return std::tuple{column("midyear_grade", final_grade.midyear_grade),
+                      column("final_grade", final_grade.final_grade),
+                      column("class_group_id", final_grade.class_group_id),
+                      column("student_id", final_grade.student_id)};
+}
+
+}  // namespace
+
 void FinalGradeRepository::save(FinalGrade& final_grade) {
     if (final_grade.id == 0)
         return insert(final_grade);
     detail::require_changed(
-        detail::execute(m_db,
-                        "UPDATE grades_finalgrade SET midyear_grade = ?, final_grade = ?, "
-                        "class_group_id = ?, student_id = ? WHERE id = ?",
-                        final_grade.midyear_grade, final_grade.final_grade,
-                        final_grade.class_group_id, final_grade.student_id, final_grade.id),
+        detail::update_row(m_db, "grades_finalgrade", final_grade.id, stored_columns(final_grade)),
         FinalGrade::info().label, final_grade.id);
 }
 
 void FinalGradeRepository::insert(FinalGrade& final_grade) {
-    detail::execute(m_db,
-                    "INSERT INTO grades_finalgrade (id, midyear_grade, final_grade, "
-                    "class_group_id, student_id) VALUES (?, ?, ?, ?, ?)",
-                    detail::id_or_null(final_grade.id), final_grade.midyear_grade,
-                    final_grade.final_grade, final_grade.class_group_id, final_grade.student_id);
+    detail::insert_row(m_db, "grades_finalgrade", final_grade.id, stored_columns(final_grade));
     final_grade.id = m_db.getLastInsertRowid();
 }
 

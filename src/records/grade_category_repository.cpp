@@ -3,6 +3,7 @@
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -55,26 +56,30 @@ std::vector<GradeCategory> GradeCategoryRepository::list_by_template(std::int64_
     return queries(m_db).list_where("c.grade_scale_template_id = ?", template_id);
 }
 
+namespace {
+
+auto stored_columns(const GradeCategory& category) {
+    using detail::column;
+    return std::tuple{column("name", category.name),
+                      column("weight", category.weight),
+                      column("entry_type", category.entry_type),
+                      column("is_active", category.is_active),
+                      column("class_group_id", category.class_group_id),
+                      column("grade_scale_template_id", category.grade_scale_template_id)};
+}
+
+}  // namespace
+
 void GradeCategoryRepository::save(GradeCategory& category) {
     if (category.id == 0)
         return insert(category);
     detail::require_changed(
-        detail::execute(m_db,
-                        "UPDATE grades_gradecategory SET name = ?, weight = ?, entry_type = ?, "
-                        "is_active = ?, class_group_id = ?, grade_scale_template_id = ? "
-                        "WHERE id = ?",
-                        category.name, category.weight, category.entry_type, category.is_active,
-                        category.class_group_id, category.grade_scale_template_id, category.id),
+        detail::update_row(m_db, "grades_gradecategory", category.id, stored_columns(category)),
         GradeCategory::info().label, category.id);
 }
 
 void GradeCategoryRepository::insert(GradeCategory& category) {
-    detail::execute(m_db,
-                    "INSERT INTO grades_gradecategory (id, name, weight, entry_type, is_active, "
-                    "class_group_id, grade_scale_template_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                    detail::id_or_null(category.id), category.name, category.weight,
-                    category.entry_type, category.is_active, category.class_group_id,
-                    category.grade_scale_template_id);
+    detail::insert_row(m_db, "grades_gradecategory", category.id, stored_columns(category));
     category.id = m_db.getLastInsertRowid();
 }
 

@@ -4,6 +4,7 @@
 #include "records/detail/insert_or_find.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -88,30 +89,37 @@ FoundOrCreated<Grade> GradeRepository::find_or_create(std::int64_t student_id,
         [&] { return find_for(student_id, assessment_id); }, now, now, assessment_id, student_id);
 }
 
+namespace {
+
+// The stored columns beside their values; created_at is written once, by the insert.
+auto stored_columns(const Grade& grade) {
+    using detail::column;
+    return std::tuple{column("value", grade.value),
+                      column("points", grade.points),
+                      column("participation_symbol", grade.participation_symbol),
+                      column("comment", grade.comment),
+                      column("is_excused", grade.is_excused),
+                      column("updated_at", grade.updated_at),
+                      column("assessment_id", grade.assessment_id),
+                      column("student_id", grade.student_id)};
+}
+
+}  // namespace
+
 void GradeRepository::save(Grade& grade) {
     if (grade.id == 0)
         return insert(grade);
     grade.updated_at = core::Timestamp::now();
     detail::require_changed(
-        detail::execute(m_db,
-                        "UPDATE grades_grade SET value = ?, points = ?, participation_symbol = ?, "
-                        "comment = ?, is_excused = ?, updated_at = ?, assessment_id = ?, "
-                        "student_id = ? WHERE id = ?",
-                        grade.value, grade.points, grade.participation_symbol, grade.comment,
-                        grade.is_excused, grade.updated_at, grade.assessment_id, grade.student_id,
-                        grade.id),
+        detail::update_row(m_db, "grades_grade", grade.id, stored_columns(grade)),
         Grade::info().label, grade.id);
 }
 
 void GradeRepository::insert(Grade& grade) {
     grade.created_at = grade.updated_at = core::Timestamp::now();
-    detail::execute(m_db,
-                    "INSERT INTO grades_grade (id, value, points, participation_symbol, comment, "
-                    "is_excused, created_at, updated_at, assessment_id, student_id) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    detail::id_or_null(grade.id), grade.value, grade.points,
-                    grade.participation_symbol, grade.comment, grade.is_excused, grade.created_at,
-                    grade.updated_at, grade.assessment_id, grade.student_id);
+    detail::insert_row(m_db, "grades_grade", grade.id,
+                       std::tuple_cat(stored_columns(grade),
+                                      std::tuple{detail::column("created_at", grade.created_at)}));
     grade.id = m_db.getLastInsertRowid();
 }
 

@@ -3,6 +3,7 @@
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -51,33 +52,38 @@ std::vector<GradeScaleTemplate> GradeScaleTemplateRepository::list() {
     return queries(m_db).list();
 }
 
+namespace {
+
+// The stored columns beside their values; created_at is written once, by the insert.
+auto stored_columns(const GradeScaleTemplate& scale) {
+    using detail::column;
+    return std::tuple{column("name", scale.name),
+                      column("threshold_1_percent", scale.threshold_1_percent),
+                      column("threshold_2_percent", scale.threshold_2_percent),
+                      column("threshold_3_percent", scale.threshold_3_percent),
+                      column("threshold_4_percent", scale.threshold_4_percent),
+                      column("point_step", scale.point_step),
+                      column("default_max_points", scale.default_max_points),
+                      column("is_default", scale.is_default),
+                      column("updated_at", scale.updated_at)};
+}
+
+}  // namespace
+
 void GradeScaleTemplateRepository::save(GradeScaleTemplate& scale) {
     if (scale.id == 0)
         return insert(scale);
     scale.updated_at = core::Timestamp::now();
     detail::require_changed(
-        detail::execute(m_db,
-                        "UPDATE grades_gradescaletemplate SET name = ?, threshold_1_percent = ?, "
-                        "threshold_2_percent = ?, threshold_3_percent = ?, "
-                        "threshold_4_percent = ?, point_step = ?, default_max_points = ?, "
-                        "is_default = ?, updated_at = ? WHERE id = ?",
-                        scale.name, scale.threshold_1_percent, scale.threshold_2_percent,
-                        scale.threshold_3_percent, scale.threshold_4_percent, scale.point_step,
-                        scale.default_max_points, scale.is_default, scale.updated_at, scale.id),
+        detail::update_row(m_db, "grades_gradescaletemplate", scale.id, stored_columns(scale)),
         GradeScaleTemplate::info().label, scale.id);
 }
 
 void GradeScaleTemplateRepository::insert(GradeScaleTemplate& scale) {
     scale.created_at = scale.updated_at = core::Timestamp::now();
-    detail::execute(m_db,
-                    "INSERT INTO grades_gradescaletemplate (id, name, threshold_1_percent, "
-                    "threshold_2_percent, threshold_3_percent, threshold_4_percent, point_step, "
-                    "default_max_points, is_default, created_at, updated_at) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    detail::id_or_null(scale.id), scale.name, scale.threshold_1_percent,
-                    scale.threshold_2_percent, scale.threshold_3_percent, scale.threshold_4_percent,
-                    scale.point_step, scale.default_max_points, scale.is_default, scale.created_at,
-                    scale.updated_at);
+    detail::insert_row(m_db, "grades_gradescaletemplate", scale.id,
+                       std::tuple_cat(stored_columns(scale),
+                                      std::tuple{detail::column("created_at", scale.created_at)}));
     scale.id = m_db.getLastInsertRowid();
 }
 

@@ -2,6 +2,7 @@
 
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/utf8.h"
 #include "records/detail/write_scope.h"
@@ -93,16 +94,18 @@ detail::RecordQueries<ChangeLog> change_queries(SQLite::Database& db) {
 
 void GradeAuditLogRepository::insert(GradeAuditLog& entry) {
     entry.changed_at = core::Timestamp::now();
-    detail::execute(m_db,
-                    "INSERT INTO grades_gradeauditlog (id, changed_at, old_value, new_value, "
-                    "old_points, new_points, old_participation_symbol, new_participation_symbol, "
-                    "old_is_excused, new_is_excused, old_comment, new_comment, grade_id) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    detail::id_or_null(entry.id), entry.changed_at, entry.old_value,
-                    entry.new_value, entry.old_points, entry.new_points,
-                    entry.old_participation_symbol, entry.new_participation_symbol,
-                    entry.old_is_excused, entry.new_is_excused, entry.old_comment,
-                    entry.new_comment, entry.grade_id);
+    using detail::column;
+    detail::insert_row(
+        m_db, "grades_gradeauditlog", entry.id,
+        std::tuple{column("changed_at", entry.changed_at), column("old_value", entry.old_value),
+                   column("new_value", entry.new_value), column("old_points", entry.old_points),
+                   column("new_points", entry.new_points),
+                   column("old_participation_symbol", entry.old_participation_symbol),
+                   column("new_participation_symbol", entry.new_participation_symbol),
+                   column("old_is_excused", entry.old_is_excused),
+                   column("new_is_excused", entry.new_is_excused),
+                   column("old_comment", entry.old_comment),
+                   column("new_comment", entry.new_comment), column("grade_id", entry.grade_id)});
     entry.id = m_db.getLastInsertRowid();
 }
 
@@ -141,13 +144,13 @@ void ChangeLogRepository::insert_at(ChangeLog& entry, const core::Timestamp& cha
     entry.changed_at = changed_at;
     entry.object_label = detail::utf8_prefix(entry.object_label, CHANGE_LOG_LABEL_LENGTH);
     entry.context = detail::utf8_prefix(entry.context, CHANGE_LOG_LABEL_LENGTH);
-    detail::execute(m_db,
-                    "INSERT INTO grades_changelog (id, changed_at, object_type, object_id, "
-                    "object_label, context, field_label, old_value, new_value) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    detail::id_or_null(entry.id), entry.changed_at, entry.object_type,
-                    entry.object_id, entry.object_label, entry.context, entry.field_label,
-                    entry.old_value, entry.new_value);
+    using detail::column;
+    detail::insert_row(
+        m_db, "grades_changelog", entry.id,
+        std::tuple{column("changed_at", entry.changed_at), column("object_type", entry.object_type),
+                   column("object_id", entry.object_id), column("object_label", entry.object_label),
+                   column("context", entry.context), column("field_label", entry.field_label),
+                   column("old_value", entry.old_value), column("new_value", entry.new_value)});
     entry.id = m_db.getLastInsertRowid();
 }
 

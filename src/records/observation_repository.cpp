@@ -3,6 +3,7 @@
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -54,25 +55,32 @@ std::vector<StudentObservation> ObservationRepository::list_by_class_group(
     return queries(m_db).list_where("o.class_group_id = ?", class_group_id);
 }
 
+namespace {
+
+// The stored columns beside their values; created_at is written once, by the insert.
+auto stored_columns(const StudentObservation& observation) {
+    using detail::column;
+    return std::tuple{column("date", observation.date), column("text", observation.text),
+                      column("class_group_id", observation.class_group_id),
+                      column("student_id", observation.student_id)};
+}
+
+}  // namespace
+
 void ObservationRepository::save(StudentObservation& observation) {
     if (observation.id == 0)
         return insert(observation);
-    detail::require_changed(
-        detail::execute(m_db,
-                        "UPDATE grades_studentobservation SET date = ?, text = ?, "
-                        "class_group_id = ?, student_id = ? WHERE id = ?",
-                        observation.date, observation.text, observation.class_group_id,
-                        observation.student_id, observation.id),
-        StudentObservation::info().label, observation.id);
+    detail::require_changed(detail::update_row(m_db, "grades_studentobservation", observation.id,
+                                               stored_columns(observation)),
+                            StudentObservation::info().label, observation.id);
 }
 
 void ObservationRepository::insert(StudentObservation& observation) {
     observation.created_at = core::Timestamp::now();
-    detail::execute(m_db,
-                    "INSERT INTO grades_studentobservation (id, date, text, created_at, "
-                    "class_group_id, student_id) VALUES (?, ?, ?, ?, ?, ?)",
-                    detail::id_or_null(observation.id), observation.date, observation.text,
-                    observation.created_at, observation.class_group_id, observation.student_id);
+    detail::insert_row(
+        m_db, "grades_studentobservation", observation.id,
+        std::tuple_cat(stored_columns(observation),
+                       std::tuple{detail::column("created_at", observation.created_at)}));
     observation.id = m_db.getLastInsertRowid();
 }
 

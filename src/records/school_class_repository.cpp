@@ -4,6 +4,7 @@
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/write_scope.h"
 
@@ -49,27 +50,29 @@ std::vector<SchoolClass> SchoolClassRepository::list_by_year(std::int64_t school
     return queries(m_db).list_where("c.school_year_id = ?", school_year_id);
 }
 
+namespace {
+
+auto stored_columns(const SchoolClass& school_class) {
+    using detail::column;
+    return std::tuple{column("school_year_id", school_class.school_year_id),
+                      column("name", school_class.name), column("notes", school_class.notes)};
+}
+
+}  // namespace
+
 void SchoolClassRepository::save(SchoolClass& school_class) {
     if (school_class.id == 0)
         return insert(school_class);
     detail::WriteScope scope(m_db);
-    detail::require_changed(
-        detail::execute(m_db,
-                        "UPDATE grades_schoolclass SET school_year_id = ?, name = ?, notes = ? "
-                        "WHERE id = ?",
-                        school_class.school_year_id, school_class.name, school_class.notes,
-                        school_class.id),
-        SchoolClass::info().label, school_class.id);
+    detail::require_changed(detail::update_row(m_db, "grades_schoolclass", school_class.id,
+                                               stored_columns(school_class)),
+                            SchoolClass::info().label, school_class.id);
     ClassGroupRepository(m_db).follow_class(school_class.id);
     scope.commit();
 }
 
 void SchoolClassRepository::insert(SchoolClass& school_class) {
-    detail::execute(m_db,
-                    "INSERT INTO grades_schoolclass (id, name, notes, school_year_id) "
-                    "VALUES (?, ?, ?, ?)",
-                    detail::id_or_null(school_class.id), school_class.name, school_class.notes,
-                    school_class.school_year_id);
+    detail::insert_row(m_db, "grades_schoolclass", school_class.id, stored_columns(school_class));
     school_class.id = m_db.getLastInsertRowid();
 }
 

@@ -3,6 +3,7 @@
 #include "records/delete_refused.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/write_scope.h"
 
@@ -52,16 +53,23 @@ std::optional<SchoolYear> SchoolYearRepository::current() {
     return detail::query_row(m_db, SELECT + ORDER, read_year);
 }
 
+namespace {
+
+auto stored_columns(const SchoolYear& year) {
+    using detail::column;
+    return std::tuple{column("name", year.name), column("starts_on", year.starts_on),
+                      column("ends_on", year.ends_on), column("is_active", year.is_active)};
+}
+
+}  // namespace
+
 void SchoolYearRepository::save(SchoolYear& year) {
     detail::WriteScope scope(m_db);
     if (year.id == 0) {
         insert(year);
     } else {
         detail::require_changed(
-            detail::execute(m_db,
-                            "UPDATE grades_schoolyear SET name = ?, starts_on = ?, ends_on = ?, "
-                            "is_active = ? WHERE id = ?",
-                            year.name, year.starts_on, year.ends_on, year.is_active, year.id),
+            detail::update_row(m_db, "grades_schoolyear", year.id, stored_columns(year)),
             SchoolYear::info().label, year.id);
     }
     deactivate_others(year);
@@ -69,11 +77,7 @@ void SchoolYearRepository::save(SchoolYear& year) {
 }
 
 void SchoolYearRepository::insert(SchoolYear& year) {
-    detail::execute(m_db,
-                    "INSERT INTO grades_schoolyear (id, name, starts_on, ends_on, is_active) "
-                    "VALUES (?, ?, ?, ?, ?)",
-                    detail::id_or_null(year.id), year.name, year.starts_on, year.ends_on,
-                    year.is_active);
+    detail::insert_row(m_db, "grades_schoolyear", year.id, stored_columns(year));
     year.id = m_db.getLastInsertRowid();
 }
 

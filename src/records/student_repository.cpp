@@ -3,6 +3,7 @@
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -52,27 +53,32 @@ std::vector<Student> StudentRepository::list_by_class(std::int64_t school_class_
     return queries(m_db).list_where("s.school_class_id = ?", school_class_id);
 }
 
+namespace {
+
+auto stored_columns(const Student& student) {
+    using detail::column;
+    return std::tuple{column("first_name", student.first_name),
+                      column("last_name", student.last_name),
+                      column("external_id", student.external_id),
+                      column("email", student.email),
+                      column("photo", student.photo),
+                      column("notes", student.notes),
+                      column("is_active", student.is_active),
+                      column("school_class_id", student.school_class_id)};
+}
+
+}  // namespace
+
 void StudentRepository::save(Student& student) {
     if (student.id == 0)
         return insert(student);
     detail::require_changed(
-        detail::execute(m_db,
-                        "UPDATE grades_student SET first_name = ?, last_name = ?, external_id = ?, "
-                        "email = ?, photo = ?, notes = ?, is_active = ?, school_class_id = ? "
-                        "WHERE id = ?",
-                        student.first_name, student.last_name, student.external_id, student.email,
-                        student.photo, student.notes, student.is_active, student.school_class_id,
-                        student.id),
+        detail::update_row(m_db, "grades_student", student.id, stored_columns(student)),
         Student::info().label, student.id);
 }
 
 void StudentRepository::insert(Student& student) {
-    detail::execute(m_db,
-                    "INSERT INTO grades_student (id, first_name, last_name, external_id, email, "
-                    "photo, notes, is_active, school_class_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    detail::id_or_null(student.id), student.first_name, student.last_name,
-                    student.external_id, student.email, student.photo, student.notes,
-                    student.is_active, student.school_class_id);
+    detail::insert_row(m_db, "grades_student", student.id, stored_columns(student));
     student.id = m_db.getLastInsertRowid();
 }
 

@@ -4,6 +4,7 @@
 #include "records/detail/insert_or_find.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
+#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -72,25 +73,29 @@ FoundOrCreated<StudentSubjectNote> SubjectNoteRepository::find_or_create(
         class_group_id, student_id);
 }
 
+namespace {
+
+auto stored_columns(const StudentSubjectNote& note) {
+    using detail::column;
+    return std::tuple{column("notes", note.notes), column("updated_at", note.updated_at),
+                      column("class_group_id", note.class_group_id),
+                      column("student_id", note.student_id)};
+}
+
+}  // namespace
+
 void SubjectNoteRepository::save(StudentSubjectNote& note) {
     if (note.id == 0)
         return insert(note);
     note.updated_at = core::Timestamp::now();
     detail::require_changed(
-        detail::execute(m_db,
-                        "UPDATE grades_studentsubjectnote SET notes = ?, updated_at = ?, "
-                        "class_group_id = ?, student_id = ? WHERE id = ?",
-                        note.notes, note.updated_at, note.class_group_id, note.student_id, note.id),
+        detail::update_row(m_db, "grades_studentsubjectnote", note.id, stored_columns(note)),
         StudentSubjectNote::info().label, note.id);
 }
 
 void SubjectNoteRepository::insert(StudentSubjectNote& note) {
     note.updated_at = core::Timestamp::now();
-    detail::execute(m_db,
-                    "INSERT INTO grades_studentsubjectnote (id, notes, updated_at, "
-                    "class_group_id, student_id) VALUES (?, ?, ?, ?, ?)",
-                    detail::id_or_null(note.id), note.notes, note.updated_at, note.class_group_id,
-                    note.student_id);
+    detail::insert_row(m_db, "grades_studentsubjectnote", note.id, stored_columns(note));
     note.id = m_db.getLastInsertRowid();
 }
 
