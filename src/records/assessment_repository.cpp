@@ -99,14 +99,11 @@ void AssessmentRepository::save(Assessment& assessment) {
         throw SaveRefused("Die Kategorie gehört nicht zum Fach dieser Leistung.");
     if (assessment.id == 0)
         return insert(assessment);
-    detail::require_changed(
-        detail::update_row(m_db, "grades_assessment", assessment.id, stored_columns(assessment)),
-        Assessment::info().label, assessment.id);
+    detail::update_record(m_db, "grades_assessment", assessment, stored_columns(assessment));
 }
 
 void AssessmentRepository::insert(Assessment& assessment) {
-    detail::insert_row(m_db, "grades_assessment", assessment.id, stored_columns(assessment));
-    assessment.id = m_db.getLastInsertRowid();
+    detail::insert_record(m_db, "grades_assessment", assessment, stored_columns(assessment));
 }
 
 void AssessmentRepository::remove(std::int64_t id) {

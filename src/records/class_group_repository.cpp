@@ -87,14 +87,11 @@ void ClassGroupRepository::save(ClassGroup& group) {
     copy_from_class(group);
     if (group.id == 0)
         return insert(group);
-    detail::require_changed(
-        detail::update_row(m_db, "grades_classgroup", group.id, stored_columns(group)),
-        ClassGroup::info().label, group.id);
+    detail::update_record(m_db, "grades_classgroup", group, stored_columns(group));
 }
 
 void ClassGroupRepository::insert(ClassGroup& group) {
-    detail::insert_row(m_db, "grades_classgroup", group.id, stored_columns(group));
-    group.id = m_db.getLastInsertRowid();
+    detail::insert_record(m_db, "grades_classgroup", group, stored_columns(group));
 }
 
 void ClassGroupRepository::follow_class(std::int64_t school_class_id) {

@@ -84,14 +84,11 @@ auto stored_columns(const FinalGrade& final_grade) {
 void FinalGradeRepository::save(FinalGrade& final_grade) {
     if (final_grade.id == 0)
         return insert(final_grade);
-    detail::require_changed(
-        detail::update_row(m_db, "grades_finalgrade", final_grade.id, stored_columns(final_grade)),
-        FinalGrade::info().label, final_grade.id);
+    detail::update_record(m_db, "grades_finalgrade", final_grade, stored_columns(final_grade));
 }
 
 void FinalGradeRepository::insert(FinalGrade& final_grade) {
-    detail::insert_row(m_db, "grades_finalgrade", final_grade.id, stored_columns(final_grade));
-    final_grade.id = m_db.getLastInsertRowid();
+    detail::insert_record(m_db, "grades_finalgrade", final_grade, stored_columns(final_grade));
 }
 
 void FinalGradeRepository::remove(std::int64_t id) {

@@ -73,14 +73,11 @@ auto stored_columns(const GradeCategory& category) {
 void GradeCategoryRepository::save(GradeCategory& category) {
     if (category.id == 0)
         return insert(category);
-    detail::require_changed(
-        detail::update_row(m_db, "grades_gradecategory", category.id, stored_columns(category)),
-        GradeCategory::info().label, category.id);
+    detail::update_record(m_db, "grades_gradecategory", category, stored_columns(category));
 }
 
 void GradeCategoryRepository::insert(GradeCategory& category) {
-    detail::insert_row(m_db, "grades_gradecategory", category.id, stored_columns(category));
-    category.id = m_db.getLastInsertRowid();
+    detail::insert_record(m_db, "grades_gradecategory", category, stored_columns(category));
 }
 
 void GradeCategoryRepository::remove(std::int64_t id) {

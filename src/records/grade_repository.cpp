@@ -110,17 +110,15 @@ void GradeRepository::save(Grade& grade) {
     if (grade.id == 0)
         return insert(grade);
     grade.updated_at = core::Timestamp::now();
-    detail::require_changed(
-        detail::update_row(m_db, "grades_grade", grade.id, stored_columns(grade)),
-        Grade::info().label, grade.id);
+    detail::update_record(m_db, "grades_grade", grade, stored_columns(grade));
 }
 
 void GradeRepository::insert(Grade& grade) {
     grade.created_at = grade.updated_at = core::Timestamp::now();
-    detail::insert_row(m_db, "grades_grade", grade.id,
-                       std::tuple_cat(stored_columns(grade),
-                                      std::tuple{detail::column("created_at", grade.created_at)}));
-    grade.id = m_db.getLastInsertRowid();
+    detail::insert_record(
+        m_db, "grades_grade", grade,
+        std::tuple_cat(stored_columns(grade),
+                       std::tuple{detail::column("created_at", grade.created_at)}));
 }
 
 void GradeRepository::remove(std::int64_t id) {

@@ -74,17 +74,15 @@ void GradeScaleTemplateRepository::save(GradeScaleTemplate& scale) {
     if (scale.id == 0)
         return insert(scale);
     scale.updated_at = core::Timestamp::now();
-    detail::require_changed(
-        detail::update_row(m_db, "grades_gradescaletemplate", scale.id, stored_columns(scale)),
-        GradeScaleTemplate::info().label, scale.id);
+    detail::update_record(m_db, "grades_gradescaletemplate", scale, stored_columns(scale));
 }
 
 void GradeScaleTemplateRepository::insert(GradeScaleTemplate& scale) {
     scale.created_at = scale.updated_at = core::Timestamp::now();
-    detail::insert_row(m_db, "grades_gradescaletemplate", scale.id,
-                       std::tuple_cat(stored_columns(scale),
-                                      std::tuple{detail::column("created_at", scale.created_at)}));
-    scale.id = m_db.getLastInsertRowid();
+    detail::insert_record(
+        m_db, "grades_gradescaletemplate", scale,
+        std::tuple_cat(stored_columns(scale),
+                       std::tuple{detail::column("created_at", scale.created_at)}));
 }
 
 void GradeScaleTemplateRepository::remove(std::int64_t id) {

@@ -95,8 +95,8 @@ detail::RecordQueries<ChangeLog> change_queries(SQLite::Database& db) {
 void GradeAuditLogRepository::insert(GradeAuditLog& entry) {
     entry.changed_at = core::Timestamp::now();
     using detail::column;
-    detail::insert_row(
-        m_db, "grades_gradeauditlog", entry.id,
+    detail::insert_record(
+        m_db, "grades_gradeauditlog", entry,
         std::tuple{column("changed_at", entry.changed_at), column("old_value", entry.old_value),
                    column("new_value", entry.new_value), column("old_points", entry.old_points),
                    column("new_points", entry.new_points),
@@ -106,7 +106,6 @@ void GradeAuditLogRepository::insert(GradeAuditLog& entry) {
                    column("new_is_excused", entry.new_is_excused),
                    column("old_comment", entry.old_comment),
                    column("new_comment", entry.new_comment), column("grade_id", entry.grade_id)});
-    entry.id = m_db.getLastInsertRowid();
 }
 
 std::vector<GradeAuditLog> GradeAuditLogRepository::list() {
@@ -145,13 +144,12 @@ void ChangeLogRepository::insert_at(ChangeLog& entry, const core::Timestamp& cha
     entry.object_label = detail::utf8_prefix(entry.object_label, CHANGE_LOG_LABEL_LENGTH);
     entry.context = detail::utf8_prefix(entry.context, CHANGE_LOG_LABEL_LENGTH);
     using detail::column;
-    detail::insert_row(
-        m_db, "grades_changelog", entry.id,
+    detail::insert_record(
+        m_db, "grades_changelog", entry,
         std::tuple{column("changed_at", entry.changed_at), column("object_type", entry.object_type),
                    column("object_id", entry.object_id), column("object_label", entry.object_label),
                    column("context", entry.context), column("field_label", entry.field_label),
                    column("old_value", entry.old_value), column("new_value", entry.new_value)});
-    entry.id = m_db.getLastInsertRowid();
 }
 
 std::vector<ChangeLog> ChangeLogRepository::list() {

@@ -70,18 +70,16 @@ auto stored_columns(const StudentObservation& observation) {
 void ObservationRepository::save(StudentObservation& observation) {
     if (observation.id == 0)
         return insert(observation);
-    detail::require_changed(detail::update_row(m_db, "grades_studentobservation", observation.id,
-                                               stored_columns(observation)),
-                            StudentObservation::info().label, observation.id);
+    detail::update_record(m_db, "grades_studentobservation", observation,
+                          stored_columns(observation));
 }
 
 void ObservationRepository::insert(StudentObservation& observation) {
     observation.created_at = core::Timestamp::now();
-    detail::insert_row(
-        m_db, "grades_studentobservation", observation.id,
+    detail::insert_record(
+        m_db, "grades_studentobservation", observation,
         std::tuple_cat(stored_columns(observation),
                        std::tuple{detail::column("created_at", observation.created_at)}));
-    observation.id = m_db.getLastInsertRowid();
 }
 
 void ObservationRepository::remove(std::int64_t id) {

@@ -64,16 +64,13 @@ void SchoolClassRepository::save(SchoolClass& school_class) {
     if (school_class.id == 0)
         return insert(school_class);
     detail::WriteScope scope(m_db);
-    detail::require_changed(detail::update_row(m_db, "grades_schoolclass", school_class.id,
-                                               stored_columns(school_class)),
-                            SchoolClass::info().label, school_class.id);
+    detail::update_record(m_db, "grades_schoolclass", school_class, stored_columns(school_class));
     ClassGroupRepository(m_db).follow_class(school_class.id);
     scope.commit();
 }
 
 void SchoolClassRepository::insert(SchoolClass& school_class) {
-    detail::insert_row(m_db, "grades_schoolclass", school_class.id, stored_columns(school_class));
-    school_class.id = m_db.getLastInsertRowid();
+    detail::insert_record(m_db, "grades_schoolclass", school_class, stored_columns(school_class));
 }
 
 void SchoolClassRepository::remove(std::int64_t id) {

@@ -68,17 +68,14 @@ void SchoolYearRepository::save(SchoolYear& year) {
     if (year.id == 0) {
         insert(year);
     } else {
-        detail::require_changed(
-            detail::update_row(m_db, "grades_schoolyear", year.id, stored_columns(year)),
-            SchoolYear::info().label, year.id);
+        detail::update_record(m_db, "grades_schoolyear", year, stored_columns(year));
     }
     deactivate_others(year);
     scope.commit();
 }
 
 void SchoolYearRepository::insert(SchoolYear& year) {
-    detail::insert_row(m_db, "grades_schoolyear", year.id, stored_columns(year));
-    year.id = m_db.getLastInsertRowid();
+    detail::insert_record(m_db, "grades_schoolyear", year, stored_columns(year));
 }
 
 void SchoolYearRepository::deactivate_others(const SchoolYear& year) {

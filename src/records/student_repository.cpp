@@ -72,14 +72,11 @@ auto stored_columns(const Student& student) {
 void StudentRepository::save(Student& student) {
     if (student.id == 0)
         return insert(student);
-    detail::require_changed(
-        detail::update_row(m_db, "grades_student", student.id, stored_columns(student)),
-        Student::info().label, student.id);
+    detail::update_record(m_db, "grades_student", student, stored_columns(student));
 }
 
 void StudentRepository::insert(Student& student) {
-    detail::insert_row(m_db, "grades_student", student.id, stored_columns(student));
-    student.id = m_db.getLastInsertRowid();
+    detail::insert_record(m_db, "grades_student", student, stored_columns(student));
 }
 
 void StudentRepository::remove(std::int64_t id) {

@@ -88,15 +88,12 @@ void SubjectNoteRepository::save(StudentSubjectNote& note) {
     if (note.id == 0)
         return insert(note);
     note.updated_at = core::Timestamp::now();
-    detail::require_changed(
-        detail::update_row(m_db, "grades_studentsubjectnote", note.id, stored_columns(note)),
-        StudentSubjectNote::info().label, note.id);
+    detail::update_record(m_db, "grades_studentsubjectnote", note, stored_columns(note));
 }
 
 void SubjectNoteRepository::insert(StudentSubjectNote& note) {
     note.updated_at = core::Timestamp::now();
-    detail::insert_row(m_db, "grades_studentsubjectnote", note.id, stored_columns(note));
-    note.id = m_db.getLastInsertRowid();
+    detail::insert_record(m_db, "grades_studentsubjectnote", note, stored_columns(note));
 }
 
 void SubjectNoteRepository::remove(std::int64_t id) {

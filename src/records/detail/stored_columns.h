@@ -64,4 +64,19 @@ int update_row(SQLite::Database& db, const char* table, std::int64_t id,
     return statement.exec();
 }
 
+// Stores a new record (or an imported one with its id) and gives it the id it was stored under.
+template <class Record, class... Values>
+void insert_record(SQLite::Database& db, const char* table, Record& record,
+                   const std::tuple<StoredColumn<Values>...>& columns) {
+    insert_row(db, table, record.id, columns);
+    record.id = db.getLastInsertRowid();
+}
+
+// Stores a changed record; core::NotFound naming it when it was deleted meanwhile.
+template <class Record, class... Values>
+void update_record(SQLite::Database& db, const char* table, const Record& record,
+                   const std::tuple<StoredColumn<Values>...>& columns) {
+    require_changed(update_row(db, table, record.id, columns), Record::info().label, record.id);
+}
+
 }  // namespace pennrix::records::detail
