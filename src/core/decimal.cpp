@@ -249,17 +249,15 @@ struct DecimalAccess {
         auto divisor = to_wide(coefficient(b));
         if (!dividend || !divisor)
             return std::nullopt;
-        // A quotient that is exact at the ideal exponent (the usual average) is what scaling,
-        // dividing and stripping the trailing zeros again would give, without the stripping.
+        // The scaled operand must stay below 10^38.
         if (shift >= 0) {
+            // A quotient that is exact at the ideal exponent (the usual average) is what scaling,
+            // dividing and stripping the trailing zeros again would give, without the stripping.
             const Wide whole = *dividend / *divisor;
             if (whole * *divisor == *dividend) {
                 exp = ideal;
                 return whole;
             }
-        }
-        // The scaled operand must stay below 10^38.
-        if (shift >= 0) {
             if (count_digits(*dividend) + shift >= WIDE_POWERS)
                 return std::nullopt;
             *dividend *= wide_power_of_ten(shift);

@@ -3,24 +3,20 @@
 // over into the next one, whose dashboard then opens. On failure a screenshot goes to build/e2e/.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync } from 'node:fs';
-import { join, dirname } from 'node:path';
+import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, addSmallGradeBook } from './program.mjs';
+import { testPaths, startWithSmallGradeBook, launchBrowser } from './program.mjs';
 
-const binary = process.env.PENNRIX_BINARY;
-assert.ok(binary, 'PENNRIX_BINARY must name the executable');
-const shotDir = process.env.PENNRIX_E2E_SHOTS || join(dirname(binary), 'e2e');
+const { binary, shotDir } = testPaths();
 
 function sql(database, statement) {
   return execFileSync('sqlite3', [database, statement]).toString().trim();
 }
 
-const { dataDir, base, stop } = await startProgram(binary);
-const database = join(dataDir, 'pennrix.sqlite3');
+const { dataDir, base, stop, database } = await startWithSmallGradeBook(binary);
 let browser;
 let page;
 try {
-  addSmallGradeBook(database);
   const mia = sql(database, "SELECT id FROM grades_student WHERE first_name = 'Mia'");
 
   browser = await launchBrowser();

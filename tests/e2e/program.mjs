@@ -4,7 +4,8 @@ import { chromium } from 'playwright-core';
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import assert from 'node:assert/strict';
 import net from 'node:net';
 
 export function freePort() {
@@ -30,6 +31,14 @@ export function waitForLine(child, text, ms) {
     });
     child.on('exit', (code) => reject(new Error(`pennrix ended with ${code}: ${seen}`)));
   });
+}
+
+// The executable under test (PENNRIX_BINARY) and the folder for screenshots, build/e2e/ beside it
+// unless PENNRIX_E2E_SHOTS names another.
+export function testPaths() {
+  const binary = process.env.PENNRIX_BINARY;
+  assert.ok(binary, 'PENNRIX_BINARY must name the executable');
+  return { binary, shotDir: process.env.PENNRIX_E2E_SHOTS || join(dirname(binary), 'e2e') };
 }
 
 // Runs the program without window and browser until it serves; stop() ends it and removes the
@@ -84,4 +93,17 @@ export function addSmallGradeBook(database) {
       VALUES ('Test 1', '2025-10-01', 1, 1, 1, 90, 80, 65, 50, '', 1, 1);
     INSERT INTO grades_grade (value, participation_symbol, comment, is_excused, created_at, updated_at, assessment_id, student_id)
       VALUES (2, '', '', 0, '2025-10-02 08:00:00', '2025-10-02 08:00:00', 1, 1);`]);
+}
+
+// startProgram with the small grade book in its database file, whose path it gives as well.
+export async function startWithSmallGradeBook(binary) {
+  const program = await startProgram(binary);
+  const database = join(program.dataDir, 'pennrix.sqlite3');
+  try {
+    addSmallGradeBook(database);
+  } catch (error) {
+    program.stop();
+    throw error;
+  }
+  return { ...program, database };
 }

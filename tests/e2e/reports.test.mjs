@@ -2,22 +2,17 @@
 // downloaded through the page's links and checked by name and first bytes, and the page is
 // captured at the window's smallest and usual sizes into build/e2e/ for a look.
 import { mkdirSync, readFileSync } from 'node:fs';
-import { join, dirname } from 'node:path';
+import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, addSmallGradeBook } from './program.mjs';
+import { testPaths, startWithSmallGradeBook, launchBrowser } from './program.mjs';
 
-const binary = process.env.PENNRIX_BINARY;
-assert.ok(binary, 'PENNRIX_BINARY must name the executable');
-const shotDir = process.env.PENNRIX_E2E_SHOTS || join(dirname(binary), 'e2e');
+const { binary, shotDir } = testPaths();
 mkdirSync(shotDir, { recursive: true });
 
-const { dataDir, base, stop } = await startProgram(binary);
-const database = join(dataDir, 'pennrix.sqlite3');
+const { base, stop } = await startWithSmallGradeBook(binary);
 let browser;
 let page;
 try {
-  addSmallGradeBook(database);
-
   browser = await launchBrowser();
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 860 } });
   page = await context.newPage();
