@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "web/headers.h"
 
@@ -39,6 +41,10 @@ class OpenedFile {
     int m_fd;
 };
 
+// Writes one piece of a streamed body; false once the client has gone away, and then the producer
+// stops and returns.
+using BodyWriter = std::function<bool(std::string_view piece)>;
+
 struct Response {
     int status = 200;
     Headers headers;
@@ -48,6 +54,13 @@ struct Response {
     std::optional<std::filesystem::path> body_file;
     // When set, the body is this already opened file, sent as is like `body_file`.
     std::shared_ptr<const OpenedFile> body_opened_file;
+    // When set, the body is produced while it is sent (large downloads): the server calls it once,
+    // after the handler has returned, on the thread that writes the response, and it passes the
+    // body piece by piece to the writer. It owns what it reads from (its own connection). Sent as
+    // is, never compressed; with `body_stream_length` set it goes out with that Content-Length,
+    // else chunked.
+    std::function<void(const BodyWriter& write)> body_stream;
+    std::optional<std::uint64_t> body_stream_length;
     // False for bodies that must go out exactly as given (downloads, pre-gzipped files).
     bool compressible = true;
 

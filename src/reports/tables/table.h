@@ -20,6 +20,17 @@ struct Table {
     std::vector<TableRow> rows;  // each with one cell per header
 };
 
+// Where a table goes row by row (a CSV writer, a PDF table, a spreadsheet sheet), so that no
+// producer has to hold a whole table. `begin` once, then `row` for each row, then `end`.
+class TableSink {
+  public:
+    virtual ~TableSink() = default;
+    virtual void begin(const std::vector<std::string>& headers) = 0;
+    // False once the receiver is gone (a client that disconnected): the producer stops early.
+    virtual bool row(const TableRow& row) = 0;
+    virtual void end() = 0;
+};
+
 // The cell as written into CSV files and PDF cells: texts as stored, whole numbers in digits,
 // decimals with the places they carry and a full stop ("19.50", "2.0", "2"), dates
 // "2026-10-05", nothing as the empty text.
