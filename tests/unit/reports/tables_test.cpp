@@ -35,6 +35,46 @@ TEST(CsvText, QuotesOnlyWhatNeedsItAndEndsEveryRowWithCrLf) {
               "0.00;2026-10-05\r\n");
 }
 
+// Texts a spreadsheet would run as a formula get an apostrophe in front; everything else,
+// numbers, dates and the participation symbols included, is written as before.
+TEST(CsvText, TextsThatReadAsFormulasGetALeadingApostrophe) {
+    struct Case {
+        Cell cell;
+        std::string field;
+    };
+    const std::vector<Case> cases = {
+        {std::string("=HYPERLINK(\"http://127.0.0.1/x\",\"y\")"),
+         "\"'=HYPERLINK(\"\"http://127.0.0.1/x\"\",\"\"y\"\")\""},
+        {std::string("=1+1"), "'=1+1"},
+        {std::string("+43 660 123"), "'+43 660 123"},
+        {std::string("-5 Punkte"), "'-5 Punkte"},
+        {std::string("@SUMME(A1)"), "'@SUMME(A1)"},
+        {std::string("\tTab"), "'\tTab"},
+        {std::string("\rX"), "\"'\rX\""},
+        {std::string("="), "="},
+        {std::string("-"), "-"},
+        {std::string("+"), "+"},
+        {std::string("+~"), "+~"},
+        {std::string("~-"), "~-"},
+        {std::string("~"), "~"},
+        {std::string("a=1"), "a=1"},
+        {std::string(" =1"), " =1"},
+        {std::string("'=1"), "'=1"},
+        {std::string(""), ""},
+        {core::Decimal::parse("-1.50").value(), "-1.50"},
+        {std::int64_t{-3}, "-3"},
+        {std::monostate{}, ""},
+    };
+    for (const auto& c : cases) {
+        Table table{{"Kommentar"}, {{c.cell}}};
+        EXPECT_EQ(csv_text(table),
+                  "\xEF\xBB\xBF"
+                  "Kommentar\r\n" +
+                      c.field + "\r\n")
+            << text_value(c.cell);
+    }
+}
+
 class TablesTest : public SampleGradeBookTest {};
 
 TEST_F(TablesTest, EmptyGradeBookGivesHeaderRowsOnly) {
