@@ -17,7 +17,7 @@ try {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 860 } });
   page = await context.newPage();
   await page.goto(`${base}/reports/`);
-  assert.equal(await page.textContent('h1'), 'Reports & Export');
+  assert.equal(await page.textContent('h1'), 'Berichte & Export');
   await page.screenshot({ path: join(shotDir, 'reports-1280x860.png'), fullPage: true });
 
   // A download through the link named after the report and the format ("PDF", "CSV").

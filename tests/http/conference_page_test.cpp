@@ -78,16 +78,16 @@ TEST(ConferencePage, OpensOnTheTermAllSubjectsShareOrOnTheWholeYear) {
 
     const struct {
         records::SchoolClass school_class;
-        std::string query, label;
+        std::string query, label, pdf_term;
     } cases[] = {
-        {second_term_class, "", "2. Halbjahr"},
-        {second_term_class, "?halbjahr=", "2. Halbjahr"},
-        {second_term_class, "?halbjahr=1", "1. Halbjahr"},
-        {mixed_class, "", "Gesamt"},
-        {empty_class, "", "Gesamt"},
-        {mixed_class, "?halbjahr=3", "Gesamt"},
-        {mixed_class, "?halbjahr=%FF%00", "Gesamt"},
-        {mixed_class, "?halbjahr=2", "2. Halbjahr"},
+        {second_term_class, "", "2. Halbjahr", "2"},
+        {second_term_class, "?halbjahr=", "2. Halbjahr", "2"},
+        {second_term_class, "?halbjahr=1", "1. Halbjahr", "1"},
+        {mixed_class, "", "Gesamt", "gesamt"},
+        {empty_class, "", "Gesamt", "gesamt"},
+        {mixed_class, "?halbjahr=3", "Gesamt", "gesamt"},
+        {mixed_class, "?halbjahr=%FF%00", "Gesamt", "gesamt"},
+        {mixed_class, "?halbjahr=2", "2. Halbjahr", "2"},
     };
     for (const auto& test : cases) {
         const auto page = session.get(conference_path(test.school_class, test.query));
@@ -96,6 +96,12 @@ TEST(ConferencePage, OpensOnTheTermAllSubjectsShareOrOnTheWholeYear) {
                                             " · " + test.label + "</p>"))
             << test.school_class.name << test.query;
         EXPECT_TRUE(contains(page.body, "aria-current=\"page\">" + test.label + "</a>"))
+            << test.school_class.name << test.query;
+        // The sheet of the term shown, not of the term asked for.
+        EXPECT_TRUE(contains(page.body, "<a class=\"button\" href=\"/klassen/" +
+                                            std::to_string(test.school_class.id) +
+                                            "/konferenz.pdf?halbjahr=" + test.pdf_term +
+                                            "\">Als PDF</a>"))
             << test.school_class.name << test.query;
     }
 }

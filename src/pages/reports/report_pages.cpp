@@ -45,7 +45,7 @@ web::Response reports_page(RequestContext& context) {
              {"csv_url", context.url_for(csv_route_name(report.key))}});
     }
     return context.render("grades/reports.html",
-                          {{"title", "Reports & Export"},
+                          {{"title", "Berichte & Export"},
                            {"school_profile", {{"display_name", profile.display_name()}}},
                            {"reports", reports},
                            {"grades_csv_url", context.url_for("export_grades_csv")},

@@ -210,6 +210,7 @@ web::Response render_workspace(web::RequestContext& context, const WorkspaceView
         {"subject_create_url", context.url_for("subject_create", class_params)},
         {"student_create_url", url_if_routed(context, "student_create", class_params)},
         {"student_import_url", url_if_routed(context, "student_import", class_params)},
+        {"student_photo_import_url", url_if_routed(context, "student_photo_import", class_params)},
         {"class_conference_url", url_if_routed(context, "class_conference", class_params)},
         {"school_class_update_url", url_if_routed(context, "school_class_update", class_params)},
         {"csrf_token", context.csrf_token()},

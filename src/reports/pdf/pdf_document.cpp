@@ -163,6 +163,21 @@ std::vector<std::string> PdfDocument::wrap(const std::string& utf8, bool bold, f
     return lines;
 }
 
+float PdfDocument::widest_word(const std::string& utf8, bool bold, float size) const {
+    float widest = 0;
+    for (const std::string& paragraph : split_lines(utf8)) {
+        std::string text = to_winansi(paragraph);
+        std::size_t position = 0;
+        while (position <= text.size()) {
+            std::size_t end = std::min(text.find(' ', position), text.size());
+            widest =
+                std::max(widest, text_width(text.substr(position, end - position), bold, size));
+            position = end + 1;
+        }
+    }
+    return widest;
+}
+
 void PdfDocument::paragraph(const std::string& text, const TextStyle& style, float space_after) {
     for (const auto& line : wrap(text, style.bold, style.size, m->frame_width())) {
         if (m->cursor - style.leading < m->bottom())

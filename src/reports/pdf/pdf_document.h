@@ -78,6 +78,8 @@ class PdfDocument {
     float text_width(const std::string& winansi, bool bold, float size) const;
     std::vector<std::string> wrap(const std::string& utf8, bool bold, float size,
                                   float width) const;
+    // Width in points of the widest blank-separated word of a UTF-8 text.
+    float widest_word(const std::string& utf8, bool bold, float size) const;
 
   private:
     struct Impl;

@@ -17,6 +17,19 @@ const Color HEADER_BACKGROUND = Color::hex("#334155");
 const Color WHITE = Color::hex("#ffffff");
 const Color STRIPE = Color::hex("#f8fafc");
 
+// A header breaks only between words: when its longest word is wider than the column, the header
+// is set smaller until that word fits.
+TextStyle header_style(const PdfDocument& document, const std::string& header, float inner_width) {
+    TextStyle style = HEADER;
+    const float widest = document.widest_word(header, style.bold, style.size);
+    if (widest > inner_width) {
+        const float scale = inner_width / widest * 0.999f;
+        style.size *= scale;
+        style.leading *= scale;
+    }
+    return style;
+}
+
 }  // namespace
 
 std::string build_report_pdf(SQLite::Database& db, std::string_view key) {
@@ -36,8 +49,10 @@ std::string build_report_pdf(SQLite::Database& db, std::string_view key) {
     PdfTable pdf;
     const float width = mm(277) / static_cast<float>(table.headers.size());
     pdf.column_widths.assign(table.headers.size(), width);
+    const float inner_width = width - pdf.pad_left - pdf.pad_right;
     for (const auto& header : table.headers) {
-        pdf.header.push_back({header, HEADER, HEADER_BACKGROUND});
+        pdf.header.push_back(
+            {header, header_style(document, header, inner_width), HEADER_BACKGROUND});
     }
     pdf.rows.reserve(table.rows.size());
     for (std::size_t r = 0; r < table.rows.size(); ++r) {

@@ -40,6 +40,16 @@ class WorkspaceTest : public ::testing::Test {
     records::Student mia;
 };
 
+TEST_F(WorkspaceTest, ClassManagementLinksBothImports) {
+    const auto page = session.get(path());
+    const std::string klasse = "/klassen/" + std::to_string(school_class.id);
+    EXPECT_NE(page.body.find("<a href=\"" + klasse + "/schueler/import/\">Schüler importieren</a>"),
+              std::string::npos);
+    EXPECT_NE(
+        page.body.find("<a href=\"" + klasse + "/schueler/fotos-import/\">Fotos importieren</a>"),
+        std::string::npos);
+}
+
 TEST_F(WorkspaceTest, QuickCreatedAssessmentsGoIntoTheTermOfTheView) {
     auto homework = session.add_category(group, "Hausübung", EntryType::NOTE);
     std::string prefix = "assessment_" + std::to_string(homework.id);

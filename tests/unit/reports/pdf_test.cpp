@@ -57,6 +57,11 @@ TEST_F(PdfTest, ReportRepeatsItsHeaderRowOnEveryPageAndSetsDataLiterally) {
 
     EXPECT_THAT(text, HasSubstr("Rehor"));
     EXPECT_THAT(text, HasSubstr("Öztürk"));
+    // Twelve narrow columns: the long headers shrink rather than break inside a word.
+    for (const auto& page : all) {
+        EXPECT_THAT(page, HasSubstr("Kategorie-Schnitte"));
+        EXPECT_THAT(page, HasSubstr("Fachnotiz"));
+    }
 }
 
 TEST_F(PdfTest, EmptyReportHasTitleMetaAndHeaderOnly) {
