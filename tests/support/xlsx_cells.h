@@ -70,7 +70,7 @@ inline XlsxSheetXml read_xlsx(std::string_view bytes) {
         const std::string inner = m[6];
         XlsxCell read;
         std::smatch part;
-        if (std::regex_search(inner, part, std::regex("<f>(.*?)</f>"))) {
+        if (std::regex_search(inner, part, std::regex("<f[^>]*>(.*?)</f>"))) {
             read = {"formula", xml_unescaped(part[1]), ""};
         } else if (m[5] == "inlineStr" &&
                    std::regex_search(inner, part, std::regex("<t[^>]*>(.*?)</t>"))) {

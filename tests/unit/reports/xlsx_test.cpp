@@ -51,7 +51,7 @@ TEST(XlsxSheet, CellsKeepTheirKindsAndTextsNeverBecomeFormulas) {
     }
     EXPECT_FALSE(sheet.cells.count("F2")) << "an empty cell stays empty";
     EXPECT_FALSE(sheet.cells.count("F3"));
-    EXPECT_EQ(sheet.sheet.find("<f>"), std::string::npos);
+    EXPECT_EQ(sheet.sheet.find("<f"), std::string::npos);
 }
 
 TEST(XlsxSheet, HeaderRowIsFrozenAndFilteredAndColumnsFitTheirContent) {
