@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "reports/tables/report_filter.h"
 #include "reports/tables/subject_standings.h"
 #include "reports/tables/table.h"
 
@@ -22,6 +23,16 @@ Table final_grades_table(SQLite::Database& db);
 Table averages_table(SQLite::Database& db);
 // One row per result, oldest school year first.
 Table grades_table(SQLite::Database& db);
+
+// The same tables for a part of the grade book: exactly the whole-book rows whose subject the
+// filter includes, in the same order; the full grade list also keeps only the results of
+// assessments of the chosen term. Subjects outside the filter cost no standings and no reads of
+// their results.
+Table subject_report_table_for(SQLite::Database& db, const ReportFilter& filter);
+Table student_report_table_for(SQLite::Database& db, const ReportFilter& filter);
+Table final_grades_table_for(SQLite::Database& db, const ReportFilter& filter);
+Table averages_table_for(SQLite::Database& db, const ReportFilter& filter);
+Table grades_table_for(SQLite::Database& db, const ReportFilter& filter);
 // One row per grade audit entry, newest first.
 Table grade_audit_table(SQLite::Database& db);
 

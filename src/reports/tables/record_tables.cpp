@@ -34,11 +34,44 @@ const std::array<records::GradeThreshold, 4>& threshold_map_of(
     return found->second;
 }
 
+// The results of the assessments that the filter includes: all of them for the whole book, else
+// read assessment by assessment so that a single class never reads the whole book's results.
+std::vector<records::Grade> grades_of(SQLite::Database& db, const GradeBookIndex& index,
+                                      const ReportFilter& filter) {
+    records::GradeRepository repository(db);
+    if (filter.covers_everything())
+        return repository.list();
+    std::vector<records::Grade> grades;
+    for (const auto& [id, assessment] : index.assessments) {
+        if (!filter.includes(assessment.term) ||
+            !filter.includes(index.class_group(assessment.class_group_id)))
+            continue;
+        for (auto& grade : repository.list_by_assessment(id)) {
+            grades.push_back(std::move(grade));
+        }
+    }
+    // In id order, as the whole list comes, so that equal sort keys keep the whole book's order.
+    std::sort(grades.begin(), grades.end(),
+              [](const auto& a, const auto& b) { return a.id < b.id; });
+    return grades;
+}
+
 }  // namespace
 
 Table final_grades_table(SQLite::Database& db) {
+    return final_grades_table_for(db, ReportFilter{});
+}
+
+Table grades_table(SQLite::Database& db) {
+    return grades_table_for(db, ReportFilter{});
+}
+
+Table final_grades_table_for(SQLite::Database& db, const ReportFilter& filter) {
     GradeBookIndex index = GradeBookIndex::load(db);
     std::vector<records::FinalGrade> grades = records::FinalGradeRepository(db).list();
+    std::erase_if(grades, [&](const records::FinalGrade& grade) {
+        return !filter.includes(index.class_group(grade.class_group_id));
+    });
     std::stable_sort(grades.begin(), grades.end(), [&](const auto& a, const auto& b) {
         Place pa = place_of(index, a.class_group_id);
         Place pb = place_of(index, b.class_group_id);
@@ -63,9 +96,9 @@ Table final_grades_table(SQLite::Database& db) {
     return table;
 }
 
-Table grades_table(SQLite::Database& db) {
+Table grades_table_for(SQLite::Database& db, const ReportFilter& filter) {
     GradeBookIndex index = GradeBookIndex::load(db);
-    std::vector<records::Grade> grades = records::GradeRepository(db).list();
+    std::vector<records::Grade> grades = grades_of(db, index, filter);
     std::stable_sort(grades.begin(), grades.end(), [&](const auto& a, const auto& b) {
         const records::Assessment& aa = index.assessment(a.assessment_id);
         const records::Assessment& ab = index.assessment(b.assessment_id);

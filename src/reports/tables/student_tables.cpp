@@ -28,11 +28,19 @@ std::string category_averages_text(const services::StudentStandingRow& row) {
 }  // namespace
 
 Table student_report_table(SQLite::Database& db) {
-    return student_report_of(db, all_subject_standings(db));
+    return student_report_table_for(db, ReportFilter{});
 }
 
 Table averages_table(SQLite::Database& db) {
-    return averages_of(all_subject_standings(db));
+    return averages_table_for(db, ReportFilter{});
+}
+
+Table student_report_table_for(SQLite::Database& db, const ReportFilter& filter) {
+    return student_report_of(db, all_subject_standings(db, filter));
+}
+
+Table averages_table_for(SQLite::Database& db, const ReportFilter& filter) {
+    return averages_of(all_subject_standings(db, filter));
 }
 
 Table student_report_of(SQLite::Database& db, std::span<const SubjectStandings> standings) {

@@ -24,6 +24,10 @@ std::string categories_text(const std::vector<records::GradeCategory>& categorie
 }  // namespace
 
 Table subject_report_table(SQLite::Database& db) {
+    return subject_report_table_for(db, ReportFilter{});
+}
+
+Table subject_report_table_for(SQLite::Database& db, const ReportFilter& filter) {
     std::map<std::int64_t, std::string> year_names;
     for (const auto& year : records::SchoolYearRepository(db).list()) {
         year_names[year.id] = year.name;
@@ -46,6 +50,8 @@ Table subject_report_table(SQLite::Database& db) {
                  "Leistungen"},
                 {}};
     for (const auto& group : records::ClassGroupRepository(db).list()) {
+        if (!filter.includes(group))
+            continue;
         std::int64_t students = group.school_class_id ? active_students[*group.school_class_id] : 0;
         table.rows.push_back({year_names[group.school_year_id], group.name, group.subject,
                               std::string(records::term_label(group.active_term)), students,

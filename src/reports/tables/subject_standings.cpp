@@ -9,7 +9,8 @@
 
 namespace pennrix::reports {
 
-std::vector<SubjectStandings> all_subject_standings(SQLite::Database& db) {
+std::vector<SubjectStandings> all_subject_standings(SQLite::Database& db,
+                                                    const ReportFilter& filter) {
     std::map<std::int64_t, std::string> year_names;
     for (const auto& year : records::SchoolYearRepository(db).list()) {
         year_names[year.id] = year.name;
@@ -18,7 +19,7 @@ std::vector<SubjectStandings> all_subject_standings(SQLite::Database& db) {
     records::GradeCategoryRepository categories(db);
     std::vector<SubjectStandings> subjects;
     for (auto& group : records::ClassGroupRepository(db).list()) {
-        if (!group.school_class_id)
+        if (!group.school_class_id || !filter.includes(group))
             continue;
         std::vector<records::Student> active = students.list_by_class(*group.school_class_id);
         std::erase_if(active, [](const records::Student& s) { return !s.is_active; });

@@ -8,6 +8,7 @@
 
 #include "records/grading.h"
 #include "records/school_structure.h"
+#include "reports/tables/report_filter.h"
 #include "services/grading/standing.h"
 
 namespace SQLite {
@@ -24,7 +25,8 @@ struct SubjectStandings {
     std::map<std::int64_t, services::StudentStandingRow> rows;  // by student id, no term filter
 };
 
-// Every subject that has a class, in the subject list's order.
-std::vector<SubjectStandings> all_subject_standings(SQLite::Database& db);
+// Every subject that has a class and that the filter includes, in the subject list's order.
+std::vector<SubjectStandings> all_subject_standings(SQLite::Database& db,
+                                                    const ReportFilter& filter = {});
 
 }  // namespace pennrix::reports
