@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pages/conference/conference_page.h"
+#include "pages/reports/chosen_report_pages.h"
 #include "pages/reports/downloads.h"
 #include "records/school_profile_repository.h"
 #include "reports/archive/export_zip.h"
@@ -42,14 +43,18 @@ web::Response reports_page(RequestContext& context) {
         reports.push_back(
             {{"label", key == "schuelerbericht" ? "Schülerbericht" : std::string(report.title)},
              {"pdf_url", context.url_for("export_report_pdf", {{"report_key", key}})},
-             {"csv_url", context.url_for(csv_route_name(report.key))}});
+             {"csv_url", context.url_for(csv_route_name(report.key))},
+             {"xlsx_url", whole_book_xlsx_url(context, report.key)}});
     }
     return context.render("grades/reports.html",
                           {{"title", "Berichte & Export"},
                            {"school_profile", {{"display_name", profile.display_name()}}},
                            {"reports", reports},
+                           {"chosen", chosen_reports_view(context)},
                            {"grades_csv_url", context.url_for("export_grades_csv")},
+                           {"grades_xlsx_url", whole_book_xlsx_url(context, "noten")},
                            {"audit_csv_url", context.url_for("export_grade_audit_csv")},
+                           {"audit_xlsx_url", whole_book_xlsx_url(context, "noten-audit")},
                            {"export_zip_url", context.url_for("export_data_zip")}});
 }
 
@@ -117,6 +122,7 @@ void add_report_routes(web::Router& router) {
     router.add("export_report_pdf", "/reports/<slug:report_key>.pdf", MethodRule::Any, report_pdf);
     router.add("export_grades_csv", "/export/noten.csv", MethodRule::Any,
                csv_route(reports::grades_table, "noten-export.csv"));
+    add_chosen_report_routes(router);
     router.add("class_conference_pdf", "/klassen/<int:school_class_id>/konferenz.pdf",
                MethodRule::Any, conference_pdf);
 }

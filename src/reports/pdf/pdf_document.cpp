@@ -192,6 +192,16 @@ void PdfDocument::paragraph(const std::string& text, const TextStyle& style, flo
     space(space_after);
 }
 
+void PdfDocument::signature_line(const std::string& label, const TextStyle& style, float width) {
+    const float room_to_write = mm(12);
+    if (m->cursor - room_to_write - style.leading < m->bottom())
+        m->new_page();
+    m->cursor -= room_to_write;
+    m->line(MARGIN, m->cursor, MARGIN + width, 0.5f, style.color);
+    m->cursor -= 2;
+    paragraph(label, style);
+}
+
 void PdfDocument::space(float points) {
     m->cursor -= points;
 }

@@ -71,6 +71,10 @@ class PdfDocument {
     // table narrower than the frame is centred.
     void table(const PdfTable& table);
 
+    // A line `width` points long for a handwritten signature, with `label` under it, below the
+    // content (on a new page only when it no longer fits on this one).
+    void signature_line(const std::string& label, const TextStyle& style, float width);
+
     // The finished document's bytes.
     std::string bytes();
 
