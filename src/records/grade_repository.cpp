@@ -53,6 +53,35 @@ std::vector<Grade> GradeRepository::list() {
     return queries(m_db).list();
 }
 
+namespace {
+
+const std::string BOOK_JOINS =
+    "LEFT JOIN grades_classgroup cg ON cg.id = a.class_group_id "
+    "LEFT JOIN grades_schoolyear y ON y.id = cg.school_year_id ";
+// A missing subject or year sorts like the empty record the report tables show for it.
+const std::string BOOK_ORDER =
+    "ORDER BY COALESCE(y.starts_on, '1970-01-01'), COALESCE(cg.name, ''), "
+    "COALESCE(s.last_name, ''), COALESCE(s.first_name, ''), a.date, g.id";
+
+}  // namespace
+
+void GradeRepository::for_each_in_book_order(const std::function<bool(const Grade&)>& visit) {
+    static const std::string sql = SELECT + BOOK_JOINS + BOOK_ORDER;
+    detail::for_each_row(m_db, sql, read_grade, visit);
+}
+
+void GradeRepository::for_each_in_book_order(const BookSlice& slice,
+                                             const std::function<bool(const Grade&)>& visit) {
+    static const std::string sql = SELECT + BOOK_JOINS +
+                                   "WHERE (?1 IS NULL OR cg.school_year_id = ?1) "
+                                   "AND (?2 IS NULL OR cg.school_class_id = ?2) "
+                                   "AND (?3 IS NULL OR cg.subject = ?3) "
+                                   "AND (?4 IS NULL OR a.term = ?4) " +
+                                   BOOK_ORDER;
+    detail::for_each_row(m_db, sql, read_grade, visit, slice.school_year_id, slice.school_class_id,
+                         slice.subject, slice.term);
+}
+
 std::vector<Grade> GradeRepository::list_by_assessment(std::int64_t assessment_id) {
     return queries(m_db).list_where("g.assessment_id = ?", assessment_id);
 }

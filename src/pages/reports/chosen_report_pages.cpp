@@ -28,21 +28,17 @@ struct WholeBookTable {
     std::string_view key;
     std::string_view title;
     std::string_view file_name;
-    reports::Table (*build)(SQLite::Database& db);
+    reports::TableProducer write;
 };
 
-reports::Table subject_list(SQLite::Database& db) {
-    return reports::find_chosen_report("fachliste")->build(db, reports::ReportFilter{});
-}
-
 const std::array<WholeBookTable, 6> WHOLE_BOOK_TABLES = {{
-    {"fachliste", "Fachliste", "fachliste.xlsx", subject_list},
-    {"schuelerbericht", "Schülerbericht", "schuelerbericht.xlsx", reports::student_report_table},
-    {"zeugnisnoten", "Zeugnisnotenliste", "zeugnisnoten.xlsx", reports::final_grades_table},
+    {"fachliste", "Fachliste", "fachliste.xlsx", reports::write_subject_download},
+    {"schuelerbericht", "Schülerbericht", "schuelerbericht.xlsx", reports::write_student_report},
+    {"zeugnisnoten", "Zeugnisnotenliste", "zeugnisnoten.xlsx", reports::write_final_grades},
     {"durchschnittsliste", "Durchschnittsliste", "durchschnittsliste.xlsx",
-     reports::averages_table},
-    {"noten", "Notenliste", "noten-export.xlsx", reports::grades_table},
-    {"noten-audit", "Notenänderungen", "noten-audit.xlsx", reports::grade_audit_table},
+     reports::write_averages},
+    {"noten", "Notenliste", "noten-export.xlsx", reports::write_grades},
+    {"noten-audit", "Notenänderungen", "noten-audit.xlsx", reports::write_grade_audit},
 }};
 
 // A file name part in plain ASCII: umlauts spelt out, everything else but letters and digits a
@@ -96,7 +92,13 @@ std::string chosen_file_name(const reports::ChosenReport& report, const ReportCh
 struct Chosen {
     const reports::ChosenReport* report;
     ReportChoice choice;
-    reports::Table table;
+
+    // Writes the chosen part of the report into `sink`.
+    std::function<void(reports::TableSink&)> producer(RequestContext& context) const {
+        return [this, &context](reports::TableSink& sink) {
+            report->write(context.db(), choice.filter, sink);
+        };
+    }
 };
 
 std::optional<Chosen> chosen(RequestContext& context) {
@@ -104,9 +106,7 @@ std::optional<Chosen> chosen(RequestContext& context) {
         reports::find_chosen_report(context.text_param("report_key"));
     if (report == nullptr)
         return std::nullopt;
-    ReportChoice choice = report_choice(context.db(), context.request().query);
-    reports::Table table = report->build(context.db(), choice.filter);
-    return Chosen{report, std::move(choice), std::move(table)};
+    return Chosen{report, report_choice(context.db(), context.request().query)};
 }
 
 web::Response unknown_report() {
@@ -117,7 +117,7 @@ web::Response chosen_csv(RequestContext& context) {
     auto report = chosen(context);
     if (!report)
         return unknown_report();
-    return download(reports::csv_text(report->table), "text/csv; charset=utf-8",
+    return download(csv_text_of(report->producer(context)), "text/csv; charset=utf-8",
                     chosen_file_name(*report->report, report->choice, "csv"));
 }
 
@@ -125,7 +125,7 @@ web::Response chosen_xlsx(RequestContext& context) {
     auto report = chosen(context);
     if (!report)
         return unknown_report();
-    return xlsx_download(report->table, report->report->label,
+    return xlsx_download(report->producer(context), report->report->label,
                          chosen_file_name(*report->report, report->choice, "xlsx"));
 }
 
@@ -136,9 +136,12 @@ web::Response chosen_pdf(RequestContext& context) {
     const ReportChoice& choice = report->choice;
     const reports::ReportScope scope{choice.year_name, choice.class_name,
                                      choice.filter.subject.value_or(""), choice.term_label};
+    // One class's rows at a time: the layout needs them all to size its columns.
+    reports::TableCollector rows;
+    report->producer(context)(rows);
     try {
         return download(reports::build_chosen_report_pdf(context.db(), report->report->label,
-                                                         report->table, scope),
+                                                         rows.take(), scope),
                         "application/pdf", chosen_file_name(*report->report, choice, "pdf"));
     } catch (const reports::PdfUnavailable& unavailable) {
         return web::Response::text(unavailable.what(), 503);
@@ -149,7 +152,8 @@ web::Response whole_book_xlsx(RequestContext& context) {
     const std::string& key = context.text_param("table_key");
     for (const auto& table : WHOLE_BOOK_TABLES) {
         if (table.key == key)
-            return xlsx_download(table.build(context.db()), table.title, table.file_name);
+            return xlsx_download([&](reports::TableSink& sink) { table.write(context.db(), sink); },
+                                 table.title, table.file_name);
     }
     return web::Response::text("Unbekannte Tabelle.", 404);
 }

@@ -1,5 +1,7 @@
 #include "pages/reports/downloads.h"
 
+#include "reports/tables/csv.h"
+
 namespace pennrix::pages {
 
 web::Response download(std::string bytes, std::string_view content_type,
@@ -17,6 +19,16 @@ web::Response download(std::string bytes, std::string_view content_type,
     response.body = std::move(bytes);
     response.compressible = false;
     return response;
+}
+
+std::string csv_text_of(const std::function<void(reports::TableSink& sink)>& produce) {
+    std::string text;
+    reports::CsvWriter writer([&text](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    produce(writer);
+    return text;
 }
 
 }  // namespace pennrix::pages

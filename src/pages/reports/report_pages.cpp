@@ -59,17 +59,11 @@ web::Response reports_page(RequestContext& context) {
 }
 
 // A CSV download of one table under its file name.
-web::RouteHandler csv_route(reports::Table (*build)(SQLite::Database&), std::string file_name) {
-    return [build, file_name](RequestContext& context) {
-        return download(reports::csv_text(build(context.db())), CSV_TYPE, file_name);
+web::RouteHandler csv_route(reports::TableProducer produce, std::string file_name) {
+    return [produce, file_name](RequestContext& context) {
+        return download(csv_text_of([&](reports::TableSink& sink) { produce(context.db(), sink); }),
+                        CSV_TYPE, file_name);
     };
-}
-
-// The subject list as a download says "Aktive Schüler"; the archive's copy keeps the plain form.
-web::Response subjects_csv(RequestContext& context) {
-    reports::Table table = reports::subject_report_table(context.db());
-    table.headers[4] = "Aktive Schüler";
-    return download(reports::csv_text(table), CSV_TYPE, "fachliste.csv");
 }
 
 web::Response report_pdf(RequestContext& context) {
@@ -109,19 +103,20 @@ web::Response conference_pdf(RequestContext& context) {
 
 void add_report_routes(web::Router& router) {
     router.add("reports", "/reports/", MethodRule::Any, reports_page);
-    router.add("export_subjects_csv", "/reports/fachliste.csv", MethodRule::Any, subjects_csv);
+    router.add("export_subjects_csv", "/reports/fachliste.csv", MethodRule::Any,
+               csv_route(reports::write_subject_download, "fachliste.csv"));
     router.add("export_student_report_csv", "/reports/schuelerbericht.csv", MethodRule::Any,
-               csv_route(reports::student_report_table, "schuelerbericht.csv"));
+               csv_route(reports::write_student_report, "schuelerbericht.csv"));
     router.add("export_final_grades_csv", "/reports/zeugnisnoten.csv", MethodRule::Any,
-               csv_route(reports::final_grades_table, "zeugnisnoten.csv"));
+               csv_route(reports::write_final_grades, "zeugnisnoten.csv"));
     router.add("export_averages_csv", "/reports/durchschnittsliste.csv", MethodRule::Any,
-               csv_route(reports::averages_table, "durchschnittsliste.csv"));
+               csv_route(reports::write_averages, "durchschnittsliste.csv"));
     router.add("export_grade_audit_csv", "/reports/noten-audit.csv", MethodRule::Any,
-               csv_route(reports::grade_audit_table, "noten-audit.csv"));
+               csv_route(reports::write_grade_audit, "noten-audit.csv"));
     router.add("export_data_zip", "/reports/export.zip", MethodRule::Any, export_zip);
     router.add("export_report_pdf", "/reports/<slug:report_key>.pdf", MethodRule::Any, report_pdf);
     router.add("export_grades_csv", "/export/noten.csv", MethodRule::Any,
-               csv_route(reports::grades_table, "noten-export.csv"));
+               csv_route(reports::write_grades, "noten-export.csv"));
     add_chosen_report_routes(router);
     router.add("class_conference_pdf", "/klassen/<int:school_class_id>/konferenz.pdf",
                MethodRule::Any, conference_pdf);

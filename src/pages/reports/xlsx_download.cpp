@@ -38,12 +38,15 @@ class WorkFolder {
 
 }  // namespace
 
-web::Response xlsx_download(const reports::Table& table, std::string_view sheet_title,
-                            std::string_view file_name) {
+web::Response xlsx_download(const std::function<void(reports::TableSink& sink)>& produce,
+                            std::string_view sheet_title, std::string_view file_name) {
     try {
         WorkFolder folder;
         const std::filesystem::path file = folder.path() / "tabelle.xlsx";
-        reports::write_xlsx(table, sheet_title, file, folder.path());
+        {
+            reports::XlsxSheet sheet(file, sheet_title, folder.path());
+            produce(sheet);
+        }
         web::Response response = download("", XLSX_TYPE, file_name);
         response.body_opened_file = web::OpenedFile::open(file);
         return response;

@@ -1,7 +1,5 @@
 #include "reports/pdf/report_pdf.h"
 
-#include <numeric>
-
 #include "core/date_time.h"
 #include "records/school_profile_repository.h"
 #include "reports/pdf/report_table_pdf.h"
@@ -14,20 +12,16 @@ std::string build_report_pdf(SQLite::Database& db, std::string_view key) {
     if (report == nullptr)
         throw std::invalid_argument("unknown report key");
     PdfDocument document{std::string(report->title)};
-    Table table = report->build(db);
+    PdfTableSink rows(document);
+    report->write(db, rows);
     std::string display_name = records::SchoolProfileRepository(db).load().display_name();
 
     document.paragraph(std::string(report->title), REPORT_TITLE, 6);
     document.paragraph(display_name + " | Erstellt: " + core::Timestamp::now().local_display() +
-                           " | Zeilen: " + std::to_string(table.rows.size()),
+                           " | Zeilen: " + std::to_string(rows.table().rows.size()),
                        REPORT_META);
     document.space(mm(5));
-
-    std::vector<std::size_t> columns(table.headers.size());
-    std::iota(columns.begin(), columns.end(), 0);
-    const float width = mm(277) / static_cast<float>(table.headers.size());
-    document.table(report_pdf_table(document, table, columns,
-                                    std::vector<float>(table.headers.size(), width)));
+    document.table(rows.table());
     return document.bytes();
 }
 

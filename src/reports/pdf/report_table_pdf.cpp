@@ -12,7 +12,7 @@ const Color STRIPE = Color::hex("#f8fafc");
 
 // A header breaks only between words: when its longest word is wider than the column, the header
 // is set smaller until that word fits.
-TextStyle header_style(const PdfDocument& document, const std::string& header, float inner_width) {
+PdfCell header_cell(const PdfDocument& document, const std::string& header, float inner_width) {
     TextStyle style = HEADER;
     const float widest = document.widest_word(header, style.bold, style.size);
     if (widest > inner_width) {
@@ -20,7 +20,11 @@ TextStyle header_style(const PdfDocument& document, const std::string& header, f
         style.size *= scale;
         style.leading *= scale;
     }
-    return style;
+    return {header, style, HEADER_BACKGROUND};
+}
+
+PdfCell data_cell(const Cell& cell, std::size_t row_index) {
+    return {text_value(cell), CELL, row_index % 2 == 0 ? WHITE : STRIPE};
 }
 
 }  // namespace
@@ -28,23 +32,40 @@ TextStyle header_style(const PdfDocument& document, const std::string& header, f
 const TextStyle REPORT_TITLE{true, 18, 22, {}, Align::CENTER};
 const TextStyle REPORT_META{false, 8, 10, Color::hex("#64748b"), Align::LEFT};
 
+void PdfTableSink::begin(const std::vector<std::string>& headers) {
+    const float width = mm(277) / static_cast<float>(headers.size());
+    m_table.column_widths.assign(headers.size(), width);
+    for (const auto& header : headers) {
+        m_table.header.push_back(
+            header_cell(m_document, header, width - m_table.pad_left - m_table.pad_right));
+    }
+}
+
+bool PdfTableSink::row(const TableRow& row) {
+    std::vector<PdfCell> cells;
+    cells.reserve(row.size());
+    for (const auto& cell : row) {
+        cells.push_back(data_cell(cell, m_table.rows.size()));
+    }
+    m_table.rows.push_back(std::move(cells));
+    return true;
+}
+
 PdfTable report_pdf_table(const PdfDocument& document, const Table& table,
                           const std::vector<std::size_t>& columns,
                           const std::vector<float>& widths) {
     PdfTable pdf;
     pdf.column_widths = widths;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const std::string& header = table.headers[columns[i]];
-        const float inner_width = widths[i] - pdf.pad_left - pdf.pad_right;
-        pdf.header.push_back(
-            {header, header_style(document, header, inner_width), HEADER_BACKGROUND});
+        pdf.header.push_back(header_cell(document, table.headers[columns[i]],
+                                         widths[i] - pdf.pad_left - pdf.pad_right));
     }
     pdf.rows.reserve(table.rows.size());
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         std::vector<PdfCell> cells;
         cells.reserve(columns.size());
         for (std::size_t column : columns) {
-            cells.push_back({text_value(table.rows[r][column]), CELL, r % 2 == 0 ? WHITE : STRIPE});
+            cells.push_back(data_cell(table.rows[r][column], r));
         }
         pdf.rows.push_back(std::move(cells));
     }

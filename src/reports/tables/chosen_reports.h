@@ -14,10 +14,14 @@ class Database;
 
 namespace pennrix::reports {
 
+// Writes the part of a table that the filter covers into `sink`, row by row.
+using FilteredProducer = void (*)(SQLite::Database& db, const ReportFilter& filter,
+                                  TableSink& sink);
+
 struct ChosenReport {
     std::string_view key;    // "zeugnisnoten"; also the file name's start
     std::string_view label;  // "Zeugnisnotenliste": the page's, the sheet's and the PDF's title
-    Table (*build)(SQLite::Database& db, const ReportFilter& filter);
+    FilteredProducer write;
 };
 
 extern const std::array<ChosenReport, 5> CHOSEN_REPORTS;

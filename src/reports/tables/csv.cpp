@@ -1,7 +1,6 @@
 #include "reports/tables/csv.h"
 
 #include <array>
-#include <string_view>
 
 namespace pennrix::reports {
 
@@ -11,8 +10,8 @@ namespace {
 // them as a formula worth guarding against, so they stay as they are.
 constexpr std::array<std::string_view, 5> PARTICIPATION_SYMBOLS = {"+", "+~", "~", "~-", "-"};
 
-void append_field(std::string& out, const std::string& field) {
-    if (field.find_first_of(";\"\r\n") == std::string::npos) {
+void append_field(std::string& out, std::string_view field) {
+    if (field.find_first_of(";\"\r\n") == std::string_view::npos) {
         out += field;
         return;
     }
@@ -56,12 +55,45 @@ std::string csv_cell_text(const Cell& cell) {
     return text_value(cell);
 }
 
+CsvWriter::CsvWriter(TextOutput output, std::size_t piece_bytes)
+    : m_output(std::move(output)), m_piece_bytes(piece_bytes) {
+    m_pending.reserve(m_piece_bytes + 4096);
+}
+
+void CsvWriter::begin(const std::vector<std::string>& headers) {
+    m_pending = "\xEF\xBB\xBF";
+    append_row(m_pending, headers, [](const std::string& header) { return header; });
+}
+
+bool CsvWriter::row(const TableRow& row) {
+    if (!m_receiving)
+        return false;
+    append_row(m_pending, row, csv_cell_text);
+    return m_pending.size() < m_piece_bytes || pass_on();
+}
+
+void CsvWriter::end() {
+    if (m_receiving && !m_pending.empty())
+        pass_on();
+}
+
+bool CsvWriter::pass_on() {
+    m_receiving = m_output(m_pending);
+    m_pending.clear();
+    return m_receiving;
+}
+
 std::string csv_text(const Table& table) {
-    std::string out = "\xEF\xBB\xBF";
-    append_row(out, table.headers, [](const std::string& header) { return header; });
+    std::string out;
+    CsvWriter writer([&out](std::string_view text) {
+        out += text;
+        return true;
+    });
+    writer.begin(table.headers);
     for (const auto& row : table.rows) {
-        append_row(out, row, csv_cell_text);
+        writer.row(row);
     }
+    writer.end();
     return out;
 }
 

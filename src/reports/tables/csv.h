@@ -1,6 +1,8 @@
 // The CSV text of a report table, as downloads and the export archive write it.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,9 +10,33 @@
 
 namespace pennrix::reports {
 
-// Byte-order mark, the header row, then the rows; fields separated by ";", quoted only when they
-// hold ";", a double quote, CR or LF (inner quotes doubled); every row ends with CR LF. UTF-8.
-// A text cell that a spreadsheet would run as a formula gets a leading apostrophe.
+// Takes the text as it is written; false once the receiver is gone.
+using TextOutput = std::function<bool(std::string_view text)>;
+
+// Writes a table as CSV while its rows come: byte-order mark, the header row, then the rows;
+// fields separated by ";", quoted only when they hold ";", a double quote, CR or LF (inner quotes
+// doubled); every row ends with CR LF. UTF-8. A text cell that a spreadsheet would run as a
+// formula gets a leading apostrophe. The text goes to the output in pieces of about
+// `piece_bytes`, the rest at `end`; a refused piece refuses every later row.
+class CsvWriter : public TableSink {
+  public:
+    static constexpr std::size_t PIECE_BYTES = 64 * 1024;
+
+    explicit CsvWriter(TextOutput output, std::size_t piece_bytes = PIECE_BYTES);
+    void begin(const std::vector<std::string>& headers) override;
+    bool row(const TableRow& row) override;
+    void end() override;
+
+  private:
+    bool pass_on();
+
+    TextOutput m_output;
+    std::size_t m_piece_bytes;
+    std::string m_pending;
+    bool m_receiving = true;
+};
+
+// The whole CSV text of a table.
 std::string csv_text(const Table& table);
 
 // True for a text that a spreadsheet opening the file would take for a formula: more than one
@@ -18,7 +44,7 @@ std::string csv_text(const Table& table);
 // symbols ("+~", "~-", ...) excepted.
 bool reads_as_formula(std::string_view text);
 
-// One cell as a CSV field's content (before quoting): `text_value`, with the apostrophe in front
+// One cell as a CSV field's content (before quoting): `text_value`, with an apostrophe in front
 // of a text that reads as a formula. Numbers, dates and empty cells are never changed.
 std::string csv_cell_text(const Cell& cell);
 

@@ -14,8 +14,4 @@ bool ReportFilter::includes(records::Term assessment_term) const {
     return !term || assessment_term == *term;
 }
 
-bool ReportFilter::covers_everything() const {
-    return !school_year_id && !school_class_id && !subject && !term;
-}
-
 }  // namespace pennrix::reports

@@ -21,13 +21,38 @@ std::string categories_text(const std::vector<records::GradeCategory>& categorie
     return text;
 }
 
+// The header of the subject list's active students as downloads show it.
+class DownloadSubjectHeaders : public TableSink {
+  public:
+    explicit DownloadSubjectHeaders(TableSink& next) : m_next(next) {}
+    void begin(const std::vector<std::string>& headers) override {
+        std::vector<std::string> renamed = headers;
+        renamed[4] = "Aktive Schüler";
+        m_next.begin(renamed);
+    }
+    bool row(const TableRow& row) override { return m_next.row(row); }
+    void end() override { m_next.end(); }
+
+  private:
+    TableSink& m_next;
+};
+
 }  // namespace
 
-Table subject_report_table(SQLite::Database& db) {
-    return subject_report_table_for(db, ReportFilter{});
+void write_subject_download_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink) {
+    DownloadSubjectHeaders renamed(sink);
+    write_subject_report_for(db, filter, renamed);
 }
 
-Table subject_report_table_for(SQLite::Database& db, const ReportFilter& filter) {
+void write_subject_download(SQLite::Database& db, TableSink& sink) {
+    write_subject_download_for(db, ReportFilter{}, sink);
+}
+
+void write_subject_report(SQLite::Database& db, TableSink& sink) {
+    write_subject_report_for(db, ReportFilter{}, sink);
+}
+
+void write_subject_report_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink) {
     std::map<std::int64_t, std::string> year_names;
     for (const auto& year : records::SchoolYearRepository(db).list()) {
         year_names[year.id] = year.name;
@@ -46,18 +71,18 @@ Table subject_report_table_for(SQLite::Database& db, const ReportFilter& filter)
         ++assessments[assessment.class_group_id];
     }
 
-    Table table{{"Schuljahr", "Klasse", "Fach", "Aktives Halbjahr", "Aktive Schueler", "Kategorien",
-                 "Leistungen"},
-                {}};
+    sink.begin({"Schuljahr", "Klasse", "Fach", "Aktives Halbjahr", "Aktive Schueler", "Kategorien",
+                "Leistungen"});
     for (const auto& group : records::ClassGroupRepository(db).list()) {
         if (!filter.includes(group))
             continue;
         std::int64_t students = group.school_class_id ? active_students[*group.school_class_id] : 0;
-        table.rows.push_back({year_names[group.school_year_id], group.name, group.subject,
-                              std::string(records::term_label(group.active_term)), students,
-                              categories_text(categories[group.id]), assessments[group.id]});
+        if (!sink.row({year_names[group.school_year_id], group.name, group.subject,
+                       std::string(records::term_label(group.active_term)), students,
+                       categories_text(categories[group.id]), assessments[group.id]}))
+            return;
     }
-    return table;
+    sink.end();
 }
 
 }  // namespace pennrix::reports
