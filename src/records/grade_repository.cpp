@@ -72,12 +72,15 @@ void GradeRepository::for_each_in_book_order(const std::function<bool(const Grad
 
 void GradeRepository::for_each_in_book_order(const BookSlice& slice,
                                              const std::function<bool(const Grade&)>& visit) {
-    static const std::string sql = SELECT + BOOK_JOINS +
-                                   "WHERE (?1 IS NULL OR cg.school_year_id = ?1) "
-                                   "AND (?2 IS NULL OR cg.school_class_id = ?2) "
-                                   "AND (?3 IS NULL OR cg.subject = ?3) "
-                                   "AND (?4 IS NULL OR a.term = ?4) " +
-                                   BOOK_ORDER;
+    // The assessments first, so that the results come through their index instead of a scan of
+    // the whole book.
+    static const std::string sql =
+        SELECT + BOOK_JOINS +
+        "WHERE g.assessment_id IN (SELECT pa.id FROM grades_assessment pa "
+        "JOIN grades_classgroup pg ON pg.id = pa.class_group_id "
+        "WHERE (?1 IS NULL OR pg.school_year_id = ?1) AND (?2 IS NULL OR pg.school_class_id = ?2) "
+        "AND (?3 IS NULL OR pg.subject = ?3) AND (?4 IS NULL OR pa.term = ?4)) " +
+        BOOK_ORDER;
     detail::for_each_row(m_db, sql, read_grade, visit, slice.school_year_id, slice.school_class_id,
                          slice.subject, slice.term);
 }
