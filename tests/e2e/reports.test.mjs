@@ -38,6 +38,21 @@ try {
   assert.equal(pdf.bytes.subarray(0, 5).toString('latin1'), '%PDF-');
   assert.match(pdf.bytes.subarray(-6).toString('latin1'), /%%EOF\s*$/);
 
+  // The chosen reports: one class and the first term, then its class list as PDF and as a
+  // spreadsheet, named after the choice.
+  await page.selectOption('select[name="klasse"]', { label: '2A' });
+  await page.selectOption('select[name="halbjahr"]', { label: '1. Halbjahr' });
+  await page.getByRole('button', { name: 'Auswählen' }).click();
+  await page.waitForURL(/halbjahr=1/);
+  assert.match(await page.textContent('.report-section .subtitle'), /Klasse 2A · alle Fächer · 1\. Halbjahr/);
+  const chosenPdf = await download('Zeugnisnotenliste der Auswahl', 'PDF');
+  assert.equal(chosenPdf.name, 'zeugnisnoten-2025-26-2A-1-Halbjahr.pdf');
+  assert.equal(chosenPdf.bytes.subarray(0, 5).toString('latin1'), '%PDF-');
+  const sheet = await download('Notenliste der Auswahl', 'Excel-Datei');
+  assert.equal(sheet.name, 'noten-2025-26-2A-1-Halbjahr.xlsx');
+  assert.equal(sheet.bytes.subarray(0, 2).toString('latin1'), 'PK');
+  await page.screenshot({ path: join(shotDir, 'reports-chosen-1280x860.png'), fullPage: true });
+
   await page.setViewportSize({ width: 900, height: 600 });
   await page.goto(`${base}/reports/`);
   await page.screenshot({ path: join(shotDir, 'reports-900x600.png') });
