@@ -48,6 +48,19 @@ TEST_F(ReportPages, DownloadsCarryTheirTypeAndFileName) {
     }
 }
 
+TEST_F(ReportPages, WithoutSchoolYearsTheChosenReportsAreEmpty) {
+    HttpReply page = m_server.get("/reports/?schuljahr=1");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("Noch kein Schuljahr angelegt."), std::string::npos);
+    EXPECT_EQ(page.body.find("name=\"schuljahr\""), std::string::npos) << "nothing to choose";
+    HttpReply csv = m_server.get("/reports/auswahl/zeugnisnoten.csv?schuljahr=1");
+    EXPECT_EQ(csv.status, 200);
+    EXPECT_EQ(csv.body,
+              "\xEF\xBB\xBFSchuljahr;Klasse;Fach;Nachname;Vorname;Schulnachricht;Jahresnote\r\n");
+    EXPECT_EQ(m_server.get("/reports/auswahl/schuelerbericht.pdf").status, 200);
+    EXPECT_EQ(m_server.get("/reports/auswahl/noten.xlsx").status, 200);
+}
+
 TEST_F(ReportPages, UnknownReportAndClassAnswer404) {
     HttpReply unknown = m_server.get("/reports/unbekannt.pdf");
     EXPECT_EQ(unknown.status, 404);

@@ -208,22 +208,32 @@ ordered_json chosen_reports_view(RequestContext& context) {
     for (const auto& report : reports::CHOSEN_REPORTS) {
         const web::UrlArgs key = {{"report_key", report.key}};
         reports.push_back({{"label", std::string(report.label)},
+                           {"name", std::string(report.label) + " der Auswahl"},
                            {"pdf_url", context.url_for("chosen_report_pdf", key, query)},
                            {"csv_url", context.url_for("chosen_report_csv", key, query)},
                            {"xlsx_url", context.url_for("chosen_report_xlsx", key, query)}});
     }
-    std::string scope =
-        choice.year_name.empty() ? "Noch kein Schuljahr" : "Schuljahr " + choice.year_name;
+    if (choice.years.empty()) {
+        return {{"id", "chosen-heading"},
+                {"heading", "Für eine Klasse und ein Halbjahr"},
+                {"choice", false},
+                {"scope", "Noch kein Schuljahr angelegt."},
+                {"has_reports", false}};
+    }
+    std::string scope = "Schuljahr " + choice.year_name;
     scope += choice.class_name.empty() ? " · alle Klassen" : " · Klasse " + choice.class_name;
     scope += " · " + (choice.filter.subject ? *choice.filter.subject : "alle Fächer");
     scope += " · " + choice.term_label;
-    return {{"form_url", context.url_for("reports")},
-            {"has_years", !choice.years.empty()},
-            {"years", years},
-            {"classes", classes},
-            {"subjects", subjects},
-            {"terms", terms},
+    return {{"id", "chosen-heading"},
+            {"heading", "Für eine Klasse und ein Halbjahr"},
+            {"choice",
+             {{"form_url", context.url_for("reports")},
+              {"years", years},
+              {"classes", classes},
+              {"subjects", subjects},
+              {"terms", terms}}},
             {"scope", scope},
+            {"has_reports", true},
             {"reports", reports}};
 }
 

@@ -15,8 +15,8 @@ namespace pennrix::pages {
 // "export_table_xlsx".
 void add_chosen_report_routes(web::Router& router);
 
-// The values of the reports page for the choice in the query: the form's options and the
-// download links of each chosen report.
+// The reports page's section of the choice in the query: the form's options and the download
+// links of each chosen report.
 nlohmann::ordered_json chosen_reports_view(web::RequestContext& context);
 
 // The spreadsheet link of a whole-book table ("fachliste", ..., "noten", "noten-audit").

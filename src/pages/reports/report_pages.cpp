@@ -40,17 +40,25 @@ web::Response reports_page(RequestContext& context) {
     nlohmann::ordered_json reports = nlohmann::ordered_json::array();
     for (const auto& report : reports::REPORT_DEFINITIONS) {
         std::string key(report.key);
-        reports.push_back(
-            {{"label", key == "schuelerbericht" ? "Schülerbericht" : std::string(report.title)},
-             {"pdf_url", context.url_for("export_report_pdf", {{"report_key", key}})},
-             {"csv_url", context.url_for(csv_route_name(report.key))},
-             {"xlsx_url", whole_book_xlsx_url(context, report.key)}});
+        const std::string label =
+            key == "schuelerbericht" ? "Schülerbericht" : std::string(report.title);
+        reports.push_back({{"label", label},
+                           {"name", label},
+                           {"pdf_url", context.url_for("export_report_pdf", {{"report_key", key}})},
+                           {"csv_url", context.url_for(csv_route_name(report.key))},
+                           {"xlsx_url", whole_book_xlsx_url(context, report.key)}});
     }
     return context.render("grades/reports.html",
                           {{"title", "Berichte & Export"},
                            {"school_profile", {{"display_name", profile.display_name()}}},
-                           {"reports", reports},
-                           {"chosen", chosen_reports_view(context)},
+                           {"report_tables",
+                            {chosen_reports_view(context),
+                             {{"id", "reports-heading"},
+                              {"heading", "Ganzes Notenbuch"},
+                              {"choice", false},
+                              {"scope", "Alle Schuljahre, Klassen und Halbjahre"},
+                              {"has_reports", true},
+                              {"reports", reports}}}},
                            {"grades_csv_url", context.url_for("export_grades_csv")},
                            {"grades_xlsx_url", whole_book_xlsx_url(context, "noten")},
                            {"audit_csv_url", context.url_for("export_grade_audit_csv")},
