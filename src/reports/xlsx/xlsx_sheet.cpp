@@ -146,8 +146,9 @@ XlsxSheet::~XlsxSheet() {
 
 void XlsxSheet::begin(const std::vector<std::string>& headers) {
     m->widths.assign(headers.size(), MIN_WIDTH);
-    for (lxw_col_t column = 0; column < headers.size(); ++column) {
-        check(worksheet_write_string(m->sheet, 0, column, headers[column].c_str(), m->header));
+    for (std::size_t column = 0; column < headers.size(); ++column) {
+        check(worksheet_write_string(m->sheet, 0, static_cast<lxw_col_t>(column),
+                                     headers[column].c_str(), m->header));
         // Bold letters and the filter button need a little more room.
         m->widen(column, character_count(headers[column]) + 3);
     }
@@ -157,8 +158,8 @@ void XlsxSheet::begin(const std::vector<std::string>& headers) {
 bool XlsxSheet::row(const TableRow& row) {
     if (m->next_row >= LXW_ROW_MAX)
         throw XlsxFailed("Die Tabelle hat mehr Zeilen, als eine Tabellendatei fassen kann.");
-    for (lxw_col_t column = 0; column < row.size() && column < m->widths.size(); ++column) {
-        m->write(column, row[column]);
+    for (std::size_t column = 0; column < row.size() && column < m->widths.size(); ++column) {
+        m->write(static_cast<lxw_col_t>(column), row[column]);
     }
     ++m->next_row;
     return true;
@@ -169,9 +170,10 @@ void XlsxSheet::end() {
     if (columns > 0) {
         // Column widths and the filter belong to parts of the sheet that the library writes when
         // the file is closed, so they may follow the rows.
-        for (lxw_col_t column = 0; column < columns; ++column) {
+        for (std::size_t column = 0; column < columns; ++column) {
             const double width = static_cast<double>(std::min(m->widths[column], MAX_WIDTH) + 1);
-            check(worksheet_set_column(m->sheet, column, column, width, nullptr));
+            const auto index = static_cast<lxw_col_t>(column);
+            check(worksheet_set_column(m->sheet, index, index, width, nullptr));
         }
         check(worksheet_autofilter(m->sheet, 0, 0, m->next_row - 1,
                                    static_cast<lxw_col_t>(columns - 1)));
