@@ -205,7 +205,8 @@ std::optional<std::string> ZipReader::read(std::string_view name) const {
     return bytes;
 }
 
-void ZipReader::extract(const ZipMember& member, const fs::path& destination) const {
+void ZipReader::extract(const ZipMember& member, const fs::path& destination,
+                        ExtractedModes modes) const {
     if (member.is_directory) {
         fs::create_directories(destination);
         return;
@@ -226,7 +227,9 @@ void ZipReader::extract(const ZipMember& member, const fs::path& destination) co
         throw ZipFailed(reason);
     if (!out)
         throw ZipFailed("cannot write " + destination.string());
-    if (member.unix_mode != 0)
+    if (modes == ExtractedModes::Private)
+        fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write);
+    else if (member.unix_mode != 0)
         fs::permissions(destination, static_cast<fs::perms>(member.unix_mode & 0777));
 }
 
@@ -244,7 +247,7 @@ bool lies_within(const fs::path& folder, const fs::path& path) {
     return true;
 }
 
-void extract_all_safely(const ZipReader& archive, const fs::path& folder) {
+void extract_all_safely(const ZipReader& archive, const fs::path& folder, ExtractedModes modes) {
     for (const ZipMember& member : archive.members()) {
         if (member.is_symlink || !lies_within(folder, folder / member.name))
             throw UnsafeZipPath(member.name);
@@ -253,7 +256,14 @@ void extract_all_safely(const ZipReader& archive, const fs::path& folder) {
         const fs::path destination = fs::weakly_canonical(folder / member.name);
         if (destination == fs::weakly_canonical(folder))
             continue;
-        archive.extract(member, destination);
+        archive.extract(member, destination, modes);
+    }
+    if (modes != ExtractedModes::Private)
+        return;
+    // Folders come from member names as well as from folder members; all of them are private.
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_directory() && !entry.is_symlink())
+            fs::permissions(entry.path(), fs::perms::owner_all);
     }
 }
 

@@ -58,6 +58,16 @@ class ZipWriter {
     std::vector<std::unique_ptr<std::string>> m_buffers;  // must live until close()
 };
 
+// The permission bits of unpacked files.
+enum class ExtractedModes {
+    // The stored permission bits (so that programs stay executable), never set-user-id,
+    // set-group-id or sticky bits.
+    Stored,
+    // The program's own: files 0600, folders 0700, whatever the archive says; for data from
+    // outside, whose stored modes could make the grade book read-only or world-writable.
+    Private,
+};
+
 struct ZipMember {
     std::uint64_t index = 0;
     std::string name;
@@ -83,9 +93,9 @@ class ZipReader {
     // The bytes of the member with this name; nothing when there is none. Throws ZipFailed when
     // the member is damaged (its checksum or its compressed data).
     std::optional<std::string> read(std::string_view name) const;
-    // Writes one member's bytes to `destination` (parents created, executable bits kept).
-    // Throws ZipFailed.
-    void extract(const ZipMember& member, const std::filesystem::path& destination) const;
+    // Writes one member's bytes to `destination` (parents created). Throws ZipFailed.
+    void extract(const ZipMember& member, const std::filesystem::path& destination,
+                 ExtractedModes modes) const;
 
   private:
     void list_members();
@@ -105,6 +115,7 @@ class UnsafeZipPath : public ZipFailed {
   public:
     using ZipFailed::ZipFailed;
 };
-void extract_all_safely(const ZipReader& archive, const std::filesystem::path& folder);
+void extract_all_safely(const ZipReader& archive, const std::filesystem::path& folder,
+                        ExtractedModes modes);
 
 }  // namespace pennrix::core
