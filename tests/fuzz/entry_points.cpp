@@ -6,8 +6,8 @@
 #include "config/settings.h"
 #include "core/csv.h"
 #include "core/decimal.h"
+#include "core/image_check.h"
 #include "core/number_format.h"
-#include "web/image_check.h"
 #include "web/parsing/cookies.h"
 #include "web/parsing/multipart.h"
 #include "web/parsing/urlencoded.h"
@@ -112,7 +112,7 @@ void decimal(std::string_view input) {
 }
 
 void image_check(std::string_view input) {
-    (void)web::is_accepted_image(input);
+    (void)core::is_accepted_image(input);
 }
 
 // An uploaded student list as the import reads it, down to the rows by header name.
