@@ -16,8 +16,8 @@ inline constexpr core::UnpackLimits IMPORT_LIMITS{
     .max_member_bytes = MAX_IMPORT_MEMBER_BYTES,
     // Photos included: a few hundred camera pictures.
     .max_total_bytes = std::uint64_t{2} * 1024 * 1024 * 1024,
-    // JSON and CSV pack to about a tenth; a thousandfold member is a bomb.
-    .max_ratio = 100,
+    // The data document of the demo grade book packs 28 to 1; a thousandfold member is a bomb.
+    .max_ratio = 200,
     .ratio_floor_bytes = std::uint64_t{1} * 1024 * 1024,
 };
 
