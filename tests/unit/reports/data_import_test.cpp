@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include <filesystem>
 
@@ -23,16 +22,8 @@ using testing::ReportsTest;
 using ::testing::StartsWith;
 using json = nlohmann::json;
 
-// A real picture of `side` × `side` pixels: the import checks photos as uploads are checked.
-std::string png_photo(int side, unsigned char shade = 90) {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(side) * side * 3, shade);
-    std::string bytes;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
-        },
-        &bytes, side, side, 3, pixels.data(), side * 3);
-    return bytes;
+std::string png_photo(int side) {
+    return testing::png_picture(side, side);
 }
 
 const std::string PHOTO_BYTES = png_photo(2);
@@ -364,16 +355,7 @@ TEST_F(DataImportTest, RefusesMembersThatUnpackTooLargeAndPhotosThatAreNoPicture
     }();
     // A padded PNG, so that only the size is wrong with it.
     const std::string oversized_photo = PHOTO_BYTES + random_bytes;
-    const std::string forty_two_megapixels = [] {
-        std::vector<unsigned char> pixels(7000 * 6000, 0);
-        std::string bytes;
-        stbi_write_png_to_func(
-            [](void* context, void* data, int size) {
-                static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
-            },
-            &bytes, 7000, 6000, 1, pixels.data(), 7000);
-        return bytes;
-    }();
+    const std::string forty_two_megapixels = testing::png_picture(7000, 6000, 1, 0);
     struct Case {
         const char* label;
         std::string archive;

@@ -92,7 +92,7 @@ TEST_F(ExportZipTest, SampleGradeBookArchive) {
     EXPECT_EQ(manifest["files"].size(), 9u);
     EXPECT_EQ(manifest["missing_media"], json::array({"students/1/gone.jpg"}));
     EXPECT_EQ(manifest["counts"]["grades"], 8);
-    EXPECT_EQ(archive.read(photo_member), "JPEG of Mia");
+    EXPECT_EQ(archive.read(photo_member), testing::MIA_PHOTO);
     EXPECT_EQ(archive.read("csv/fachliste.csv"), csv_text(subject_report_table(db())));
     EXPECT_EQ(archive.read("csv/noten-audit.csv"), csv_text(grade_audit_table(db())));
 }
@@ -120,7 +120,8 @@ TEST_F(ExportZipTest, RoundTripIntoAnEmptyGradeBookKeepsEverything) {
     for (const auto& table : {grades_table, student_report_table, averages_table}) {
         EXPECT_EQ(csv_text(table(*other)), csv_text(table(db())));
     }
-    EXPECT_EQ(pennrix::testing::read_file(other_dir.path() / "media" / mia.photo), "JPEG of Mia");
+    EXPECT_EQ(pennrix::testing::read_file(other_dir.path() / "media" / mia.photo),
+              testing::MIA_PHOTO);
 }
 
 }  // namespace
