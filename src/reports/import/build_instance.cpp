@@ -2,6 +2,7 @@
 
 #include "reports/archive/export_tables.h"
 #include "reports/archive/json_values.h"
+#include "reports/import/import_failed.h"
 
 namespace pennrix::reports {
 
@@ -23,6 +24,16 @@ records::CellValue fallback_value(const ExportField& field, const core::Timestam
     return field.default_value;
 }
 
+// A value that the field's forms would never store: refused, so that no page meets it later.
+records::CellValue checked(records::CellValue value, const ExportField& field,
+                           const nlohmann::json& json, std::string_view table_key) {
+    if (field.rule.admits(value))
+        return value;
+    throw ImportFailed("Die Datei ist beschädigt: „" + std::string(field.column.name) + "“ in " +
+                       std::string(table_key) + " hat den unzulässigen Wert " +
+                       json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ".");
+}
+
 }  // namespace
 
 records::TableRow build_instance(const ExportTable& table, const nlohmann::json& row,
@@ -38,7 +49,8 @@ records::TableRow build_instance(const ExportTable& table, const nlohmann::json&
         if (found == row.end() || restored_later || is_photo(table, field))
             record.push_back(fallback_value(field, now));
         else
-            record.push_back(cell_value(*found, field.column, table.key));
+            record.push_back(
+                checked(cell_value(*found, field.column, table.key), field, *found, table.key));
     }
     return record;
 }

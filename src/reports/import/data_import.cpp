@@ -76,13 +76,20 @@ ImportCounts import_archive(SQLite::Database& db, const std::filesystem::path& m
     core::check_stated_sizes(archive, IMPORT_LIMITS);
     ExportDocument document = read_export(archive);
     std::vector<std::filesystem::path> written;
-    try {
-        return take_over(db, archive, document, media_root, written);
-    } catch (const std::exception& failure) {
+    auto remove_written = [&written] {
         for (const auto& path : written) {
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
         }
+    };
+    try {
+        return take_over(db, archive, document, media_root, written);
+    } catch (const ImportFailed&) {
+        // Already the teacher's message (a damaged value, a photo that is no picture).
+        remove_written();
+        throw;
+    } catch (const std::exception& failure) {
+        remove_written();
         throw ImportFailed(std::string("Import fehlgeschlagen, es wurde nichts übernommen (") +
                            failure.what() + ").");
     }

@@ -391,6 +391,36 @@ TEST_F(DataImportTest, RefusesMembersThatUnpackTooLargeAndPhotosThatAreNoPicture
     }
 }
 
+// Values that no form of the program would store make pages fail later; the import refuses them.
+TEST_F(DataImportTest, RefusesValuesOutsideTheFieldsRules) {
+    struct Case {
+        const char* table;
+        const char* key;
+        json value;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"categories", "entry_type", "evil", "\"evil\""},
+        {"assessments", "term", 9, "9"},
+        {"grades", "value", "99.0", "\"99.0\""},
+        {"grades", "points", "-1.00", "\"-1.00\""},
+        {"grades", "participation_symbol", "++", "\"++\""},
+        {"final_grades", "midyear_grade", 0, "0"},
+        {"assessments", "threshold_1_percent", "100.01", "\"100.01\""},
+        {"assessments", "point_step", "0.30", "\"0.30\""},
+        {"categories", "weight", "0.00", "\"0.00\""},
+    };
+    for (const Case& c : cases) {
+        json data = organization_data();
+        data[c.table][0][c.key] = c.value;
+        EXPECT_EQ(refusal(organization_zip(data)),
+                  "Die Datei ist beschädigt: „" + std::string(c.key) + "“ in " + c.table +
+                      " hat den unzulässigen Wert " + c.shown + ".");
+        EXPECT_EQ(count("grades_schoolyear"), 0);
+        EXPECT_EQ(files_in_media(), 0u);
+    }
+}
+
 TEST_F(DataImportTest, PhotoNamesNeverChooseTheFolderAndNeverOverwrite) {
     pennrix::testing::write_file(media_root() / "students/7/40-foto.jpg", "older file");
     json data = organization_data();
