@@ -152,6 +152,10 @@ TEST_F(BackupTest, RefusedUploadsChangeNothing) {
         return read_file(path);
     };
     const std::string foreign_objects = "Das Backup enthält fremde Datenbankobjekte (";
+    // A write version above 2 in the header makes SQLite open the file read-only, for every
+    // user: the file would refuse every save after the restore.
+    std::string read_only = changed_grade_book("SELECT 1");
+    read_only[18] = '\x03';
 
     const std::string not_a_zip = "Die Datei ist kein Pennrix-Backup (kein ZIP-Archiv).";
     const std::string missing =
@@ -206,6 +210,9 @@ TEST_F(BackupTest, RefusedUploadsChangeNothing) {
                               "('grades', '0008_organizations', '2024-01-01 00:00:00')")}},
          "Das Backup stammt von einer älteren Pennrix-Generation und kann nicht "
          "wiederhergestellt werden."},
+        {"a database that takes no writes",
+         {{"pennrix.sqlite3", read_only}},
+         "Die Datenbank aus dem Backup lässt sich nicht beschreiben. Es wurde nichts verändert."},
         {"journal beside the database",
          {{"pennrix.sqlite3", changed_grade_book("CREATE VIEW v AS SELECT 1")},
           {"pennrix.sqlite3-journal", "kein Journal"}},
