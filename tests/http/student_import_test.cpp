@@ -86,10 +86,10 @@ TEST(StudentImport, SkipsRowsTheStudentFormWouldRefuseAndSaysWhy) {
         session.messages(),
         (std::vector<std::string>{
             "success: Import abgeschlossen: 1 neu, 0 aktualisiert, 3 übersprungen.",
-            "warning: Wegen ungültiger Werte übersprungen: Zeile 2 (Vorname: Nullzeichen sind "
-            "nicht erlaubt.), Zeile 3 (Vorname: Bitte höchstens 80 Zeichen "
-            "eingeben (eingegeben: 100000 Zeichen).), Zeile 4 (Externe ID: Bitte höchstens 80 "
-            "Zeichen eingeben (eingegeben: 81 Zeichen).)."}));
+            "warning: Wegen ungültiger Werte übersprungen: Zeile 2 – Vorname: Nullzeichen sind "
+            "nicht erlaubt. Zeile 3 – Vorname: Bitte höchstens 80 Zeichen eingeben (eingegeben: "
+            "100000 Zeichen). Zeile 4 – Externe ID: Bitte höchstens 80 Zeichen eingeben "
+            "(eingegeben: 81 Zeichen)."}));
     EXPECT_EQ(roster(session, school_class), (std::vector<std::string>{"Tom Gut <> []"}));
 }
 

@@ -24,7 +24,7 @@ struct ImportCounts {
     int created = 0;
     int updated = 0;
     int skipped = 0;
-    std::vector<std::string> refused;  // "Zeile 3 (Vorname: …)" for rows the form rules refuse
+    std::vector<std::string> refused;  // "Zeile 3 – Vorname: …." for rows the form rules refuse
 };
 
 // Rows named in the warning at most; the count says how many there are.
@@ -63,7 +63,7 @@ void import_row(records::StudentRepository& students, std::vector<records::Stude
     const auto problems = student_row_problems(first_name, last_name, external_id, email);
     if (!problems.empty()) {
         ++counts.skipped;
-        counts.refused.push_back(fmt::format("Zeile {} ({})", line, fmt::join(problems, "; ")));
+        counts.refused.push_back(fmt::format("Zeile {} – {}", line, fmt::join(problems, " ")));
         return;
     }
     for (auto& student : known) {
@@ -92,12 +92,13 @@ void import_row(records::StudentRepository& students, std::vector<records::Stude
 
 std::string refused_rows_text(const std::vector<std::string>& refused) {
     const std::size_t shown = std::min(refused.size(), REFUSED_ROWS_SHOWN);
+    // Each reason ends with its own full stop.
     std::string text = fmt::format(
         "Wegen ungültiger Werte übersprungen: {}",
-        fmt::join(refused.begin(), refused.begin() + static_cast<std::ptrdiff_t>(shown), ", "));
+        fmt::join(refused.begin(), refused.begin() + static_cast<std::ptrdiff_t>(shown), " "));
     if (refused.size() > shown)
-        text += fmt::format(" und {} weitere", refused.size() - shown);
-    return text + ".";
+        text += fmt::format(" Dazu {} weitere Zeilen.", refused.size() - shown);
+    return text;
 }
 
 }  // namespace
