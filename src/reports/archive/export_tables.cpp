@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/decimal.h"
+#include "core/text.h"
 #include "records/grading.h"
 
 namespace pennrix::reports {
@@ -40,6 +41,12 @@ ExportField ranged(ExportField field, std::optional<core::Decimal> min,
                    std::optional<core::Decimal> max = std::nullopt) {
     field.rule.min = std::move(min);
     field.rule.max = std::move(max);
+    return field;
+}
+// A text field of the records with its form's length limit.
+ExportField text(std::string_view name, std::size_t max_characters) {
+    ExportField field = text(name);
+    field.rule.max_characters = max_characters;
     return field;
 }
 ExportField one_of(ExportField field, std::vector<std::string_view> choices) {
@@ -88,39 +95,39 @@ std::vector<ExportTable> build_tables() {
     return {
         {"school_years",
          "grades_schoolyear",
-         {id(), text("name"), date("starts_on"), date("ends_on"), boolean("is_active", false)},
+         {id(), text("name", 32), date("starts_on"), date("ends_on"), boolean("is_active", false)},
          "Schuljahre"},
         {"school_classes",
          "grades_schoolclass",
-         {id(), integer("school_year_id"), text("name"), text("notes")},
+         {id(), integer("school_year_id"), text("name", 80), text("notes")},
          "Klassen"},
         {"students",
          "grades_student",
-         {id(), integer("school_class_id"), text("first_name"), text("last_name"),
-          text("external_id"), text("email"), text("photo"), text("notes"),
+         {id(), integer("school_class_id"), text("first_name", 80), text("last_name", 80),
+          text("external_id", 80), text("email", 254), text("photo"), text("notes"),
           boolean("is_active", true)},
          "Schüler"},
         {"class_groups",
          "grades_classgroup",
-         {id(), integer("school_class_id"), integer("school_year_id"), text("name"),
-          text("subject"), term("active_term"), text("notes")},
+         {id(), integer("school_class_id"), integer("school_year_id"), text("name", 80),
+          text("subject", 80), term("active_term"), text("notes")},
          "Fächer"},
         {"grade_scale_templates",
          "grades_gradescaletemplate",
-         {id(), text("name"), threshold("threshold_1_percent", 90),
+         {id(), text("name", 120), threshold("threshold_1_percent", 90),
           threshold("threshold_2_percent", 80), threshold("threshold_3_percent", 65),
           threshold("threshold_4_percent", 50), point_step(), max_points("default_max_points"),
           boolean("is_default", false), time_stamp("created_at"), time_stamp("updated_at")},
          "Notenschlüssel"},
         {"categories",
          "grades_gradecategory",
-         {id(), integer("class_group_id"), text("name"), weight("weight"),
+         {id(), integer("class_group_id"), text("name", 80), weight("weight"),
           one_of({{"entry_type", ColumnKind::TEXT}}, {"note", "points", "participation"}),
           integer("grade_scale_template_id"), boolean("is_active", true)},
          "Kategorien"},
         {"assessments",
          "grades_assessment",
-         {id(), integer("class_group_id"), text("title"), integer("category_id"), date("date"),
+         {id(), integer("class_group_id"), text("title", 120), integer("category_id"), date("date"),
           term("term"), weight("weight"), max_points("max_points"), point_step(),
           threshold("threshold_1_percent", 90), threshold("threshold_2_percent", 80),
           threshold("threshold_3_percent", 65), threshold("threshold_4_percent", 50),
@@ -144,9 +151,9 @@ std::vector<ExportTable> build_tables() {
          ""},
         {"change_logs",
          "grades_changelog",
-         {id(), time_stamp("changed_at"), text("object_type"), integer("object_id", 0),
-          text("object_label"), text("context"), text("field_label"), text("old_value"),
-          text("new_value")},
+         {id(), time_stamp("changed_at"), text("object_type", 40), integer("object_id", 0),
+          text("object_label", 200), text("context", 200), text("field_label", 120),
+          text("old_value"), text("new_value")},
          ""},
         {"student_observations",
          "grades_studentobservation",
@@ -178,6 +185,13 @@ const ExportTable& table(std::string_view key) {
 bool FieldRule::admits(const records::CellValue& value) const {
     if (std::holds_alternative<std::monostate>(value))
         return true;
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        if (text->find('\0') != std::string::npos)
+            return false;
+        if (max_characters > 0 &&
+            core::first_characters(*text, max_characters).size() < text->size())
+            return false;
+    }
     std::optional<core::Decimal> number;
     if (const auto* whole = std::get_if<std::int64_t>(&value))
         number = core::Decimal(*whole);

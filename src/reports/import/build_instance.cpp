@@ -1,5 +1,6 @@
 #include "reports/import/build_instance.h"
 
+#include "core/text.h"
 #include "reports/archive/export_tables.h"
 #include "reports/archive/json_values.h"
 #include "reports/import/import_failed.h"
@@ -29,9 +30,14 @@ records::CellValue checked(records::CellValue value, const ExportField& field,
                            const nlohmann::json& json, std::string_view table_key) {
     if (field.rule.admits(value))
         return value;
+    // The value as the file has it, within reason: the message travels in the session.
+    constexpr std::size_t SHOWN_CHARACTERS = 60;
+    const std::string dumped = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string shown = core::first_characters(dumped, SHOWN_CHARACTERS);
+    if (shown.size() < dumped.size())
+        shown += "…";
     throw ImportFailed("Die Datei ist beschädigt: „" + std::string(field.column.name) + "“ in " +
-                       std::string(table_key) + " hat den unzulässigen Wert " +
-                       json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ".");
+                       std::string(table_key) + " hat den unzulässigen Wert " + shown + ".");
 }
 
 }  // namespace

@@ -409,6 +409,8 @@ TEST_F(DataImportTest, RefusesValuesOutsideTheFieldsRules) {
         {"assessments", "threshold_1_percent", "100.01", "\"100.01\""},
         {"assessments", "point_step", "0.30", "\"0.30\""},
         {"categories", "weight", "0.00", "\"0.00\""},
+        {"students", "first_name", std::string(81, 'x'), "\"" + std::string(59, 'x') + "…"},
+        {"students", "notes", std::string("a\0b", 3), "\"a\\u0000b\""},
     };
     for (const Case& c : cases) {
         json data = organization_data();
