@@ -39,6 +39,25 @@ GradeBookIndex GradeBookIndex::load(SQLite::Database& db) {
     return index;
 }
 
+GradeBookIndex GradeBookIndex::load(SQLite::Database& db, const ReportFilter& filter) {
+    if (!filter.school_year_id && !filter.school_class_id && !filter.subject)
+        return load(db);
+    GradeBookIndex index;
+    index.years = by_id(records::SchoolYearRepository(db).list());
+    index.class_groups = by_id(records::ClassGroupRepository(db).list());
+    index.students = by_id(records::StudentRepository(db).list());
+    index.categories = by_id(records::GradeCategoryRepository(db).list());
+    records::AssessmentRepository assessments(db);
+    for (const auto& [id, group] : index.class_groups) {
+        if (!filter.includes(group))
+            continue;
+        for (auto& assessment : assessments.list_by_class_group(id)) {
+            index.assessments.emplace(assessment.id, std::move(assessment));
+        }
+    }
+    return index;
+}
+
 const records::SchoolYear& GradeBookIndex::year_of(const records::ClassGroup& group) const {
     return found_or_empty(years, group.school_year_id);
 }

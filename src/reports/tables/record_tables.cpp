@@ -47,7 +47,7 @@ void write_grades(SQLite::Database& db, TableSink& sink) {
 }
 
 void write_final_grades_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink) {
-    GradeBookIndex index = GradeBookIndex::load(db);
+    GradeBookIndex index = GradeBookIndex::load(db, filter);
     std::vector<records::FinalGrade> grades = records::FinalGradeRepository(db).list();
     std::erase_if(grades, [&](const records::FinalGrade& grade) {
         return !filter.includes(index.class_group(grade.class_group_id));
@@ -77,7 +77,7 @@ void write_final_grades_for(SQLite::Database& db, const ReportFilter& filter, Ta
 }
 
 void write_grades_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink) {
-    GradeBookIndex index = GradeBookIndex::load(db);
+    GradeBookIndex index = GradeBookIndex::load(db, filter);
     sink.begin({"Schuljahr", "Klasse", "Fach", "Halbjahr", "Nachname", "Vorname", "Leistung",
                 "Kategorie", "Eingabeart", "Datum", "Gewichtung", "Note", "Punkte", "Entschuldigt",
                 "Kommentar"});
