@@ -43,6 +43,8 @@ GradeColumn save_grade_column(SQLite::Database& db, const records::Assessment& a
     records::GradeRepository grades(db);
     GradeColumn column;
     db::Transaction transaction(db);
+    // One time for every audit entry of this save: the history takes the save back as a whole.
+    const core::Timestamp saved_at = core::Timestamp::now();
     for (const auto& student : students) {
         records::Grade grade = grades.find_or_create(student.id, assessment.id).record;
         auto before = services::grade_audit_snapshot(grade);
@@ -51,7 +53,7 @@ GradeColumn save_grade_column(SQLite::Database& db, const records::Assessment& a
         if (form.is_valid()) {
             apply_grade_cell(form, entry_type, grade);
             grades.save(grade);
-            services::log_grade_change(db, grade, before);
+            services::log_grade_change(db, grade, before, saved_at);
         } else {
             column.all_valid = false;
         }

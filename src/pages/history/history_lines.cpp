@@ -1,0 +1,135 @@
+#include "pages/history/history_lines.h"
+
+#include <map>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "pages/links.h"
+#include "web/context.h"
+#include "web/html.h"
+
+namespace pennrix::pages::history {
+
+namespace {
+
+using nlohmann::ordered_json;
+using services::HistoryLine;
+
+std::string workspace_url(web::RequestContext& context, const HistoryLine& line) {
+    if (!line.school_class_id)
+        return {};
+    web::UrlArgs query;
+    if (line.class_group_id)
+        query.emplace_back("fach", *line.class_group_id);
+    return url_if_routed(context, "school_class_detail",
+                         {{"school_class_id", *line.school_class_id}}, query);
+}
+
+std::string student_url(web::RequestContext& context, const HistoryLine& line) {
+    if (!line.student_id)
+        return {};
+    return url_if_routed(context, "student_detail", {{"student_id", *line.student_id}});
+}
+
+// The page of the record a line describes, while it exists.
+std::string object_url(web::RequestContext& context, const HistoryLine& line) {
+    if (!line.record_exists)
+        return {};
+    if (line.audit_id)
+        return url_if_routed(context, "grade_matrix", {{"assessment_id", *line.assessment_id}});
+    const std::string& type = line.object_type;
+    std::int64_t id = line.object_id;
+    if (type == services::OBJECT_SCHOOL_YEAR)
+        return url_if_routed(context, "school_year_update", {{"year_id", id}});
+    if (type == services::OBJECT_SCHOOL_CLASS || type == services::OBJECT_SUBJECT)
+        return workspace_url(context, line);
+    if (type == services::OBJECT_CATEGORY)
+        return url_if_routed(context, "category_update", {{"category_id", id}});
+    if (type == services::OBJECT_ASSESSMENT)
+        return url_if_routed(context, "assessment_update", {{"assessment_id", id}});
+    if (type == services::OBJECT_STUDENT || type == services::OBJECT_OBSERVATION ||
+        type == services::OBJECT_FINAL_GRADE)
+        return student_url(context, line);
+    if (type == services::OBJECT_GRADE_SCALE_TEMPLATE)
+        return url_if_routed(context, "grade_scale_template_update", {{"template_id", id}});
+    return {};
+}
+
+// How many result changes of one save (same assessment, same time) the list holds.
+using SaveKey = std::tuple<std::int64_t, std::int64_t>;
+
+std::map<SaveKey, int> save_sizes(const std::vector<HistoryLine>& lines) {
+    std::map<SaveKey, int> sizes;
+    for (const auto& line : lines) {
+        if (line.audit_id && line.first_of_entry)
+            ++sizes[{*line.assessment_id, line.position.changed_at.microseconds_since_epoch}];
+    }
+    return sizes;
+}
+
+// A small form with one button; the hidden fields say where the undo leads back to.
+std::string undo_form(const std::string& url, const std::string& hidden, const std::string& label,
+                      const std::string& title) {
+    return "<form method=\"post\" action=\"" + web::html_escape(url) + "\" class=\"undo-form\">" +
+           hidden + "<button type=\"submit\" class=\"button button-small\" title=\"" +
+           web::html_escape(title) + "\">" + web::html_escape(label) + "</button></form>";
+}
+
+std::string hidden_fields(web::RequestContext& context, const web::UrlArgs& fields) {
+    std::string html = "<input type=\"hidden\" name=\"csrf_token\" value=\"" +
+                       web::html_escape(context.csrf_token()) + "\">";
+    for (const auto& [name, value] : fields) {
+        html += "<input type=\"hidden\" name=\"" + web::html_escape(name) + "\" value=\"" +
+                web::html_escape(value.text) + "\">";
+    }
+    return html;
+}
+
+}  // namespace
+
+ordered_json history_lines_json(web::RequestContext& context, const std::vector<HistoryLine>& lines,
+                                const web::UrlArgs& return_fields) {
+    std::string hidden;
+    auto sizes = save_sizes(lines);
+    std::map<SaveKey, bool> offered;
+    auto list = ordered_json::array();
+    for (const auto& line : lines) {
+        ordered_json item = {{"changed_at", line.row.changed_at.local_display()},
+                             {"kind", line.row.kind},
+                             {"object", line.row.object},
+                             {"context", line.row.context},
+                             {"label", line.row.label},
+                             {"old", line.row.old_value},
+                             {"new", line.row.new_value},
+                             {"student", line.student_name},
+                             {"student_url", line.audit_id ? student_url(context, line) : ""},
+                             {"object_url", object_url(context, line)},
+                             {"context_url", workspace_url(context, line)},
+                             {"effect", line.effect},
+                             {"undo", ""}};
+        std::string undo_url =
+            line.audit_id && line.first_of_entry
+                ? url_if_routed(context, "grade_change_undo", {{"audit_id", *line.audit_id}})
+                : "";
+        if (!undo_url.empty()) {
+            if (hidden.empty())
+                hidden = hidden_fields(context, return_fields);
+            std::string forms =
+                undo_form(undo_url, hidden, "Rückgängig", "Diese Änderung zurücknehmen");
+            SaveKey key{*line.assessment_id, line.position.changed_at.microseconds_since_epoch};
+            if (sizes[key] > 1 && !offered[key]) {
+                offered[key] = true;
+                forms += undo_form(
+                    url_if_routed(context, "grade_save_undo", {{"audit_id", *line.audit_id}}),
+                    hidden, "Ganze Speicherung rückgängig",
+                    "Alle Noten zurücknehmen, die mit dieser Speicherung geändert wurden");
+            }
+            item["undo"] = forms;
+        }
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+}  // namespace pennrix::pages::history
