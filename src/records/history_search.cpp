@@ -185,6 +185,7 @@ std::vector<ChangeLogEntry> search_change_log(SQLite::Database& db, const Histor
         conditions.add("l.object_type = 'assessment' AND l.object_id = ?", *search.assessment_id);
     switch (search.kind) {
         case HistoryKind::FINAL_GRADES:
+        case HistoryKind::GRADES:
             conditions.add("l.object_type = 'final_grade' AND l.field_label <> 'Gelöscht'");
             break;
         case HistoryKind::EDITS:
@@ -212,7 +213,8 @@ std::vector<ChangeLogEntry> search_change_log(SQLite::Database& db, const Histor
 
 std::vector<GradeAuditEntry> search_grade_audit(SQLite::Database& db, const HistorySearch& search,
                                                 std::size_t limit) {
-    if (search.kind != HistoryKind::ANY && search.kind != HistoryKind::RESULTS)
+    if (search.kind != HistoryKind::ANY && search.kind != HistoryKind::RESULTS &&
+        search.kind != HistoryKind::GRADES)
         return {};
     Conditions conditions;
     if (search.student_id)

@@ -16,8 +16,8 @@ class Database;
 
 namespace pennrix::records {
 
-// What kind of change an entry records.
-enum class HistoryKind { ANY, RESULTS, FINAL_GRADES, EDITS, DELETIONS };
+// What kind of change an entry records; GRADES is results and final grades together.
+enum class HistoryKind { ANY, RESULTS, FINAL_GRADES, EDITS, DELETIONS, GRADES };
 
 // A place in the merged history (newest first; on equal times change log entries ahead of audit
 // entries, each by id, highest first). A search with `before` reads only entries behind it.

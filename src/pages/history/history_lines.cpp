@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pages/history/history_filters.h"
 #include "pages/links.h"
 #include "web/context.h"
 #include "web/html.h"
@@ -130,6 +131,32 @@ ordered_json history_lines_json(web::RequestContext& context, const std::vector<
         list.push_back(std::move(item));
     }
     return list;
+}
+
+ordered_json history_block(web::RequestContext& context, const records::HistorySearch& search,
+                           const web::UrlArgs& filter_query, const web::UrlArgs& return_fields) {
+    services::HistoryPage page = services::history_page(context.db(), search, HISTORY_BLOCK_LIMIT);
+    return {{"rows", history_lines_json(context, page.lines, return_fields)},
+            {"has_rows", !page.lines.empty()},
+            {"has_more", page.older.has_value()},
+            {"all_url", context.url_for("change_history", {}, filter_query)}};
+}
+
+ordered_json assessment_results_block(web::RequestContext& context, std::int64_t assessment_id) {
+    records::HistorySearch search;
+    search.assessment_id = assessment_id;
+    search.kind = records::HistoryKind::RESULTS;
+    return history_block(context, search,
+                         {{FILTER_ASSESSMENT, assessment_id}, {FILTER_KIND, "noten"}},
+                         {{"zurueck", "notenseite"}});
+}
+
+ordered_json student_grades_block(web::RequestContext& context, std::int64_t student_id) {
+    records::HistorySearch search;
+    search.student_id = student_id;
+    search.kind = records::HistoryKind::GRADES;
+    return history_block(context, search, {{FILTER_STUDENT, student_id}},
+                         {{"zurueck", "schueler"}});
 }
 
 }  // namespace pennrix::pages::history

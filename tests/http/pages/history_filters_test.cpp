@@ -116,6 +116,30 @@ TEST_F(HistoryFilterTest, RowsNameTheStudentLinkTheirRecordsAndShowTheGradeEffec
     EXPECT_TRUE(contains(deletions.body, "<td>Alt, Anna</td>"));
 }
 
+TEST_F(HistoryFilterTest, GradePageAndStudentPageListTheirOwnChanges) {
+    auto grade_page = book.session.get(path_of(book.test));
+    ASSERT_EQ(grade_page.status, 200);
+    EXPECT_EQ(history_columns(grade_page.body, {"Schüler", "Feld", "Alt", "Neu", "Auswirkung"}),
+              (std::vector<std::string>{
+                  "Muster, Mia | Punkte Muster Mia | 25,00 | 26,00 | Note 4 → 3",
+                  "Berg, Ben | Punkte Berg Ben |  | 30,00 | ",  // excused: no grade either way
+                  "Berg, Ben | Entschuldigt Berg Ben | nein | ja | jetzt entschuldigt",
+                  "Berg, Ben | Kommentar Berg Ben |  | krank | Kommentar hinzugefügt",
+                  "Muster, Mia | Punkte Muster Mia |  | 25,00 | Note - → 4"}));
+    EXPECT_TRUE(contains(grade_page.body, "name=\"zurueck\" value=\"notenseite\""));
+    EXPECT_TRUE(contains(grade_page.body, "href=\"/verlauf/?leistung=" +
+                                              std::to_string(book.test.id) + "&amp;art=noten\""));
+
+    auto student_page = book.session.get("/schueler/" + std::to_string(book.mia.id) + "/");
+    ASSERT_EQ(student_page.status, 200);
+    EXPECT_EQ(history_columns(student_page.body, {"Objekt", "Feld", "Alt", "Neu"}),
+              (std::vector<std::string>{"Muster, Mia - 2A - Mathematik | Schulnachricht |  | 2",
+                                        "Test 1 | Punkte Muster Mia | 25,00 | 26,00",
+                                        "Test 1 | Punkte Muster Mia |  | 25,00"}));
+    EXPECT_TRUE(contains(student_page.body,
+                         "href=\"/verlauf/?schueler=" + std::to_string(book.mia.id) + "\""));
+}
+
 // 700 change log entries and 300 audit entries of two rows around one shared instant, the first
 // page ending inside an entry: paging back by time loses no row, and the entry cut at the end of
 // a page is shown whole on the next one (its first row twice in all), never split.
