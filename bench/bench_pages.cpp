@@ -103,6 +103,8 @@ int main() {
     std::string conference = klasse(book.school_class_id) + "konferenz/";
     std::string small_pick = "&leistung=" + std::to_string(book.assessment_id);
     std::string large_pick = "&leistung=" + std::to_string(book.big_assessment_id);
+    std::string history = "/verlauf/?";
+    auto id = [](std::int64_t value) { return std::to_string(value); };
     struct Page {
         std::string name;
         std::string path;
@@ -118,6 +120,20 @@ int main() {
         {"Klasse: Abschlussnoten", small + "&bereich=abschlussnoten" + small_pick, 200, 20},
         {"Notenseite", "/leistungen/" + std::to_string(book.assessment_id) + "/noten/", 200, 20},
         {"Verlauf", "/verlauf/", 100, 20},
+        {"Verlauf: Klasse", history + "klasse=" + id(book.school_class_id), 100, 20},
+        {"Verlauf: Fach", history + "fach=" + id(book.class_group_id), 100, 20},
+        {"Verlauf: Schüler", history + "schueler=" + id(book.student_id), 100, 20},
+        {"Verlauf: Leistung", history + "leistung=" + id(book.assessment_id), 100, 20},
+        {"Verlauf: Noten", history + "art=noten", 100, 20},
+        {"Verlauf: Löschungen", history + "art=loeschungen", 100, 20},
+        {"Verlauf: Zeitraum", history + "von=2026-01-12&bis=2026-01-14", 100, 20},
+        {"Verlauf: Suche", history + "suche=Leistung%2012", 100, 20},
+        {"Verlauf: Suche Zahl", history + "suche=1%2C0", 100, 20},
+        {"Verlauf: kombiniert",
+         history + "klasse=" + id(book.school_class_id) + "&art=noten&suche=gut&von=2026-01-11",
+         100, 20},
+        {"Verlauf: Ältere Einträge",
+         history + "vor=2026-01-20%2009%3A30%3A00&vor_eintrag=a5000", 100, 20},
         {"Schülerseite", "/schueler/" + std::to_string(book.student_id) + "/", 200, 20},
         {"Konferenz: 1. Halbjahr", conference + "?halbjahr=1", 200, 20},
         {"Konferenz: 2. Halbjahr", conference + "?halbjahr=2", 200, 20},

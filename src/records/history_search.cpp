@@ -139,15 +139,6 @@ ChangeLogEntry read_change_entry(RowReader& row) {
     return entry;
 }
 
-// The kinds of record that can belong to a student, a subject or a class: naming them lets the
-// index on (object_type, object_id) narrow the rows before the joins.
-const std::string STUDENT_TYPES = "l.object_type IN ('student', 'observation', 'final_grade')";
-const std::string SUBJECT_TYPES =
-    "l.object_type IN ('subject', 'category', 'assessment', 'observation', 'final_grade')";
-const std::string CLASS_TYPES =
-    "l.object_type IN ('school_class', 'subject', 'category', 'assessment', 'student', "
-    "'observation', 'final_grade')";
-
 // Behind the position in the merged order: older, or as old and further down the list.
 void add_before(Conditions& conditions, const HistoryPosition& position, bool change_log) {
     if (change_log) {
@@ -168,16 +159,12 @@ std::vector<ChangeLogEntry> search_change_log(SQLite::Database& db, const Histor
     if (search.kind == HistoryKind::RESULTS || search.grade_id)
         return {};
     Conditions conditions;
-    if (search.student_id) {
-        conditions.add(STUDENT_TYPES);
+    // Walking the time index and stopping at `limit` matches beats narrowing by kind first.
+    if (search.student_id)
         conditions.add("st.id = ?", *search.student_id);
-    }
-    if (search.class_group_id) {
-        conditions.add(SUBJECT_TYPES);
+    if (search.class_group_id)
         conditions.add("cg.id = ?", *search.class_group_id);
-    }
     if (search.school_class_id) {
-        conditions.add(CLASS_TYPES);
         conditions.add("COALESCE(rc.id, cg.school_class_id, st.school_class_id) = ?",
                        *search.school_class_id);
     }
@@ -230,10 +217,15 @@ std::vector<GradeAuditEntry> search_grade_audit(SQLite::Database& db, const Hist
     add_time_conditions(conditions, search);
     if (!search.text.empty()) {
         std::string pattern = like_pattern(search.text);
+        // The names, titles and subjects that match are looked up once in their own (small)
+        // tables, so that each audit entry is checked without its joins.
         std::string sql =
-            "(s.last_name || ' ' || s.first_name LIKE ? ESCAPE '\\' OR "
-            "s.first_name || ' ' || s.last_name LIKE ? ESCAPE '\\' OR "
-            "a.title LIKE ? ESCAPE '\\' OR cg.subject LIKE ? ESCAPE '\\' OR "
+            "(l.grade_id IN (SELECT g2.id FROM grades_grade g2 WHERE g2.student_id IN "
+            "(SELECT id FROM grades_student WHERE last_name || ' ' || first_name LIKE ? ESCAPE "
+            "'\\' OR first_name || ' ' || last_name LIKE ? ESCAPE '\\') UNION SELECT g3.id "
+            "FROM grades_grade g3 WHERE g3.assessment_id IN (SELECT a2.id FROM grades_assessment "
+            "a2 JOIN grades_classgroup cg2 ON cg2.id = a2.class_group_id WHERE a2.title LIKE ? "
+            "ESCAPE '\\' OR cg2.subject LIKE ? ESCAPE '\\')) OR "
             "l.old_comment LIKE ? ESCAPE '\\' OR l.new_comment LIKE ? ESCAPE '\\' OR "
             "l.old_participation_symbol = ? OR l.new_participation_symbol = ?";
         if (auto number = searched_number(search.text)) {

@@ -17,43 +17,74 @@ namespace {
 using nlohmann::ordered_json;
 using services::HistoryLine;
 
-std::string workspace_url(web::RequestContext& context, const HistoryLine& line) {
+// Links of one route with one id, built once per page and then only filled in: a page of 500
+// lines needs thousands of them.
+class Links {
+  public:
+    explicit Links(web::RequestContext& context) : m_context(context) {}
+
+    // The route's address for the id; empty while the route does not exist.
+    std::string to(const char* name, const char* parameter, std::int64_t id) {
+        auto found = m_patterns.find(name);
+        if (found == m_patterns.end()) {
+            std::string url = url_if_routed(m_context, name, {{parameter, SENTINEL}});
+            auto at = url.find(std::to_string(SENTINEL));
+            Pattern pattern;
+            if (at != std::string::npos)
+                pattern = {url.substr(0, at), url.substr(at + std::to_string(SENTINEL).size())};
+            found = m_patterns.emplace(name, std::move(pattern)).first;
+        }
+        if (found->second.before.empty())
+            return {};
+        return found->second.before + std::to_string(id) + found->second.after;
+    }
+
+  private:
+    static constexpr std::int64_t SENTINEL = 918273645546372819;
+    struct Pattern {
+        std::string before;
+        std::string after;
+    };
+    web::RequestContext& m_context;
+    std::map<std::string, Pattern, std::less<>> m_patterns;
+};
+
+std::string workspace_url(Links& links, const HistoryLine& line) {
     if (!line.school_class_id)
         return {};
-    web::UrlArgs query;
-    if (line.class_group_id)
-        query.emplace_back("fach", *line.class_group_id);
-    return url_if_routed(context, "school_class_detail",
-                         {{"school_class_id", *line.school_class_id}}, query);
+    std::string url = links.to("school_class_detail", "school_class_id", *line.school_class_id);
+    if (line.class_group_id && !url.empty())
+        url += "?fach=" + std::to_string(*line.class_group_id);
+    return url;
 }
 
-std::string student_url(web::RequestContext& context, const HistoryLine& line) {
+std::string student_url(Links& links, const HistoryLine& line) {
     if (!line.student_id)
         return {};
-    return url_if_routed(context, "student_detail", {{"student_id", *line.student_id}});
+    return links.to("student_detail", "student_id", *line.student_id);
 }
 
 // The page of the record a line describes, while it exists.
-std::string object_url(web::RequestContext& context, const HistoryLine& line) {
+std::string object_url(Links& links, const HistoryLine& line) {
     if (!line.record_exists)
         return {};
     if (line.audit_id)
-        return url_if_routed(context, "grade_matrix", {{"assessment_id", *line.assessment_id}});
+        return links.to("grade_matrix", "assessment_id", *line.assessment_id);
     const std::string& type = line.object_type;
     std::int64_t id = line.object_id;
     if (type == services::OBJECT_SCHOOL_YEAR)
-        return url_if_routed(context, "school_year_update", {{"year_id", id}});
+        return links.to("school_year_update", "year_id", id);
     if (type == services::OBJECT_SCHOOL_CLASS || type == services::OBJECT_SUBJECT)
-        return workspace_url(context, line);
+        return workspace_url(links, line);
     if (type == services::OBJECT_CATEGORY)
-        return url_if_routed(context, "category_update", {{"category_id", id}});
+        return links.to("category_update", "category_id", id);
     if (type == services::OBJECT_ASSESSMENT)
-        return url_if_routed(context, "assessment_update", {{"assessment_id", id}});
+        return links.to("assessment_update", "assessment_id", id);
     if (type == services::OBJECT_STUDENT || type == services::OBJECT_OBSERVATION ||
         type == services::OBJECT_FINAL_GRADE)
-        return student_url(context, line);
+        return student_url(links, line);
     if (type == services::OBJECT_GRADE_SCALE_TEMPLATE)
-        return url_if_routed(context, "grade_scale_template_update", {{"template_id", id}});
+        return links.to("grade_scale_template_update", "template_id", id);
     return {};
 }
 
@@ -67,6 +98,13 @@ std::map<SaveKey, int> save_sizes(const std::vector<HistoryLine>& lines) {
             ++sizes[{*line.assessment_id, line.position.changed_at.microseconds_since_epoch}];
     }
     return sizes;
+}
+
+// The text as a link to the address, or the plain text when there is none; both escaped.
+std::string cell(const std::string& text, const std::string& url) {
+    if (url.empty())
+        return web::html_escape(text);
+    return "<a href=\"" + web::html_escape(url) + "\">" + web::html_escape(text) + "</a>";
 }
 
 // A small form with one button; the hidden fields say where the undo leads back to.
@@ -91,28 +129,26 @@ std::string hidden_fields(web::RequestContext& context, const web::UrlArgs& fiel
 
 ordered_json history_lines_json(web::RequestContext& context, const std::vector<HistoryLine>& lines,
                                 const web::UrlArgs& return_fields) {
+    Links links(context);
     std::string hidden;
     auto sizes = save_sizes(lines);
     std::map<SaveKey, bool> offered;
     auto list = ordered_json::array();
     for (const auto& line : lines) {
+        std::string student = line.audit_id ? student_url(links, line) : "";
         ordered_json item = {{"changed_at", line.row.changed_at.local_display()},
                              {"kind", line.row.kind},
-                             {"object", line.row.object},
-                             {"context", line.row.context},
+                             {"student_cell", cell(line.student_name, student)},
+                             {"object_cell", cell(line.row.object, object_url(links, line))},
+                             {"context_cell", cell(line.row.context, workspace_url(links, line))},
                              {"label", line.row.label},
                              {"old", line.row.old_value},
                              {"new", line.row.new_value},
-                             {"student", line.student_name},
-                             {"student_url", line.audit_id ? student_url(context, line) : ""},
-                             {"object_url", object_url(context, line)},
-                             {"context_url", workspace_url(context, line)},
                              {"effect", line.effect},
                              {"undo", ""}};
-        std::string undo_url =
-            line.audit_id && line.first_of_entry
-                ? url_if_routed(context, "grade_change_undo", {{"audit_id", *line.audit_id}})
-                : "";
+        std::string undo_url = line.audit_id && line.first_of_entry
+                                   ? links.to("grade_change_undo", "audit_id", *line.audit_id)
+                                   : "";
         if (!undo_url.empty()) {
             if (hidden.empty())
                 hidden = hidden_fields(context, return_fields);
@@ -122,8 +158,8 @@ ordered_json history_lines_json(web::RequestContext& context, const std::vector<
             if (sizes[key] > 1 && !offered[key]) {
                 offered[key] = true;
                 forms += undo_form(
-                    url_if_routed(context, "grade_save_undo", {{"audit_id", *line.audit_id}}),
-                    hidden, "Ganze Speicherung rückgängig",
+                    links.to("grade_save_undo", "audit_id", *line.audit_id), hidden,
+                    "Ganze Speicherung rückgängig",
                     "Alle Noten zurücknehmen, die mit dieser Speicherung geändert wurden");
             }
             item["undo"] = forms;

@@ -15,9 +15,9 @@ class RequestContext;
 
 namespace pennrix::pages::history {
 
-// One object per line: the history row's keys (`changed_at`, `kind`, `object`, `context`,
-// `label`, `old`, `new`), the links `student_url`, `object_url`, `context_url` (empty when the
-// record is gone), `student`, `effect`, and `undo`: on the first line of a result change the HTML
+// One object per line: the history row's texts `changed_at`, `kind`, `label`, `old`, `new`; the
+// HTML cells `student_cell`, `object_cell`, `context_cell` (the escaped text, a link to the
+// record's page while it exists); `effect`; and `undo`: on the first line of a result change the HTML
 // of its "Rückgängig" form, on the first line of a column save of several results also the form
 // that takes the whole save back. `return_fields` go into every undo form as hidden fields
 // (where the undo leads back to).

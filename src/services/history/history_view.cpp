@@ -1,7 +1,9 @@
 #include "services/history/history_view.h"
 
+#include <algorithm>
 #include <map>
 
+#include "core/text.h"
 #include "records/assessment_repository.h"
 #include "records/grade_computation.h"
 #include "services/history/grade_audit.h"
@@ -11,27 +13,37 @@ namespace pennrix::services {
 namespace {
 
 // The effective grades a result had before and after an audit entry, under its assessment's
-// current settings (the settings of the time are not kept).
+// current settings (the settings of the time are not kept). The assessments of all entries are
+// read in one query.
 class GradeEffects {
   public:
-    explicit GradeEffects(SQLite::Database& db) : m_db(db) {}
+    GradeEffects(SQLite::Database& db, const std::vector<records::GradeAuditEntry>& entries) {
+        std::vector<std::int64_t> ids;
+        for (const auto& entry : entries)
+            ids.push_back(entry.assessment_id);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (auto& [assessment, entry_type] :
+             records::AssessmentRepository(db).list_with_entry_types(ids)) {
+            auto thresholds = records::threshold_map(assessment);
+            std::int64_t id = assessment.id;
+            m_scales.emplace(id, Scale{std::move(assessment), entry_type, thresholds});
+        }
+    }
 
-    std::pair<std::optional<core::Decimal>, std::optional<core::Decimal>> of(
-        const records::GradeAuditEntry& entry) {
-        const Scale& scale = scale_of(entry.assessment_id);
-        records::Grade before;
-        before.value = entry.log.old_value;
-        before.points = entry.log.old_points;
-        before.participation_symbol = entry.log.old_participation_symbol;
-        before.is_excused = entry.log.old_is_excused;
-        records::Grade after;
-        after.value = entry.log.new_value;
-        after.points = entry.log.new_points;
-        after.participation_symbol = entry.log.new_participation_symbol;
-        after.is_excused = entry.log.new_is_excused;
-        return {
-            records::effective_value(before, scale.assessment, scale.entry_type, scale.thresholds),
-            records::effective_value(after, scale.assessment, scale.entry_type, scale.thresholds)};
+    // Nothing for an assessment that cannot be read.
+    std::optional<std::string> shift(const records::GradeAuditEntry& entry) const {
+        auto found = m_scales.find(entry.assessment_id);
+        if (found == m_scales.end())
+            return std::nullopt;
+        const Scale& scale = found->second;
+        auto before = effective(scale, entry.log.old_value, entry.log.old_points,
+                                entry.log.old_participation_symbol, entry.log.old_is_excused);
+        auto after = effective(scale, entry.log.new_value, entry.log.new_points,
+                               entry.log.new_participation_symbol, entry.log.new_is_excused);
+        if (before == after)
+            return std::nullopt;
+        return "Note " + grade_value_text(before) + " → " + grade_value_text(after);
     }
 
   private:
@@ -41,25 +53,21 @@ class GradeEffects {
         std::array<records::GradeThreshold, 4> thresholds;
     };
 
-    const Scale& scale_of(std::int64_t assessment_id) {
-        auto found = m_scales.find(assessment_id);
-        if (found != m_scales.end())
-            return found->second;
-        records::AssessmentRepository assessments(m_db);
-        records::Assessment assessment = assessments.get(assessment_id);
-        records::EntryType entry_type = assessments.entry_type(assessment);
-        auto thresholds = records::threshold_map(assessment);
-        return m_scales.emplace(assessment_id, Scale{std::move(assessment), entry_type, thresholds})
-            .first->second;
+    static std::optional<core::Decimal> effective(const Scale& scale,
+                                                  const std::optional<core::Decimal>& value,
+                                                  const std::optional<core::Decimal>& points,
+                                                  const std::string& symbol, bool is_excused) {
+        records::Grade grade;
+        grade.value = value;
+        grade.points = points;
+        grade.participation_symbol = symbol;
+        grade.is_excused = is_excused;
+        return records::effective_value(grade, scale.assessment, scale.entry_type,
+                                        scale.thresholds);
     }
 
-    SQLite::Database& m_db;
     std::map<std::int64_t, Scale> m_scales;
 };
-
-bool starts_with(const std::string& text, std::string_view start) {
-    return text.compare(0, start.size(), start) == 0;
-}
 
 std::string comment_effect(const records::GradeAuditLog& log) {
     if (log.old_comment.empty())
@@ -73,25 +81,22 @@ std::string comment_effect(const records::GradeAuditLog& log) {
 // (points, symbol, excused flag), the excused flag and the comment in words.
 std::string line_effect(const HistoryRow& row, const records::GradeAuditEntry& entry,
                         const std::string& grade_shift) {
-    if (starts_with(row.label, "Kommentar "))
+    if (core::starts_with(row.label, "Kommentar "))
         return comment_effect(entry.log);
     std::string effect;
-    if (starts_with(row.label, "Entschuldigt "))
+    if (core::starts_with(row.label, "Entschuldigt "))
         effect = entry.log.new_is_excused ? "jetzt entschuldigt" : "nicht mehr entschuldigt";
-    bool causes_shift = starts_with(row.label, "Punkte ") || starts_with(row.label, "Mitarbeit ") ||
-                        starts_with(row.label, "Entschuldigt ");
+    bool causes_shift = core::starts_with(row.label, "Punkte ") || core::starts_with(row.label, "Mitarbeit ") ||
+                        core::starts_with(row.label, "Entschuldigt ");
     if (causes_shift && !grade_shift.empty())
         effect += (effect.empty() ? "" : ", ") + grade_shift;
     return effect;
 }
 
 void add_audit_lines(std::vector<HistoryLine>& lines, const records::GradeAuditEntry& entry,
-                     GradeEffects& effects) {
+                     const GradeEffects& effects) {
     auto rows = grade_audit_rows(std::span(&entry, 1));
-    std::string grade_shift;
-    auto [before, after] = effects.of(entry);
-    if (before != after)
-        grade_shift = "Note " + grade_value_text(before) + " → " + grade_value_text(after);
+    std::string grade_shift = effects.shift(entry).value_or("");
     bool first = true;
     for (auto& row : rows) {
         HistoryLine line;
@@ -137,7 +142,7 @@ HistoryPage history_page(SQLite::Database& db, const records::HistorySearch& sea
                          std::size_t limit) {
     auto changes = records::search_change_log(db, search, limit);
     auto audits = records::search_grade_audit(db, search, limit);
-    GradeEffects effects(db);
+    GradeEffects effects(db, audits);
     HistoryPage page;
     std::size_t next_change = 0;
     std::size_t next_audit = 0;
