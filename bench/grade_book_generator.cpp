@@ -140,8 +140,8 @@ void add_history(SQLite::Database& db, std::int64_t first_grade, std::int64_t gr
         "old_is_excused, new_is_excused, old_comment, new_comment) VALUES "
         "(?, ?, 2, 1, NULL, NULL, '', '', 0, 0, '', 'gut')");
     auto when = [](int i) {
-        return "2026-01-" + std::to_string(10 + i % 18) + " 09:" + std::to_string(10 + i / 18 % 50) +
-               ":" + std::to_string(10 + i / 900 % 50);
+        return "2026-01-" + std::to_string(10 + i % 18) +
+               " 09:" + std::to_string(10 + i / 18 % 50) + ":" + std::to_string(10 + i / 900 % 50);
     };
     for (int i = 0; i < change_entries; ++i) {
         bool student = i % 3 == 0;
