@@ -26,13 +26,16 @@ web::Response change_history(web::RequestContext& context) {
         older_url = context.url_for("change_history", {}, query);
     }
     auto rows = history_lines_json(context, page.lines, filters.query);
-    bool filtered = filters.any() || filters.search.before.has_value() || filters.matches_nothing;
+    bool filtered = filters.any() || filters.matches_nothing;
+    bool older_page = filters.search.before.has_value();
     return context.render("grades/change_history.html",
                           {{"title", "Änderungsverlauf"},
                            {"rows", rows},
                            {"has_rows", !page.lines.empty()},
                            {"limit", services::HISTORY_LIMIT},
                            {"is_filtered", filtered},
+                           {"is_older_page", older_page},
+                           {"newest_url", context.url_for("change_history", {}, filters.query)},
                            {"filter", history_filter_form(context.db(), filters)},
                            {"reset_url", context.url_for("change_history")},
                            {"older_url", older_url},

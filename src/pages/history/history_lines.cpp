@@ -9,6 +9,7 @@
 #include "pages/links.h"
 #include "web/context.h"
 #include "web/html.h"
+#include "web/templates.h"
 
 namespace pennrix::pages::history {
 
@@ -169,30 +170,51 @@ ordered_json history_lines_json(web::RequestContext& context, const std::vector<
     return list;
 }
 
-ordered_json history_block(web::RequestContext& context, const records::HistorySearch& search,
-                           const web::UrlArgs& filter_query, const web::UrlArgs& return_fields) {
+namespace {
+
+struct BlockLayout {
+    const char* section_class;
+    const char* heading_id;
+    bool show_student;  // else the record the change is about
+    const char* all_text;
+};
+
+std::string history_block(web::RequestContext& context, const records::HistorySearch& search,
+                          const web::UrlArgs& filter_query, const web::UrlArgs& return_fields,
+                          const BlockLayout& layout) {
     services::HistoryPage page = services::history_page(context.db(), search, HISTORY_BLOCK_LIMIT);
-    return {{"rows", history_lines_json(context, page.lines, return_fields)},
-            {"has_rows", !page.lines.empty()},
-            {"has_more", page.older.has_value()},
-            {"all_url", context.url_for("change_history", {}, filter_query)}};
+    ordered_json view = {{"rows", history_lines_json(context, page.lines, return_fields)},
+                         {"has_rows", !page.lines.empty()},
+                         {"section_class", layout.section_class},
+                         {"heading_id", layout.heading_id},
+                         {"show_student", layout.show_student},
+                         {"about", layout.show_student ? "Schüler" : "Objekt"},
+                         {"all_url", context.url_for("change_history", {}, filter_query)},
+                         {"all_text", layout.all_text}};
+    return context.environment().templates.render("grades/history_block.html", view,
+                                                  [&] { return context.csrf_token(); });
 }
 
-ordered_json assessment_results_block(web::RequestContext& context, std::int64_t assessment_id) {
+}  // namespace
+
+std::string assessment_results_block(web::RequestContext& context, std::int64_t assessment_id) {
     records::HistorySearch search;
     search.assessment_id = assessment_id;
     search.kind = records::HistoryKind::RESULTS;
     return history_block(context, search,
                          {{FILTER_ASSESSMENT, assessment_id}, {FILTER_KIND, "noten"}},
-                         {{"zurueck", "notenseite"}});
+                         {{"zurueck", "notenseite"}},
+                         {"grade-history", "grade-history-heading", true,
+                          "Alle Notenänderungen dieser Leistung im Änderungsverlauf"});
 }
 
-ordered_json student_grades_block(web::RequestContext& context, std::int64_t student_id) {
+std::string student_grades_block(web::RequestContext& context, std::int64_t student_id) {
     records::HistorySearch search;
     search.student_id = student_id;
     search.kind = records::HistoryKind::GRADES;
-    return history_block(context, search, {{FILTER_STUDENT, student_id}},
-                         {{"zurueck", "schueler"}});
+    return history_block(context, search, {{FILTER_STUDENT, student_id}}, {{"zurueck", "schueler"}},
+                         {"student-section", "student-history-heading", false,
+                          "Alle Änderungen dieses Schülers im Änderungsverlauf"});
 }
 
 }  // namespace pennrix::pages::history
