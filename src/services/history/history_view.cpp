@@ -19,6 +19,7 @@ class GradeEffects {
   public:
     GradeEffects(SQLite::Database& db, const std::vector<records::GradeAuditEntry>& entries) {
         std::vector<std::int64_t> ids;
+        ids.reserve(entries.size());
         for (const auto& entry : entries)
             ids.push_back(entry.assessment_id);
         std::sort(ids.begin(), ids.end());
@@ -86,7 +87,8 @@ std::string line_effect(const HistoryRow& row, const records::GradeAuditEntry& e
     std::string effect;
     if (core::starts_with(row.label, "Entschuldigt "))
         effect = entry.log.new_is_excused ? "jetzt entschuldigt" : "nicht mehr entschuldigt";
-    bool causes_shift = core::starts_with(row.label, "Punkte ") || core::starts_with(row.label, "Mitarbeit ") ||
+    bool causes_shift = core::starts_with(row.label, "Punkte ") ||
+                        core::starts_with(row.label, "Mitarbeit ") ||
                         core::starts_with(row.label, "Entschuldigt ");
     if (causes_shift && !grade_shift.empty())
         effect += (effect.empty() ? "" : ", ") + grade_shift;
