@@ -1,7 +1,8 @@
 // Finding and taking back a correction in the real program, in headless Chromium: a result is
 // corrected on the grade page, found in the change history by the student's name with its grade
-// effect, taken back with "Rückgängig", and the grade page shows the old value again. The
-// history, the student page and the grade page are captured at both window sizes in build/e2e/.
+// effect, taken back with "Rückgängig", and the grade page shows the old value again; taking back
+// a change that was corrected again since asks first. The history, its confirmation, the student
+// page and the grade page are captured at both window sizes in build/e2e/.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -59,11 +60,31 @@ try {
   assert.match(await page.textContent('.messages'), /Änderung von „Schularbeit 1“ für Muster, Mia rückgängig gemacht\./);
   assert.equal(sql(database, `SELECT points FROM grades_grade WHERE student_id = ${mia} AND assessment_id = 2`), '25');
 
-  // The grade page shows 25 again and lists the undo as a change of its own.
+  // After another correction to 28, taking back the first one would overwrite it: the teacher
+  // sees the current value and is asked first; cancelling changes nothing.
   await page.goto(gradePage);
-  assert.equal(await page.inputValue(`input[name="${mia}-points"]`), '25');
-  const newest = page.locator('.history-block tbody tr').first();
-  assert.match(await newest.textContent(), /Punkte Muster Mia\s*26,00\s*25,00\s*Note 3 → 4/);
+  assert.equal(await page.inputValue(`input[name="${mia}-points"]`), '25');  // undone there too
+  await page.fill(`input[name="${mia}-points"]`, '28');
+  await Promise.all([page.waitForNavigation(), page.click('button:has-text("Noten speichern")')]);
+  await page.goto(`${base}/verlauf/?suche=Muster`);
+  const first = page.locator('.history-table tbody tr', { hasText: '25,00' }).last();
+  assert.match(await first.textContent(), /25,00\s*26,00/);
+  await Promise.all([page.waitForNavigation(), first.locator('button:has-text("Rückgängig")').click()]);
+  assert.match(await page.textContent('.confirm-delete'), /danach noch einmal geändert/);
+  assert.match(await page.textContent('.undo-conflicts tbody'), /Muster, Mia\s*Punkte 28,00\s*Punkte 25,00/);
+  for (const [width, height] of [[900, 600], [1280, 860]]) {
+    await page.setViewportSize({ width, height });
+    await page.screenshot({ path: join(shotDir, `history-confirm-${width}.png`), fullPage: true });
+  }
+  await Promise.all([page.waitForNavigation(), page.click('a:has-text("Abbrechen")')]);
+  assert.match(page.url(), /\/verlauf\/\?suche=Muster$/);
+  assert.equal(sql(database, `SELECT points FROM grades_grade WHERE student_id = ${mia} AND assessment_id = 2`), '28');
+
+  // The grade page lists the undo as a change of its own, between the two corrections.
+  await page.goto(gradePage);
+  const lines = await page.locator('.history-block tbody tr').allTextContents();
+  assert.match(lines[0], /Punkte Muster Mia\s*25,00\s*28,00\s*Note 4 → 3/);
+  assert.match(lines[1], /Punkte Muster Mia\s*26,00\s*25,00\s*Note 3 → 4/);
   for (const [width, height] of [[900, 600], [1280, 860]]) {
     await page.setViewportSize({ width, height });
     await page.goto(gradePage);

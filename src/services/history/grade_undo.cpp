@@ -19,6 +19,12 @@ bool holds_new_values(const records::Grade& grade, const records::GradeAuditLog&
            grade.is_excused == log.new_is_excused && grade.comment == log.new_comment;
 }
 
+bool holds_old_values(const records::Grade& grade, const records::GradeAuditLog& log) {
+    return grade.value == log.old_value && grade.points == log.old_points &&
+           grade.participation_symbol == log.old_participation_symbol &&
+           grade.is_excused == log.old_is_excused && grade.comment == log.old_comment;
+}
+
 records::GradeAuditEntry audit_entry(SQLite::Database& db, std::int64_t audit_id) {
     records::HistorySearch search;
     auto log = records::GradeAuditLogRepository(db).find(audit_id);
@@ -39,8 +45,10 @@ UndoPlan plan_for(SQLite::Database& db, std::vector<records::GradeAuditEntry> en
     UndoPlan plan;
     for (auto& entry : entries) {
         records::Grade current = grades.get(entry.log.grade_id);
+        // A result that already holds the values to restore loses nothing: no need to ask.
         bool changed_since =
-            !holds_new_values(current, entry.log) || audits.has_later_entry(entry.log);
+            (!holds_new_values(current, entry.log) || audits.has_later_entry(entry.log)) &&
+            !holds_old_values(current, entry.log);
         plan.steps.push_back({std::move(entry), std::move(current), changed_since});
     }
     return plan;

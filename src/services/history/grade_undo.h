@@ -18,8 +18,9 @@ namespace pennrix::services {
 struct UndoStep {
     records::GradeAuditEntry entry;  // the change taken back, with its student and assessment
     records::Grade current;          // the result as stored now
-    // The result was changed again after the entry (or no longer holds the entry's new values):
-    // taking the entry back would overwrite that later change.
+    // The result was changed again after the entry (or no longer holds the entry's new values)
+    // and does not already hold the values to restore: taking the entry back would overwrite
+    // that later change.
     bool changed_since = false;
 };
 

@@ -107,6 +107,14 @@ TEST_F(HistoryUndoTest, ALaterChangeIsShownAndOverwrittenOnlyAfterConfirming) {
     EXPECT_EQ(*confirmed.header("Location"), "/verlauf/?suche=Mia");
     EXPECT_EQ(book.stored(book.test, book.mia), "25");
     EXPECT_EQ(audit_count(), before + 1);
+
+    // Now the result holds the values to restore: nothing would be lost, so nothing is asked.
+    auto again = book.session.post(undo_path(middle), {});
+    ASSERT_EQ(again.status, 302);
+    EXPECT_EQ(
+        book.session.messages_after(again),
+        std::vector<std::string>{"info: Nichts geändert: die Noten haben diese Werte schon."});
+    EXPECT_EQ(audit_count(), before + 1);
 }
 
 TEST_F(HistoryUndoTest, AFailingAuditInsertStoresNothing) {
