@@ -105,6 +105,7 @@ TEST_F(HistoryUndoTest, ALaterChangeIsShownAndOverwrittenOnlyAfterConfirming) {
     auto confirmed = book.session.post(undo_path(middle), {{"suche", "Mia"}, {"bestaetigt", "ja"}});
     ASSERT_EQ(confirmed.status, 302);
     EXPECT_EQ(*confirmed.header("Location"), "/verlauf/?suche=Mia");
+    EXPECT_EQ(book.session.messages_after(confirmed).size(), 1u);
     EXPECT_EQ(book.stored(book.test, book.mia), "25");
     EXPECT_EQ(audit_count(), before + 1);
 
