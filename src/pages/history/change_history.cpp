@@ -30,7 +30,7 @@ web::Response change_history(web::RequestContext& context) {
     bool older_page = filters.search.before.has_value();
     return context.render("grades/change_history.html",
                           {{"title", "Änderungsverlauf"},
-                           {"rows", rows},
+                           {"rows", std::move(rows)},
                            {"has_rows", !page.lines.empty()},
                            {"limit", services::HISTORY_LIMIT},
                            {"is_filtered", filtered},
