@@ -32,10 +32,9 @@ ordered_json standing_json(const std::optional<core::Decimal>& standing) {
     if (!standing)
         return nullptr;
     std::string band(services::conference_band(standing));
-    bool risky = band == services::BAND_NEGATIVE || band == services::BAND_BORDERLINE;
     return {{"text", core::format_decimal_de(*standing)},
             {"band", band},
-            {"band_label", risky ? band : ""}};
+            {"band_label", std::string(services::band_label(band))}};
 }
 
 // The whole grade a standing suggests: half away from zero (3,50 gives 4), within 1 to 5.
