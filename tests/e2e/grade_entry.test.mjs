@@ -90,6 +90,10 @@ try {
   keys += 1;
   assert.ok(keys <= 30, `${keys} keys beyond the digits`);
   assert.match(await page.textContent('.message-success'), /25 Ergebnisse gespeichert, davon 25 geändert\./);
+  // The workspace the save leads to marks the changed cells, once.
+  assert.equal(await page.locator('.cell-points.just-saved').count(), 25);
+  await page.reload();
+  assert.equal(await page.locator('.just-saved').count(), 0);
 
   // Back on the grade page the points read with a comma; ↓ in a field or a grade choice moves
   // and never changes what it holds.
@@ -100,7 +104,13 @@ try {
   await page.keyboard.press('ArrowDown');
   assert.equal(await focusedName(), '3-value');
   assert.deepEqual(await values('select.cell-value'), Array(25).fill(''));
+  // → at the end of the points goes to the grade choice of the same row, ← back.
   await page.focus('#id_1-points');
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await focusedName(), '1-value');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await focusedName(), '1-points');
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('ArrowDown');
   assert.deepEqual(await values('input.cell-points'), typed);

@@ -318,7 +318,7 @@
       each(fieldsOf(form), function (field) {
         if (field.name) shown[field.name] = fieldDefault(field);
       });
-      try { sessionStorage.setItem(SAVED_KEY + location.pathname, JSON.stringify(shown)); } catch (e) { /* private mode */ }
+      try { sessionStorage.setItem(savedKey(form), JSON.stringify(shown)); } catch (e) { /* storage refused */ }
     });
 
     window.addEventListener('beforeunload', function (event) {
@@ -343,9 +343,13 @@
     return { rows: rows, kinds: kinds, focusCell: focusCell };
   }
 
+  // The workspace and the grade page share the key of an assessment's column: a save on one
+  // may lead to the other.
+  function savedKey(form) { return SAVED_KEY + (form.dataset.entryKey || location.pathname); }
+
   // After a save the cells whose value changed are marked once.
   function markSaved(form) {
-    var key = SAVED_KEY + location.pathname;
+    var key = savedKey(form);
     var stored;
     try { stored = sessionStorage.getItem(key); sessionStorage.removeItem(key); } catch (e) { return; }
     if (!stored || !document.querySelector('.message-success')) return;
