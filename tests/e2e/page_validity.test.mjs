@@ -1,6 +1,6 @@
 // Every page type of the program, filled with the demo data, must be valid HTML (the Nu Html
 // Checker, npm vnu-jar, run once with Debian's Java over all pages) and free of WCAG 2.1 AA
-// violations (axe-core in headless Chromium).
+// violations (axe-core in headless Chromium), and none may be wider than a 900 × 600 window.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -65,7 +65,7 @@ const folder = mkdtempSync(join(tmpdir(), 'pennrix-pages-'));
 let browser;
 try {
   browser = await launchBrowser();
-  const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
+  const page = await browser.newPage({ viewport: { width: 900, height: 600 } });
   const files = [];
   const violations = [];
   for (const [index, path] of pages.entries()) {
@@ -78,6 +78,8 @@ try {
     const result = await page.evaluate(() => window.axe.run(document, {
       runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
     }));
+    const wider = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    if (wider > 0) violations.push(`${path}: ${wider} px wider than the window at 900 px`);
     for (const violation of result.violations) {
       violations.push(`${path}: ${violation.id} (${violation.help}) at ${violation.nodes.slice(0, 3).map((node) => node.target.join(' ')).join(', ')}`);
     }
@@ -96,7 +98,7 @@ try {
     .filter((message) => message.type === 'error')
     .map((message) => `${byFile.get(message.url) || message.url}:${message.lastLine}: ${message.message}`);
   assert.deepEqual([...errors, ...violations], []);
-  console.log(`${pages.length} pages valid and accessible`);
+  console.log(`${pages.length} pages valid, accessible and within 900 px`);
 } finally {
   if (browser) await browser.close();
   stop();
