@@ -125,5 +125,50 @@ TEST_F(GradeEntryTest, AResultChangedInAnotherTabIsNeitherOverwrittenNorReset) {
     EXPECT_EQ(*stored(mia, homework)->value, core::Decimal::parse("1.0").value());
 }
 
+TEST_F(GradeEntryTest, FinalGradesProposeTheRoundedStandingBesideEachChoice) {
+    auto homework = session.add_assessment(session.add_category(group, "HÜ", EntryType::NOTE),
+                                           "HÜ 1", Term::FIRST);
+    session.set_grade(homework, ben, "3.5");  // a half rounds up: 4
+    session.set_grade(homework, mia, "2.4");
+    auto page = session
+                    .get("/klassen/" + std::to_string(school_class.id) +
+                         "/?fach=" + std::to_string(group.id) + "&bereich=abschlussnoten")
+                    .body;
+    for (auto [student, proposal] : {std::pair{ben.id, 4}, std::pair{mia.id, 2}}) {
+        for (std::string field : {"midyear_grade_", "final_grade_"}) {
+            std::string name = field + std::to_string(student);
+            std::regex choice("name=\"" + name + "\"[^>]*data-proposal=\"" +
+                              std::to_string(proposal) + "\"");
+            EXPECT_TRUE(std::regex_search(page, choice)) << name;
+        }
+    }
+    EXPECT_TRUE(contains(page, "Vorschlag 4</span>"));
+    EXPECT_TRUE(contains(page, "Vorschlag 2</span>"));
+}
+
+TEST_F(GradeEntryTest, FormsAroundTheEntrySayWhatTheyTookAndOfferEachActionOnce) {
+    auto test = session.add_category(group, "Test", EntryType::POINTS);
+    session.add_template("Schularbeit Standard", true);
+    auto exam = session.add_assessment(test, "Test 1", Term::FIRST, "20");
+    std::string workspace = "/klassen/" + std::to_string(school_class.id) +
+                            "/?fach=" + std::to_string(group.id) +
+                            "&kategorie=" + std::to_string(test.id);
+
+    // The quick form names the default template it pre-selected, and today's date.
+    auto page = session.get(workspace).body;
+    EXPECT_TRUE(contains(page,
+                         "Vorausgewählt: Standardvorlage „Schularbeit Standard“ (Note 1 ab "
+                         "95 %, 2 ab 85 %, 3 ab 70 %, 4 ab 55 %)"));
+    EXPECT_TRUE(contains(page, "value=\"" + core::Date::today().iso() + "\""));
+
+    auto edit = session.get("/leistungen/" + std::to_string(exam.id) + "/bearbeiten/").body;
+    EXPECT_TRUE(contains(edit, "Wechsel nur zu Kategorien mit derselben Eingabeart."));
+
+    auto create =
+        session.get("/klassen/" + std::to_string(school_class.id) + "/schueler/neu/").body;
+    EXPECT_EQ(create.find(">Abbrechen<"), create.rfind(">Abbrechen<"));
+    EXPECT_NE(create.find(">Abbrechen<"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pennrix::test
