@@ -12,14 +12,27 @@ std::string quick_form_prefix(const records::GradeCategory& category) {
 
 namespace {
 
-std::string preselected_default_help(const records::GradeScaleTemplate& scale) {
+// Which key the choice starts with and what it asks for: "Vorausgewählt: Vorlage der Kategorie
+// „Schularbeit Standard“ (Note 1 ab 91 %, 2 ab 80 %, 3 ab 64 %, 4 ab 50 %)."
+std::string preselected_help(const records::GradeScaleTemplate& scale, bool own) {
     auto percent = [](const core::Decimal& value) {
         return core::format_decimal_de_shortest(value) + " %";
     };
-    return "Vorausgewählt: Standardvorlage „" + scale.name + "“ (Note 1 ab " +
+    return std::string("Vorausgewählt: ") +
+           (own ? "Vorlage der Kategorie „" : "Standardvorlage „") + scale.name + "“ (Note 1 ab " +
            percent(scale.threshold_1_percent) + ", 2 ab " + percent(scale.threshold_2_percent) +
            ", 3 ab " + percent(scale.threshold_3_percent) + ", 4 ab " +
-           percent(scale.threshold_4_percent) + "), weil die Kategorie keine eigene hat.";
+           percent(scale.threshold_4_percent) + ")" +
+           (own ? "." : ", weil die Kategorie keine eigene hat.");
+}
+
+const records::GradeScaleTemplate* scale_with_id(
+    const std::vector<records::GradeScaleTemplate>& scales, std::int64_t id) {
+    for (const auto& scale : scales) {
+        if (scale.id == id)
+            return &scale;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -37,10 +50,11 @@ web::Form assessment_quick_form(const records::GradeCategory& category,
                       .optional();
     if (category.grade_scale_template_id) {
         scale.initial(std::to_string(*category.grade_scale_template_id));
+        if (const auto* own = scale_with_id(scales, *category.grade_scale_template_id))
+            scale.help(preselected_help(*own, true));
     } else if (default_scale) {
-        // The category has no key of its own: say which one was taken and what it asks for.
         scale.initial(std::to_string(default_scale->id));
-        scale.help(preselected_default_help(*default_scale));
+        scale.help(preselected_help(*default_scale, false));
     }
     form.add_decimal("max_points", "Maximale Punkte", 6, 2).optional().min(core::Decimal(0));
     return form;
