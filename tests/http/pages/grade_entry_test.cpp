@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "page_session.h"
+#include "class_of_two.h"
 #include "records/grade_repository.h"
 
 namespace pennrix::test {
@@ -26,15 +26,8 @@ std::string shown_state(const std::string& page, std::int64_t student_id) {
     return text;
 }
 
-class GradeEntryTest : public ::testing::Test {
+class GradeEntryTest : public ClassOfTwo {
   protected:
-    GradeEntryTest()
-        : year(session.add_year("2025/26", "2025-09-01", true)),
-          school_class(session.add_class(year, "2A")),
-          group(session.add_subject(school_class, "Mathematik")),
-          ben(session.add_student(school_class, "Berger", "Ben")),
-          mia(session.add_student(school_class, "Muster", "Mia")) {}
-
     std::string matrix(const records::Assessment& assessment) const {
         return "/leistungen/" + std::to_string(assessment.id) + "/noten/";
     }
@@ -42,13 +35,6 @@ class GradeEntryTest : public ::testing::Test {
                                          const records::Assessment& assessment) {
         return records::GradeRepository(session.db()).find_for(student.id, assessment.id);
     }
-
-    PageSession session;
-    records::SchoolYear year;
-    records::SchoolClass school_class;
-    records::ClassGroup group;
-    records::Student ben;
-    records::Student mia;
 };
 
 TEST_F(GradeEntryTest, PointsTakeACommaShowOneAndStayWithinTheMaximum) {
@@ -150,12 +136,11 @@ TEST_F(GradeEntryTest, FormsAroundTheEntrySayWhatTheyTookAndOfferEachActionOnce)
     auto test = session.add_category(group, "Test", EntryType::POINTS);
     session.add_template("Schularbeit Standard", true);
     auto exam = session.add_assessment(test, "Test 1", Term::FIRST, "20");
-    std::string workspace = "/klassen/" + std::to_string(school_class.id) +
-                            "/?fach=" + std::to_string(group.id) +
-                            "&kategorie=" + std::to_string(test.id);
-
     // The quick form names the default template it pre-selected, and today's date.
-    auto page = session.get(workspace).body;
+    auto page = session
+                    .get(workspace("?fach=" + std::to_string(group.id) +
+                                   "&kategorie=" + std::to_string(test.id)))
+                    .body;
     EXPECT_TRUE(contains(page,
                          "Vorausgewählt: Standardvorlage „Schularbeit Standard“ (Note 1 ab "
                          "95 %, 2 ab 85 %, 3 ab 70 %, 4 ab 55 %)"));
