@@ -156,6 +156,9 @@ try {
   await Promise.all([page.waitForNavigation(), page.keyboard.press('Control+Enter')]);
   assert.match(await page.locator('tr.grade-row').first().locator('[data-row-message]').textContent(),
     /inzwischen geändert: 4 Punkte → 7 Punkte/);
+  // The row that came back holds what was typed, not what is stored: it counts as unsaved.
+  assert.equal(await page.textContent('[data-unsaved]'), '1 ungespeicherte Änderung');
+  assert.equal(await page.inputValue('#id_1-points'), '10');
   await other.goto(gradePage);
   assert.equal(await other.inputValue('#id_1-points'), '7');
   assert.equal(await other.inputValue('#id_2-points'), '12,5');

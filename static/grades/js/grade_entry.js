@@ -92,6 +92,9 @@
     var thresholds = form.dataset.thresholds ? form.dataset.thresholds.split(';').map(Number) : null;
     var submitting = false;
     var typed = { symbol: '', at: 0 };
+    // Rows the server sent back with an error or a conflict hold what was typed, not what is
+    // stored: they count as unsaved until the next save.
+    var refused = rows.filter(function (row) { return row.classList.contains('has-error'); });
 
     function focusCell(row, kind) {
       var cell = row && row.querySelector('.' + kind);
@@ -183,7 +186,8 @@
         percent.textContent = problem || points === null ? '' : Math.round(points * 100 / maxPoints) + ' %';
       }
       each(row.querySelectorAll('.cell'), function (cell) {
-        cell.classList.toggle('unsaved', Array.prototype.some.call(fieldsOf(cell), isChanged));
+        cell.classList.toggle('unsaved', refused.indexOf(row) >= 0 ||
+          Array.prototype.some.call(fieldsOf(cell), isChanged));
       });
       refreshProposal(row);
     }
@@ -198,11 +202,14 @@
     }
 
     function unsavedCount() {
-      return Array.prototype.filter.call(fieldsOf(form), function (field) {
-        return field.type !== 'radio' ? isChanged(field) : false;
-      }).length + rows.filter(function (row) {
-        return Array.prototype.some.call(row.querySelectorAll('.cell-symbol input[type=radio]'), isChanged);
-      }).length;
+      return rows.reduce(function (count, row) {
+        if (refused.indexOf(row) >= 0) return count + 1;
+        var changed = Array.prototype.filter.call(fieldsOf(row), function (field) {
+          return field.type !== 'radio' && isChanged(field);
+        }).length;
+        var symbol = Array.prototype.some.call(row.querySelectorAll('.cell-symbol input[type=radio]'), isChanged);
+        return count + changed + (symbol ? 1 : 0);
+      }, 0);
     }
 
     function refreshStatus() {

@@ -10,7 +10,21 @@
     });
   }
 
+  // A table wider than its box shows a shadow at the edge where more columns wait.
+  function scrollHints() {
+    document.querySelectorAll('.table-scroll').forEach(function (box) {
+      function update() {
+        var rest = box.scrollWidth - box.clientWidth - box.scrollLeft;
+        box.classList.toggle('more-right', rest > 1);
+      }
+      box.addEventListener('scroll', update, { passive: true });
+      window.addEventListener('resize', update);
+      update();
+    });
+  }
+
   document.addEventListener('DOMContentLoaded', function () {
     autosubmit();
+    scrollHints();
   });
 }());
