@@ -61,12 +61,14 @@ try {
   // The page opens in its entry with the first empty field focused and in view above the bar.
   await page.goto(gradePage);
   assert.equal(await focusedName(), '1-points');
-  const covered = await page.evaluate(() => {
+  // The focused field lies inside the window, above the sticky save bar and below the header row.
+  const hidden = () => page.evaluate(() => {
     const field = document.activeElement.getBoundingClientRect();
     const bar = document.querySelector('.sticky-actions').getBoundingClientRect();
-    return field.bottom > bar.top || field.top < 0;
+    const head = document.activeElement.closest('table').querySelector('thead').getBoundingClientRect();
+    return field.bottom > bar.top || field.top < head.bottom || field.top < 0;
   });
-  assert.equal(covered, false);
+  assert.equal(await hidden(), false);
   assert.equal(await page.textContent('[data-filled]'), '0 von 25 eingetragen');
 
   // 25 points: digits, then Enter or ↓ to the next student (24 keys), Ctrl+Enter saves (1 key).
@@ -77,6 +79,7 @@ try {
     if (index < typed.length - 1) {
       await page.keyboard.press(index % 2 ? 'ArrowDown' : 'Enter');
       keys += 1;
+      assert.equal(await hidden(), false, `row ${index + 2} hidden`);
     }
   }
   assert.deepEqual(await values('input.cell-points'), typed);
