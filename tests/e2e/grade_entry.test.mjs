@@ -93,8 +93,11 @@ try {
   keys += 1;
   assert.ok(keys <= 30, `${keys} keys beyond the digits`);
   assert.match(await page.textContent('.message-success'), /25 Ergebnisse gespeichert, davon 25 geändert\./);
-  // The workspace the save leads to marks the changed cells, once.
+  // The workspace the save leads to marks the changed cells, once, and repeats the message
+  // beside the entry it opens at.
   assert.equal(await page.locator('.cell-points.just-saved').count(), 25);
+  assert.equal(await page.textContent('.entry-saved'), '25 Ergebnisse gespeichert, davon 25 geändert.');
+  await shoot('workspace-saved');
   await page.reload();
   assert.equal(await page.locator('.just-saved').count(), 0);
 

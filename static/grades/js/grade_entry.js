@@ -345,7 +345,7 @@
       });
     }
 
-    markSaved(form);
+    if (markSaved(form)) repeatSavedMessage(form);
     refresh();
     return { rows: rows, kinds: kinds, focusCell: focusCell };
   }
@@ -359,7 +359,7 @@
     var key = savedKey(form);
     var stored;
     try { stored = sessionStorage.getItem(key); sessionStorage.removeItem(key); } catch (e) { return; }
-    if (!stored || !document.querySelector('.message-success')) return;
+    if (!stored || !document.querySelector('.message-success')) return false;
     var shown = JSON.parse(stored);
     each(fieldsOf(form), function (field) {
       if (field.name in shown && shown[field.name] !== fieldValue(field)) {
@@ -367,6 +367,17 @@
         if (cell) cell.classList.add('just-saved');
       }
     });
+    return true;
+  }
+
+  // The page opens at the entry, below the messages: the save's message is repeated beside it.
+  function repeatSavedMessage(form) {
+    var status = form.querySelector('.entry-status');
+    if (!status) return;
+    var note = document.createElement('span');
+    note.className = 'entry-saved';
+    note.textContent = document.querySelector('.message-success').textContent.trim();
+    status.appendChild(note);
   }
 
   // Opening an assessment lands in its entry: the header row in view, the first row with an
