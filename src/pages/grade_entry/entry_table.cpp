@@ -56,10 +56,12 @@ ordered_json entry_table_json(const web::RequestContext& context,
                               const GradeColumn& column) {
     auto rows = ordered_json::array();
     int filled_count = 0;
+    bool has_conflicts = false;
     for (const auto& row : column.rows) {
         auto widgets = grade_cell_widgets(row.form, row.grade, assessment, entry_type);
         bool filled = is_filled(row.grade, entry_type);
         filled_count += filled ? 1 : 0;
+        has_conflicts = has_conflicts || !row.conflict.empty();
         rows.push_back(
             {{"student_name", row.student.last_name + ", " + row.student.first_name},
              {"student_id", row.student.id},
@@ -82,6 +84,7 @@ ordered_json entry_table_json(const web::RequestContext& context,
         {"rows", rows},
         {"has_rows", !rows.empty()},
         {"has_errors", !column.all_valid},
+        {"has_conflicts", has_conflicts},
         {"row_count", column.rows.size()},
         {"filled_count", filled_count},
         {"entry_type", std::string(records::entry_type_value(entry_type))},

@@ -17,10 +17,10 @@ namespace pennrix::pages::grade_entry {
 // Values: `rows` (per student `student_name`, `student_id`, the widgets `symbol`, `points`,
 // `value`, `excused`, `comment`, `shown_state`, all of them in one line as `cells`, `generated`
 // (the grade from points or symbol, decimal comma), `percent` (of the maximum points), `filled`,
-// `has_errors`, `conflict`, `comment_text`), `has_rows`, `has_errors`, `row_count`,
-// `filled_count`, `entry_type`, `max_points` and `thresholds` (for data attributes: "17.5",
-// "18;16;13;10"), and `table`: the table itself ("grades/grade_entry_table.html"), which both
-// pages put into their own form.
+// `has_errors`, `conflict`, `comment_text`), `has_rows`, `has_errors`, `has_conflicts`,
+// `row_count`, `filled_count`, `entry_type`, `max_points` and `thresholds` (for data attributes:
+// "17.5", "18;16;13;10"), and `table`: the table itself ("grades/grade_entry_table.html"), which
+// both pages put into their own form.
 nlohmann::ordered_json entry_table_json(const web::RequestContext& context,
                                         const records::Assessment& assessment,
                                         records::EntryType entry_type, const GradeColumn& column);
