@@ -15,7 +15,7 @@ class RequestContext;
 namespace pennrix::pages::grade_entry {
 
 // Values: `rows` (per student `student_name`, `student_id`, the widgets `symbol`, `points`,
-// `value`, `excused`, `comment`, `shown_state`, all of them in one line as `cells`, `generated`
+// `value`, `excused`, `comment`, `shown_state`, `generated`
 // (the grade from points or symbol, decimal comma), `percent` (of the maximum points), `filled`,
 // `has_errors`, `conflict`, `comment_text`), `has_rows`, `has_errors`, `has_conflicts`,
 // `row_count`, `filled_count`, `entry_type`, `max_points` and `thresholds` (for data attributes:

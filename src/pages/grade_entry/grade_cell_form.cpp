@@ -60,10 +60,9 @@ std::string points_entry(const web::Form& form, const records::Assessment& asses
                           : "";
     return fmt::format(
                "<input type=\"text\" class=\"cell-points\" name=\"{0}\" id=\"id_{0}\" "
-               "value=\"{1}\" inputmode=\"decimal\" autocomplete=\"off\" size=\"6\" "
-               "data-step=\"{2}\"{3} aria-label=\"Punkte\" data-column=\"points\">",
-               web::html_escape(name), web::html_escape(form.display_value("points")),
-               plain_number(assessment.point_step), max) +
+               "value=\"{1}\" inputmode=\"decimal\" autocomplete=\"off\" size=\"6\"{2} "
+               "aria-label=\"Punkte\" data-column=\"points\">",
+               web::html_escape(name), web::html_escape(form.display_value("points")), max) +
            errors_html(form, "points");
 }
 
@@ -161,20 +160,6 @@ GradeCellWidgets grade_cell_widgets(const web::Form& form, const records::Grade&
             web::html_escape(comment), web::html_escape(form.display_value("comment"))) +
         errors_html(form, "comment");
     return widgets;
-}
-
-std::string grade_cell_line(const GradeCellWidgets& widgets) {
-    std::string html;
-    auto add = [&html](const char* kind, const std::string& content) {
-        if (!content.empty())
-            html += fmt::format("<span class=\"cell cell-{}\">{}</span>", kind, content);
-    };
-    add("symbol", widgets.symbol);
-    add("points", widgets.points);
-    add("value", widgets.value);
-    add("excused", widgets.excused);
-    add("comment", widgets.comment);
-    return html + widgets.shown_state;
 }
 
 }  // namespace pennrix::pages::grade_entry

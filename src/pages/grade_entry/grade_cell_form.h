@@ -35,8 +35,4 @@ GradeCellWidgets grade_cell_widgets(const web::Form& form, const records::Grade&
                                     const records::Assessment& assessment,
                                     records::EntryType entry_type);
 
-// The offered widgets in one line, each in an element of class "cell cell-<kind>", and the
-// hidden state.
-std::string grade_cell_line(const GradeCellWidgets& widgets);
-
 }  // namespace pennrix::pages::grade_entry
