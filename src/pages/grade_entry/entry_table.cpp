@@ -84,6 +84,8 @@ ordered_json entry_table_json(const web::RequestContext& context,
         {"has_rows", !rows.empty()},
         {"has_errors", !column.all_valid},
         {"has_conflicts", has_conflicts},
+        // A save that came back for some rows stored the others: say so beside them.
+        {"saved_message", column.saved_count > 0 ? saved_results_message(column) : ""},
         {"row_count", column.rows.size()},
         {"filled_count", filled_count},
         {"entry_type", std::string(records::entry_type_value(entry_type))},

@@ -18,9 +18,10 @@ namespace pennrix::pages::grade_entry {
 // `value`, `excused`, `comment`, `shown_state`, `generated`
 // (the grade from points or symbol, decimal comma), `percent` (of the maximum points), `filled`,
 // `has_errors`, `conflict`, `comment_text`), `has_rows`, `has_errors`, `has_conflicts`,
-// `row_count`, `filled_count`, `entry_type`, `max_points` and `thresholds` (for data attributes:
-// "17.5", "18;16;13;10"), and `table`: the table itself ("grades/grade_entry_table.html"), which
-// both pages put into their own form.
+// `saved_message` (what a save that came back for some rows stored of the others), `row_count`,
+// `filled_count`, `entry_type`, `max_points` and `thresholds` (for data attributes: "17.5",
+// "18;16;13;10"), and `table`: the table itself ("grades/grade_entry_table.html"), which both pages
+// put into their own form.
 nlohmann::ordered_json entry_table_json(const web::RequestContext& context,
                                         const records::Assessment& assessment,
                                         records::EntryType entry_type, const GradeColumn& column);

@@ -95,6 +95,7 @@ TEST_F(GradeEntryTest, AResultChangedInAnotherTabIsNeitherOverwrittenNorReset) {
     ASSERT_EQ(conflict.status, 200);
     EXPECT_NE(conflict.body.find("inzwischen geändert: Note 3 → Note 2"), std::string::npos);
     EXPECT_TRUE(contains(conflict.body, "Einige Ergebnisse wurden inzwischen anderswo geändert"));
+    EXPECT_TRUE(contains(conflict.body, "1 Ergebnis gespeichert, davon 0 geändert."));
     EXPECT_EQ(*stored(ben, homework)->value, core::Decimal::parse("2.0").value());
     EXPECT_EQ(*stored(mia, homework)->value, core::Decimal::parse("5.0").value());
 
