@@ -68,10 +68,8 @@ try {
   const page = await browser.newPage({ viewport: { width: 900, height: 600 } });
   const files = [];
   const violations = [];
-  for (const [index, path] of pages.entries()) {
-    const response = await page.goto(base + path);
-    assert.equal(response.status(), path === '/gibt-es-nicht/' ? 404 : 200, path);
-    const file = join(folder, `${String(index).padStart(2, '0')}.html`);
+  async function check(path, response) {
+    const file = join(folder, `${String(files.length).padStart(2, '0')}.html`);
     writeFileSync(file, await response.text());
     files.push({ file, path });
     await page.addScriptTag({ path: axeScript });
@@ -84,6 +82,18 @@ try {
       violations.push(`${path}: ${violation.id} (${violation.help}) at ${violation.nodes.slice(0, 3).map((node) => node.target.join(' ')).join(', ')}`);
     }
   }
+  for (const path of pages) {
+    const response = await page.goto(base + path);
+    assert.equal(response.status(), path === '/gibt-es-nicht/' ? 404 : 200, path);
+    await check(path, response);
+  }
+  // A column sent back with a refused row, as the teacher sees it after saving.
+  const gradePage = `/leistungen/${ids.points}/noten/`;
+  await page.goto(base + gradePage);
+  await page.fill('input.cell-points >> nth=0', '9999');
+  const [refused] = await Promise.all([page.waitForNavigation(), page.click('button:has-text("Noten speichern")')]);
+  assert.equal(refused.status(), 200);
+  await check(`${gradePage} (refused row)`, refused);
 
   // One Java start for all pages.
   let report;
