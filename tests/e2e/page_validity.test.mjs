@@ -108,7 +108,7 @@ try {
     .filter((message) => message.type === 'error')
     .map((message) => `${byFile.get(message.url) || message.url}:${message.lastLine}: ${message.message}`);
   assert.deepEqual([...errors, ...violations], []);
-  console.log(`${pages.length} pages valid, accessible and within 900 px`);
+  console.log(`${files.length} pages valid, accessible and within 900 px`);
 } finally {
   if (browser) await browser.close();
   stop();
