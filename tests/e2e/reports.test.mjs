@@ -48,7 +48,7 @@ try {
   const chosenPdf = await download('Zeugnisnotenliste der Auswahl', 'PDF');
   assert.equal(chosenPdf.name, 'zeugnisnoten-2025-26-2A-1-Halbjahr.pdf');
   assert.equal(chosenPdf.bytes.subarray(0, 5).toString('latin1'), '%PDF-');
-  const sheet = await download('Notenliste der Auswahl', 'Excel-Datei');
+  const sheet = await download('Notenliste der Auswahl', 'XLSX');
   assert.equal(sheet.name, 'noten-2025-26-2A-1-Halbjahr.xlsx');
   assert.equal(sheet.bytes.subarray(0, 2).toString('latin1'), 'PK');
   await page.screenshot({ path: join(shotDir, 'reports-chosen-1280x860.png'), fullPage: true });
