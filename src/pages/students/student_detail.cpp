@@ -204,9 +204,15 @@ ordered_json subject_row(web::RequestContext& context, const records::Student& s
             grades.push_back(result_view(entry));
     }
     const web::Form note_form = subject_note_form(subject.group.id, note ? note->notes : "");
+    const web::UrlArgs explained = {{"student_id", student.id},
+                                    {"class_group_id", subject.group.id}};
     return {{"class_group", {{"id", subject.group.id}, {"subject", subject.group.subject}}},
             {"midyear_standing", shown(standing.midyear.standing)},
             {"standing", shown(standing.overall.standing)},
+            {"midyear_explanation_url",
+             context.url_for("standing_explanation", explained, {{"halbjahr", "1"}})},
+            {"explanation_url",
+             context.url_for("standing_explanation", explained, {{"halbjahr", "gesamt"}})},
             {"midyear_grade", shown(final_grade ? final_grade->midyear_grade : std::nullopt)},
             {"final_grade", shown(final_grade ? final_grade->final_grade : std::nullopt)},
             {"category_rows", categories},

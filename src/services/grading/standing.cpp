@@ -5,6 +5,7 @@
 
 #include "records/grade_category_repository.h"
 #include "records/standing_grades.h"
+#include "services/grading/standing_over.h"
 #include "services/grading/weighted_results.h"
 
 namespace pennrix::services {
@@ -14,28 +15,6 @@ using records::GradeCategory;
 using records::Term;
 
 namespace {
-
-// The standing algorithm over categories in list order; `average_of(i)` gives the unrounded
-// average of category i. The standing is computed from the unrounded averages.
-template <class AverageOf>
-Standing standing_over(std::span<const GradeCategory> categories, AverageOf average_of) {
-    Standing result;
-    result.breakdown.reserve(categories.size());
-    Decimal total;
-    Decimal weight_total;
-    for (std::size_t i = 0; i < categories.size(); ++i) {
-        const GradeCategory& category = categories[i];
-        std::optional<Decimal> average = average_of(i);
-        if (average) {
-            total += *average * category.weight;
-            weight_total += category.weight;
-        }
-        result.breakdown.push_back({category, quantize_grade(average)});
-    }
-    if (!weight_total.is_zero())
-        result.standing = quantize_grade(total / weight_total);
-    return result;
-}
 
 // Buckets of one student and category: all terms, term 1, term 2.
 enum Period { ALL_TERMS = 0, FIRST_TERM = 1, SECOND_TERM = 2 };
@@ -81,7 +60,7 @@ Standing student_current_standing(SQLite::Database& db, const records::Student& 
         if (category.is_active)
             active.push_back(std::move(category));
     }
-    return standing_over(active, [&](std::size_t i) {
+    return detail::standing_over(active, [&](std::size_t i) {
         return student_category_average(db, student, active[i], term);
     });
 }
@@ -135,9 +114,9 @@ std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
             };
         };
         StudentStandingRow row;
-        row.midyear = standing_over(categories, average_in(FIRST_TERM));
-        row.secondterm = standing_over(categories, average_in(SECOND_TERM));
-        row.overall = standing_over(categories, average_in(ALL_TERMS));
+        row.midyear = detail::standing_over(categories, average_in(FIRST_TERM));
+        row.secondterm = detail::standing_over(categories, average_in(SECOND_TERM));
+        row.overall = detail::standing_over(categories, average_in(ALL_TERMS));
         // The listed averages are the rounded ones of the breakdown of the filtered period.
         const int filtered = period_of(term_filter);
         row.category_averages = filtered == FIRST_TERM    ? row.midyear.breakdown
