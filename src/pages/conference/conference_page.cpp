@@ -9,6 +9,7 @@
 #include "records/class_group_repository.h"
 #include "records/school_class_repository.h"
 #include "records/student_repository.h"
+#include "services/grading/early_warning.h"
 
 namespace pennrix::pages {
 
@@ -85,7 +86,20 @@ ordered_json risks_view(const services::ConferenceRow& row) {
     return risks;
 }
 
+// The Frühwarnung letters issued this term to the student: "Mathematik 02.01.2027".
+ordered_json warnings_view(const services::IssuedWarnings& issued,
+                           const ConferenceContext& conference, std::int64_t student_id) {
+    ordered_json warnings = ordered_json::array();
+    for (const auto& group : conference.class_groups) {
+        auto found = issued.find({student_id, group.id});
+        if (found != issued.end())
+            warnings.push_back({{"text", group.subject + " " + found->second.back().german()}});
+    }
+    return warnings;
+}
+
 ordered_json page_view(web::RequestContext& context, const ConferenceContext& conference) {
+    const auto issued = services::early_warnings_this_term(context.db(), conference.class_groups);
     ordered_json groups = ordered_json::array();
     for (const auto& group : conference.class_groups)
         groups.push_back({{"id", group.id}, {"subject", group.subject}});
@@ -99,6 +113,7 @@ ordered_json page_view(web::RequestContext& context, const ConferenceContext& co
         }
         rows.push_back({{"student", student_view(context, row.student)},
                         {"risks", risks_view(row)},
+                        {"warnings", warnings_view(issued, conference, row.student.id)},
                         {"cells", cells},
                         {"average", shown(row.average)}});
     }
@@ -113,19 +128,22 @@ ordered_json page_view(web::RequestContext& context, const ConferenceContext& co
                                                  {{"school_class_id", conference.school_class.id}},
                                                  {{"halbjahr", std::string(view.value)}})}});
     }
-    return {{"title", "Notenkonferenz " + conference.school_class.name},
-            {"school_class", school_class_view(context, conference.school_class)},
-            {"term", conference.term},
-            {"term_label", conference.term_label},
-            {"terms", terms},
-            {"class_groups", groups},
-            {"rows", rows},
-            {"has_students", !rows.empty()},
-            {"column_averages", column_averages},
-            {"summary",
-             {{"negativ", conference.summary.negativ},
-              {"grenzfall", conference.summary.grenzfall},
-              {"student_count", conference.summary.student_count}}}};
+    return {
+        {"title", "Notenkonferenz " + conference.school_class.name},
+        {"school_class", school_class_view(context, conference.school_class)},
+        {"term", conference.term},
+        {"term_label", conference.term_label},
+        {"terms", terms},
+        {"class_groups", groups},
+        {"rows", rows},
+        {"has_students", !rows.empty()},
+        {"early_warning_url",
+         context.url_for("class_early_warning", {{"school_class_id", conference.school_class.id}})},
+        {"column_averages", column_averages},
+        {"summary",
+         {{"negativ", conference.summary.negativ},
+          {"grenzfall", conference.summary.grenzfall},
+          {"student_count", conference.summary.student_count}}}};
 }
 
 }  // namespace
