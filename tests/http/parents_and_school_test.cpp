@@ -220,5 +220,18 @@ TEST_F(EarlyWarningTest, NothingIsIssuedWithoutAValidChoice) {
     EXPECT_TRUE(observations(tom).empty());
 }
 
+// The start page counts, per class, the students at risk in the term the conference opens on.
+TEST_F(EarlyWarningTest, DashboardCountsTheStudentsAtRiskPerClass) {
+    const auto other = session.add_class("4B");
+    session.add_student(other, "Max", "Gut");
+    const auto page = session.get("/");
+    ASSERT_EQ(page.status, 200);
+    const std::string conference = "/klassen/" + id(school_class.id) + "/konferenz/";
+    EXPECT_TRUE(contains(page.body, "href=\"" + conference +
+                                        "\" aria-label=\"Notenkonferenz 3A: 1 negativ, 1 "
+                                        "Grenzfall\""));
+    EXPECT_TRUE(contains(page.body, "Notenkonferenz 4B: 0 negativ, 0 Grenzfall"));
+}
+
 }  // namespace
 }  // namespace pennrix::test

@@ -62,19 +62,6 @@ std::string_view label_of(std::string_view term) {
     return "Gesamt";
 }
 
-ConferenceSummary summarize(const services::ConferenceMatrix& matrix) {
-    ConferenceSummary summary;
-    for (const auto& row : matrix.rows) {
-        ++summary.student_count;
-        if (row.negativ_count > 0) {
-            ++summary.negativ;
-        } else if (row.grenzfall_count > 0) {
-            ++summary.grenzfall;
-        }
-    }
-    return summary;
-}
-
 ordered_json risks_view(const services::ConferenceRow& row) {
     ordered_json risks = ordered_json::array();
     if (row.negativ_count > 0)
@@ -148,6 +135,19 @@ ordered_json page_view(web::RequestContext& context, const ConferenceContext& co
 
 }  // namespace
 
+ConferenceSummary conference_summary(const services::ConferenceMatrix& matrix) {
+    ConferenceSummary summary;
+    for (const auto& row : matrix.rows) {
+        ++summary.student_count;
+        if (row.negativ_count > 0) {
+            ++summary.negativ;
+        } else if (row.grenzfall_count > 0) {
+            ++summary.grenzfall;
+        }
+    }
+    return summary;
+}
+
 std::string conference_default_term(const std::vector<records::ClassGroup>& class_groups) {
     std::set<records::Term> terms;
     for (const auto& group : class_groups)
@@ -168,7 +168,7 @@ ConferenceContext conference_context(web::RequestContext& context, std::int64_t 
     std::erase_if(students, [](const records::Student& student) { return !student.is_active; });
     conference.matrix = services::build_conference_matrix(context.db(), students,
                                                           conference.class_groups, conference.term);
-    conference.summary = summarize(conference.matrix);
+    conference.summary = conference_summary(conference.matrix);
     return conference;
 }
 
