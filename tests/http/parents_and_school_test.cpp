@@ -7,6 +7,7 @@
 
 #include "core/date_time.h"
 #include "grade_book_session.h"
+#include "records/assessment_repository.h"
 #include "records/grade_repository.h"
 #include "records/observation_repository.h"
 #include "support/pdf_tools.h"
@@ -65,6 +66,44 @@ TEST(StandingExplanationPage, WritesOutTheStandingOfTheTermShown) {
         session.get("/schueler/" + id(eva.id) + "/faecher/" + id(other.id) + "/stand/").status,
         404);
     EXPECT_EQ(session.get("/schueler/999/faecher/" + id(maths.id) + "/stand/").status, 404);
+}
+
+TEST(ParentView, ShowsResultsInWordsWithoutFormsNotesOrObservations) {
+    GradeBookSession session;
+    const auto school_class = session.add_class();
+    const auto maths = session.add_subject(school_class, "Mathematik");
+    const auto eva = session.add_student(school_class, "Eva", "Kern");
+    const auto exams = session.add_category(maths, "Schularbeiten", records::EntryType::POINTS);
+    auto exam = session.add_assessment(exams, "Schularbeit 1", "2025-10-14");
+    exam.max_points = core::Decimal::parse("48.00");
+    records::AssessmentRepository(session.db()).save(exam);
+    auto result = session.add_grade(eva, exam, "");
+    result.points = core::Decimal::parse("31.00");
+    records::GradeRepository(session.db()).save(result);
+    const std::string student = "/schueler/" + id(eva.id) + "/";
+    session.post(student, {{"action", "save_subject_notes"},
+                           {"subject_note_" + id(maths.id) + "-notes", "Privat: Nachhilfe?"}});
+    session.post(student, {{"action", "add_observation"},
+                           {"date", "2025-11-02"},
+                           {"class_group", ""},
+                           {"text", "Hausübung vergessen"}});
+
+    EXPECT_TRUE(contains(session.get(student).body, "href=\"" + student + "elterngespraech/\""));
+    const auto page = session.get(student + "elterngespraech/");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_TRUE(contains(page.body, "Für das Elterngespräch: Eva Kern"));
+    EXPECT_TRUE(contains(page.body, "31/48 P. (64,6 %) → 4 (Genügend)"));
+    EXPECT_TRUE(contains(page.body, "14.10.2025"));
+    EXPECT_TRUE(contains(page.body, "class=\"parent-trend\""));
+    EXPECT_TRUE(contains(page.body, "<dd class=\"private-value\">4,00</dd>"));
+    for (const char* absent : {"<form", "<button", "<textarea", "Privat: Nachhilfe?",
+                               "Hausübung vergessen", "csrf_token"})
+        EXPECT_FALSE(contains(page.body, absent)) << absent;
+
+    // The teacher may include the observations.
+    EXPECT_TRUE(contains(session.get(student + "elterngespraech/?beobachtungen=1").body,
+                         "Hausübung vergessen"));
+    EXPECT_EQ(session.get("/schueler/999/elterngespraech/").status, 404);
 }
 
 class EarlyWarningTest : public ::testing::Test {

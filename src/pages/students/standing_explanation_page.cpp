@@ -4,12 +4,12 @@
 
 #include "core/errors.h"
 #include "core/number_format.h"
+#include "pages/students/result_text.h"
 #include "pages/students/student_views.h"
 #include "records/class_group_repository.h"
 #include "records/grade_computation.h"
 #include "records/school_class_repository.h"
 #include "records/student_repository.h"
-#include "services/grading/grade_display.h"
 #include "services/grading/standing_explanation.h"
 
 namespace pennrix::pages {
@@ -36,7 +36,8 @@ ordered_json result_view(const services::ExplainedResult& result,
                          const records::GradeCategory& category) {
     const records::EntryType type = records::entry_type(result.assessment, category);
     const std::string shown =
-        result.grade ? services::grade_display(&*result.grade, result.assessment, type) : "–";
+        result.grade ? parent_result_text(*result.grade, result.assessment, type, result.value)
+                     : "nicht eingetragen";
     return {{"title", result.assessment.title},
             {"date", result.assessment.date.german()},
             {"display", shown},

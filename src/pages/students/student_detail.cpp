@@ -10,6 +10,7 @@
 #include "pages/students/grade_trend.h"
 #include "pages/students/student_forms.h"
 #include "pages/students/student_pages.h"
+#include "pages/students/student_results.h"
 #include "pages/students/student_views.h"
 #include "records/assessment_repository.h"
 #include "records/class_group_repository.h"
@@ -41,72 +42,6 @@ std::string shown(const std::optional<core::Decimal>& value) {
 
 std::string shown(const std::optional<std::int64_t>& grade) {
     return grade ? std::to_string(*grade) : std::string(NO_VALUE);
-}
-
-// One subject of the class with what the page reads about it.
-struct Subject {
-    records::ClassGroup group;
-    std::vector<records::GradeCategory> categories;  // by name
-    std::map<std::int64_t, records::Assessment> assessments;
-};
-
-// One listed result.
-struct ResultEntry {
-    const Subject* subject = nullptr;
-    const records::Assessment* assessment = nullptr;
-    const records::GradeCategory* category = nullptr;
-    records::Grade grade;
-    std::optional<core::Decimal> value;
-};
-
-std::vector<Subject> read_subjects(SQLite::Database& db, std::int64_t class_id) {
-    std::vector<Subject> subjects;
-    records::GradeCategoryRepository categories(db);
-    records::AssessmentRepository assessments(db);
-    for (auto& group : records::ClassGroupRepository(db).list_by_class(class_id)) {
-        Subject subject{group, categories.list_by_class_group(group.id), {}};
-        for (auto& assessment : assessments.list_by_class_group(group.id))
-            subject.assessments.emplace(assessment.id, std::move(assessment));
-        subjects.push_back(std::move(subject));
-    }
-    return subjects;
-}
-
-const records::GradeCategory* category_of(const Subject& subject,
-                                          const records::Assessment& assessment) {
-    for (const auto& category : subject.categories) {
-        if (category.id == assessment.category_id)
-            return &category;
-    }
-    return nullptr;
-}
-
-// The student's results in the class's subjects that have a value, a comment or the excused
-// mark, by assessment date, subject name and assessment title.
-std::vector<ResultEntry> listed_results(SQLite::Database& db, const records::Student& student,
-                                        const std::vector<Subject>& subjects) {
-    std::vector<ResultEntry> entries;
-    for (auto& grade : records::GradeRepository(db).list_by_student(student.id)) {
-        for (const auto& subject : subjects) {
-            auto it = subject.assessments.find(grade.assessment_id);
-            if (it == subject.assessments.end())
-                continue;
-            const records::GradeCategory* category = category_of(subject, it->second);
-            if (category == nullptr)
-                break;
-            ResultEntry entry{&subject, &it->second, category, grade, {}};
-            entry.value = records::effective_value(grade, it->second,
-                                                   records::entry_type(it->second, *category));
-            if (entry.value || !grade.comment.empty() || grade.is_excused)
-                entries.push_back(std::move(entry));
-            break;
-        }
-    }
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.assessment->date, a.subject->group.subject, a.assessment->title) <
-               std::tie(b.assessment->date, b.subject->group.subject, b.assessment->title);
-    });
-    return entries;
 }
 
 ordered_json result_view(const ResultEntry& entry) {
@@ -275,6 +210,7 @@ web::Response render_student_page(web::RequestContext& context, const records::S
          {"has_observations", !observations.empty()},
          {"student_update_url",
           url_if_routed(context, "student_update", {{"student_id", student.id}})},
+         {"parent_view_url", context.url_for("student_parent_view", {{"student_id", student.id}})},
          {"early_warning_url",
           context.url_for("class_early_warning", {{"school_class_id", school_class.id}},
                           {{"schueler", student.id}})},

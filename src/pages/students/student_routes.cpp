@@ -1,3 +1,4 @@
+#include "pages/students/parent_view.h"
 #include "pages/students/standing_explanation_page.h"
 #include "pages/students/student_pages.h"
 
@@ -9,6 +10,8 @@ void add_student_routes(web::Router& router) {
                MethodRule::GetShowsPostActs, student_create);
     router.add("student_detail", "/schueler/<int:student_id>/", MethodRule::GetShowsPostActs,
                student_detail);
+    router.add("student_parent_view", "/schueler/<int:student_id>/elterngespraech/",
+               MethodRule::Any, student_parent_view);
     router.add("standing_explanation",
                "/schueler/<int:student_id>/faecher/<int:class_group_id>/stand/", MethodRule::Any,
                standing_explanation);
