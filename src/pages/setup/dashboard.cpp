@@ -75,6 +75,8 @@ nlohmann::ordered_json classes_json(const DashboardView& view, const web::Reques
                            {"negativ_count", entry.negativ_count},
                            {"grenzfall_count", entry.grenzfall_count},
                            {"has_risks", entry.negativ_count + entry.grenzfall_count > 0},
+                           {"has_negativ", entry.negativ_count > 0},
+                           {"has_grenzfall", entry.grenzfall_count > 0},
                            {"conference_url", context.url_for("class_conference", params)},
                            {"dashboard_subjects", subjects},
                            {"has_subjects", !subjects.empty()},
