@@ -55,15 +55,7 @@ ordered_json trend_view(const GradeTrend& trend) {
 ordered_json subject_view(SQLite::Database& db, const records::Student& student,
                           const Subject& subject, const std::vector<ResultEntry>& results,
                           const std::vector<records::FinalGrade>& final_grades) {
-    std::vector<records::GradeCategory> active;
-    for (const auto& category : subject.categories) {
-        if (category.is_active)
-            active.push_back(category);
-    }
-    const records::Student only[] = {student};
-    const services::StudentStandingRow standing =
-        services::build_student_standing_rows(db, only, subject.group, active, std::nullopt)
-            .at(student.id);
+    const services::StudentStandingRow standing = subject_standing(db, student, subject);
     ordered_json categories = ordered_json::array();
     for (const auto& entry : standing.category_averages) {
         categories.push_back({{"name", entry.category.name},

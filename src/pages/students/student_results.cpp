@@ -63,4 +63,16 @@ std::vector<ResultEntry> listed_results(SQLite::Database& db, const records::Stu
     return entries;
 }
 
+services::StudentStandingRow subject_standing(SQLite::Database& db, const records::Student& student,
+                                              const Subject& subject) {
+    std::vector<records::GradeCategory> active;
+    for (const auto& category : subject.categories) {
+        if (category.is_active)
+            active.push_back(category);
+    }
+    const records::Student only[] = {student};
+    return services::build_student_standing_rows(db, only, subject.group, active, std::nullopt)
+        .at(student.id);
+}
+
 }  // namespace pennrix::pages

@@ -10,6 +10,7 @@
 #include "core/decimal.h"
 #include "records/grading.h"
 #include "records/school_structure.h"
+#include "services/grading/standing.h"
 
 namespace SQLite {
 class Database;
@@ -40,5 +41,10 @@ std::vector<Subject> read_subjects(SQLite::Database& db, std::int64_t class_id);
 // mark, by assessment date, subject name and assessment title (one query).
 std::vector<ResultEntry> listed_results(SQLite::Database& db, const records::Student& student,
                                         const std::vector<Subject>& subjects);
+
+// The student's standings in the subject (term 1, term 2, whole year) and the category averages
+// over all terms, over the active categories by name: the batch form for one student, one query.
+services::StudentStandingRow subject_standing(SQLite::Database& db, const records::Student& student,
+                                              const Subject& subject);
 
 }  // namespace pennrix::pages

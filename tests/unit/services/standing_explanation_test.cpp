@@ -150,37 +150,13 @@ TEST(GradeWord, NamesTheWholeGradesOfTheAustrianScale) {
 TEST_F(StandingExplanationTest, WrittenOutArithmeticGivesTheStanding) {
     std::mt19937 random(20270102);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const char* symbols[] = {"+", "+~", "~", "~-", "-", ""};
-    const char* names[] = {"Zeugnis", "arbeit", "Übung", "Ähnlich", "Mitarbeit", "Test"};
     for (int round = 0; round < 8; ++round) {
         records::ClassGroup subject = add_subject(klasse.id, "Fach " + std::to_string(round));
         std::vector<records::Student> students;
         for (int i = 0; i < 4; ++i)
             students.push_back(
                 add_student(klasse.id, "Kind" + std::to_string(round), std::to_string(i)));
-        const int category_count = 1 + pick(5);
-        for (int c = 0; c < category_count; ++c) {
-            auto type = static_cast<EntryType>(pick(3));
-            auto made = category(subject.id, names[c], type,
-                                 std::to_string(1 + pick(4)) + "." + std::to_string(pick(10)) + "0",
-                                 pick(5) != 0);
-            for (int a = 0, count = 1 + pick(5); a < count; ++a) {
-                auto work = assessment(
-                    made, std::to_string(1 + pick(7)) + "." + std::to_string(pick(100)),
-                    pick(2) ? Term::FIRST : Term::SECOND,
-                    type == EntryType::POINTS && pick(5) ? std::optional<std::string>("47.00")
-                                                         : std::nullopt);
-                for (const records::Student& student : students) {
-                    if (pick(6) == 0)
-                        continue;
-                    std::optional<std::string> value;
-                    if (pick(2))
-                        value = std::to_string(1 + pick(5)) + ".0";
-                    result(student.id, work.id, value, symbols[pick(6)],
-                           std::to_string(pick(48)) + ".50", pick(8) == 0);
-                }
-            }
-        }
+        fill_randomly(random, subject.id, students, 1 + pick(5), 1 + pick(5));
         std::vector<records::GradeCategory> active;
         for (auto& category :
              records::GradeCategoryRepository(db()).list_by_class_group(subject.id)) {
