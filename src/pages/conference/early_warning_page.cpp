@@ -134,11 +134,8 @@ std::optional<web::Response> issue_letters(web::RequestContext& context,
     for (const auto* candidate : chosen)
         letters.push_back(
             letter_for(db, *candidate, selection.school_class, year ? year->name : std::string()));
-    const std::string teacher =
-        profile.teacher_first_name.empty() && profile.teacher_last_name.empty()
-            ? std::string()
-            : profile.teacher_first_name + " " + profile.teacher_last_name;
-    const reports::EarlyWarningIssue issue{profile.school_name,  teacher,
+
+    const reports::EarlyWarningIssue issue{profile.school_name,  teacher_name(profile),
                                            form.text("wording"), form.text("meeting"),
                                            form.text("place"),   today};
     std::string pdf;

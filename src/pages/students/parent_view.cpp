@@ -143,7 +143,7 @@ web::Response student_parent_view(web::RequestContext& context) {
          {"school_class", school_class_view(context, school_class)},
          {"school_year", year ? year->name : ""},
          {"school_name", profile.school_name},
-         {"teacher", profile.display_name()},
+         {"teacher", teacher_name(profile)},
          {"today", core::Date::today().german()},
          {"subject_rows", rows},
          {"has_subjects", !rows.empty()},
