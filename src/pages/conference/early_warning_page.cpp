@@ -131,6 +131,7 @@ std::optional<web::Response> issue_letters(web::RequestContext& context,
     const auto year = records::SchoolYearRepository(db).find(selection.school_class.school_year_id);
     const core::Date today = core::Date::today();
     std::vector<reports::EarlyWarningLetter> letters;
+    letters.reserve(chosen.size());
     for (const auto* candidate : chosen)
         letters.push_back(
             letter_for(db, *candidate, selection.school_class, year ? year->name : std::string()));

@@ -39,7 +39,7 @@ std::string why_not_counting(const std::optional<records::Grade>& grade,
 // An unrounded average as exact text: short quotients as they are, longer ones as the quotient
 // of their sums, so the written-out mean gives exactly the standing.
 std::string exact_average(const ExplainedCategory& category, const Decimal& average) {
-    const std::string text = number(average);
+    std::string text = number(average);
     const auto comma = text.find(',');
     if (comma == std::string::npos || text.size() - comma - 1 <= MAX_WRITTEN_PLACES)
         return text;
