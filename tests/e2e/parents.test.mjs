@@ -1,5 +1,5 @@
-// Talking to parents in headless Chromium against the real program: the parent view fits the
-// smallest window and prints on A4 without buttons or forms, the student page's print layout
+// Talking to parents in headless Chromium against the real program: the start page fills in the
+// counts of students at risk, the parent view fits the smallest window and prints on A4 without buttons or forms, the student page's print layout
 // hides them too, and a Frühwarnung letter is downloaded from its page and shows on the
 // conference page. Screenshots of the pages at both window sizes go to build/e2e/ for a look.
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -23,12 +23,18 @@ try {
   const page = await context.newPage();
   const widest = () => page.evaluate(() => document.documentElement.scrollWidth);
 
+  // The start page fills in each class's counts of students at risk.
+  await page.goto(`${base}/`);
+  await page.waitForSelector('.class-risks .risk-negativ');
+  assert.equal(await page.textContent('.class-risks'), 'Gefährdet: 1 negativ · 0 Grenzfall');
+
   for (const [name, path] of [['parent-view', '/schueler/1/elterngespraech/'], ['dashboard', '/'],
     ['early-warning', '/klassen/1/fruehwarnung/'], ['explanation', '/schueler/2/faecher/1/stand/?halbjahr=1']]) {
     for (const [width, height] of [[900, 600], [1280, 860]]) {
       await page.setViewportSize({ width, height });
       const response = await page.goto(`${base}${path}`);
       assert.equal(response.status(), 200, path);
+      if (name === 'dashboard') await page.waitForSelector('.class-risks .risk-count');
       assert.ok(await widest() <= width, `${path} is wider than ${width} px`);
       await page.screenshot({ path: join(shotDir, `${name}-${width}x${height}.png`), fullPage: true });
     }

@@ -259,17 +259,20 @@ TEST_F(EarlyWarningTest, NothingIsIssuedWithoutAValidChoice) {
     EXPECT_TRUE(observations(tom).empty());
 }
 
-// The start page counts, per class, the students at risk in the term the conference opens on.
-TEST_F(EarlyWarningTest, DashboardCountsTheStudentsAtRiskPerClass) {
+// The start page links each class's counts of students at risk in the term the conference
+// opens on; the counts come as JSON.
+TEST_F(EarlyWarningTest, CountsTheStudentsAtRiskPerClass) {
     const auto other = session.add_class("4B");
     session.add_student(other, "Max", "Gut");
-    const auto page = session.get("/");
-    ASSERT_EQ(page.status, 200);
-    const std::string conference = "/klassen/" + id(school_class.id) + "/konferenz/";
-    EXPECT_TRUE(contains(page.body, "href=\"" + conference +
-                                        "\" aria-label=\"Notenkonferenz 3A: 1 negativ, 1 "
-                                        "Grenzfall\""));
-    EXPECT_TRUE(contains(page.body, "Notenkonferenz 4B: 0 negativ, 0 Grenzfall"));
+    const std::string risks = "/klassen/" + id(school_class.id) + "/gefaehrdet.json";
+    EXPECT_TRUE(contains(session.get("/").body, "data-risk-counts=\"" + risks + "\""));
+    const auto counts = session.get(risks);
+    ASSERT_EQ(counts.status, 200);
+    EXPECT_EQ(counts.header("Content-Type"), "application/json");
+    EXPECT_EQ(counts.body, "{\"negativ\":1,\"grenzfall\":1}");
+    EXPECT_EQ(session.get("/klassen/" + id(other.id) + "/gefaehrdet.json").body,
+              "{\"negativ\":0,\"grenzfall\":0}");
+    EXPECT_EQ(session.get("/klassen/999/gefaehrdet.json").status, 404);
 }
 
 }  // namespace

@@ -178,9 +178,19 @@ web::Response class_conference(web::RequestContext& context) {
     return context.render("grades/class_conference.html", page_view(context, conference));
 }
 
+web::Response class_risk_counts(web::RequestContext& context) {
+    const ConferenceContext conference =
+        conference_context(context, context.int_param("school_class_id"));
+    const ordered_json counts = {{"negativ", conference.summary.negativ},
+                                 {"grenzfall", conference.summary.grenzfall}};
+    return web::Response::json(counts.dump());
+}
+
 void add_conference_routes(web::Router& router) {
     router.add("class_conference", "/klassen/<int:school_class_id>/konferenz/",
                web::MethodRule::Any, class_conference);
+    router.add("class_risk_counts", "/klassen/<int:school_class_id>/gefaehrdet.json",
+               web::MethodRule::Any, class_risk_counts);
 }
 
 }  // namespace pennrix::pages

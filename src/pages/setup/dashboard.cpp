@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pages/conference/conference_page.h"
 #include "pages/links.h"
 #include "records/class_group_repository.h"
 #include "records/school_class_repository.h"
@@ -36,14 +35,8 @@ DashboardView build_dashboard_view(SQLite::Database& db,
             DashboardClass entry{school_class, groups.list_by_class(school_class.id), 0};
             std::sort(entry.dashboard_subjects.begin(), entry.dashboard_subjects.end(),
                       [](const auto& a, const auto& b) { return a.subject < b.subject; });
-            auto active = students.list_by_class(school_class.id);
-            std::erase_if(active, [](const auto& student) { return !student.is_active; });
-            entry.student_count = static_cast<std::int64_t>(active.size());
-            const ConferenceSummary at_risk = conference_summary(services::build_conference_matrix(
-                db, active, entry.dashboard_subjects,
-                conference_default_term(entry.dashboard_subjects)));
-            entry.negativ_count = at_risk.negativ;
-            entry.grenzfall_count = at_risk.grenzfall;
+            for (const auto& student : students.list_by_class(school_class.id))
+                entry.student_count += student.is_active ? 1 : 0;
             view.student_count += entry.student_count;
             view.school_classes.push_back(std::move(entry));
         }
@@ -72,12 +65,8 @@ nlohmann::ordered_json classes_json(const DashboardView& view, const web::Reques
         classes.push_back({{"name", entry.school_class.name},
                            {"url", context.url_for("school_class_detail", params)},
                            {"student_count", entry.student_count},
-                           {"negativ_count", entry.negativ_count},
-                           {"grenzfall_count", entry.grenzfall_count},
-                           {"has_risks", entry.negativ_count + entry.grenzfall_count > 0},
-                           {"has_negativ", entry.negativ_count > 0},
-                           {"has_grenzfall", entry.grenzfall_count > 0},
                            {"conference_url", context.url_for("class_conference", params)},
+                           {"risk_counts_url", context.url_for("class_risk_counts", params)},
                            {"dashboard_subjects", subjects},
                            {"has_subjects", !subjects.empty()},
                            {"subject_create_url", context.url_for("subject_create", params)},

@@ -23,10 +23,6 @@ struct DashboardClass {
     records::SchoolClass school_class;
     std::vector<records::ClassGroup> dashboard_subjects;  // by subject name
     std::int64_t student_count = 0;                       // active students
-    // Active students negative in at least one subject, and those borderline in one without a
-    // negative subject, in the term view the conference page opens on.
-    int negativ_count = 0;
-    int grenzfall_count = 0;
 };
 
 struct DashboardView {
