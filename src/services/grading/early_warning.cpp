@@ -32,12 +32,9 @@ std::vector<WarningCandidate> early_warning_candidates(SQLite::Database& db,
             if (category.is_active)
                 active.push_back(std::move(category));
         }
-        const auto rows = build_student_standing_rows(db, students, group, active, std::nullopt);
+        const auto standings = build_term_standings(db, students, group, active, group.active_term);
         for (std::size_t i = 0; i < students.size(); ++i) {
-            const StudentStandingRow& row = rows.at(students[i].id);
-            const auto& standing = group.active_term == records::Term::FIRST
-                                       ? row.midyear.standing
-                                       : row.secondterm.standing;
+            const auto& standing = standings.at(students[i].id).standing;
             const std::string_view band = conference_band(standing);
             if (band == BAND_NEGATIVE || (include_borderline && band == BAND_BORDERLINE))
                 by_student[i].push_back({students[i], group, *standing, std::string(band)});

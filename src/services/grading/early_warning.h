@@ -30,7 +30,7 @@ struct WarningCandidate {
 
 // The candidates among the students, by student in the given order, then subject in the given
 // order. Each subject counts its active categories in its current term (`active_term`), with
-// one batch computation per subject, as the conference does.
+// one query per subject over that term's results.
 std::vector<WarningCandidate> early_warning_candidates(SQLite::Database& db,
                                                        std::span<const records::Student> students,
                                                        std::span<const records::ClassGroup> groups,

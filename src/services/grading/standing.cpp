@@ -26,6 +26,24 @@ int period_of(std::optional<Term> term) {
     return *term == Term::FIRST ? FIRST_TERM : SECOND_TERM;
 }
 
+// The distinct ids of records in the order given, and where each one stands.
+struct IdIndex {
+    std::vector<std::int64_t> ids;
+    std::unordered_map<std::int64_t, std::size_t> position;
+
+    std::size_t at(std::int64_t id) const { return position.at(id); }
+};
+
+template <class Record>
+IdIndex index_ids(std::span<const Record> records) {
+    IdIndex index;
+    for (const Record& record : records) {
+        if (index.position.emplace(record.id, index.ids.size()).second)
+            index.ids.push_back(record.id);
+    }
+    return index;
+}
+
 }  // namespace
 
 std::optional<Decimal> quantize_grade(const std::optional<Decimal>& value) {
@@ -69,18 +87,10 @@ std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
     SQLite::Database& db, std::span<const records::Student> students,
     const records::ClassGroup& class_group, std::span<const GradeCategory> categories,
     std::optional<Term> term_filter) {
-    std::vector<std::int64_t> student_ids;
-    std::unordered_map<std::int64_t, std::size_t> student_index;
-    for (const records::Student& student : students) {
-        if (student_index.emplace(student.id, student_ids.size()).second)
-            student_ids.push_back(student.id);
-    }
-    std::vector<std::int64_t> category_ids;
-    std::unordered_map<std::int64_t, std::size_t> category_index;
-    for (const GradeCategory& category : categories) {
-        if (category_index.emplace(category.id, category_ids.size()).second)
-            category_ids.push_back(category.id);
-    }
+    const IdIndex student_index = index_ids(students);
+    const IdIndex category_index = index_ids(categories);
+    const std::vector<std::int64_t>& student_ids = student_index.ids;
+    const std::vector<std::int64_t>& category_ids = category_index.ids;
 
     std::vector<Buckets> buckets(student_ids.size() * category_ids.size());
     if (!buckets.empty()) {
@@ -125,6 +135,36 @@ std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
         rows.emplace(student.id, std::move(row));
     }
     return rows;
+}
+
+std::map<std::int64_t, Standing> build_term_standings(SQLite::Database& db,
+                                                      std::span<const records::Student> students,
+                                                      const records::ClassGroup& class_group,
+                                                      std::span<const GradeCategory> categories,
+                                                      Term term) {
+    const IdIndex student_index = index_ids(students);
+    const IdIndex category_index = index_ids(categories);
+    const std::vector<std::int64_t>& student_ids = student_index.ids;
+    const std::vector<std::int64_t>& category_ids = category_index.ids;
+    std::vector<detail::WeightedSum> sums(student_ids.size() * category_ids.size());
+    if (!sums.empty()) {
+        detail::for_each_counting_result(
+            db, {class_group.id, student_ids, category_ids, term},
+            [&](const records::Grade& grade, const records::Assessment& assessment,
+                const Decimal& value) {
+                sums[student_index.at(grade.student_id) * category_ids.size() +
+                     category_index.at(assessment.category_id)]
+                    .add(value, assessment.weight);
+            });
+    }
+    std::map<std::int64_t, Standing> standings;
+    for (const records::Student& student : students) {
+        const std::size_t base = student_index.at(student.id) * category_ids.size();
+        standings.emplace(student.id, detail::standing_over(categories, [&](std::size_t i) {
+                              return sums[base + category_index.at(categories[i].id)].average();
+                          }));
+    }
+    return standings;
 }
 
 }  // namespace pennrix::services

@@ -206,8 +206,8 @@ TEST_F(StandingTest, OddStoredValuesCountAsNotCountingWithAWarning) {
     EXPECT_NE(warnings[1].find("2 Ergebnisse"), std::string::npos) << warnings[1];
 }
 
-// Random classes: the per-student form and the batch form with the active categories by name
-// give the same numbers.
+// Random classes: the per-student form, the batch form and the one-term form with the active
+// categories by name give the same numbers.
 TEST_F(StandingTest, BatchAndPerStudentFormsAgree) {
     std::mt19937 random(20260915);
     std::vector<records::Student> students = {mia, max};
@@ -228,6 +228,12 @@ TEST_F(StandingTest, BatchAndPerStudentFormsAgree) {
                                     : *term == Term::FIRST ? row.midyear
                                                            : row.secondterm;
             Standing single = student_current_standing(db(), student, &fach, term);
+            if (term) {
+                Standing of_term =
+                    build_term_standings(db(), students, fach, active, *term).at(student.id);
+                EXPECT_EQ(shown(of_term.standing), shown(batch.standing)) << student.first_name;
+                EXPECT_EQ(shown(of_term.breakdown), shown(batch.breakdown));
+            }
             EXPECT_EQ(shown(batch.standing), shown(single.standing)) << student.first_name;
             EXPECT_EQ(shown(batch.breakdown), shown(single.breakdown));
             EXPECT_EQ(shown(row.category_averages), shown(single.breakdown));
