@@ -208,8 +208,9 @@ TEST_F(EarlyWarningTest, IssuesOneLetterAndRecordsItOnce) {
     EXPECT_TRUE(contains(again.body, "Frühwarnung am " + today));
     EXPECT_FALSE(contains(again.body, "value=\"" + key(eva, maths) + "\" id=\"brief-" +
                                           key(eva, maths) + "\" checked"));
-    EXPECT_TRUE(contains(session.get("/klassen/" + id(school_class.id) + "/konferenz/").body,
-                         "Frühwarnung Mathematik " + today));
+    const auto conference = session.get("/klassen/" + id(school_class.id) + "/konferenz/");
+    EXPECT_TRUE(contains(conference.body, "Frühwarnung Mathematik " + today));
+    EXPECT_TRUE(contains(conference.body, "href=\"" + path + "\">Frühwarnungen schreiben"));
     EXPECT_TRUE(contains(session.get("/schueler/" + id(eva.id) + "/").body,
                          "Frühwarnung in Mathematik ausgestellt am " + today));
 }
