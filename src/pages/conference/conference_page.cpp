@@ -62,6 +62,19 @@ std::string_view label_of(std::string_view term) {
     return "Gesamt";
 }
 
+ConferenceSummary summarize(const services::ConferenceMatrix& matrix) {
+    ConferenceSummary summary;
+    for (const auto& row : matrix.rows) {
+        ++summary.student_count;
+        if (row.negativ_count > 0) {
+            ++summary.negativ;
+        } else if (row.grenzfall_count > 0) {
+            ++summary.grenzfall;
+        }
+    }
+    return summary;
+}
+
 ordered_json risks_view(const services::ConferenceRow& row) {
     ordered_json risks = ordered_json::array();
     if (row.negativ_count > 0)
@@ -115,38 +128,22 @@ ordered_json page_view(web::RequestContext& context, const ConferenceContext& co
                                                  {{"school_class_id", conference.school_class.id}},
                                                  {{"halbjahr", std::string(view.value)}})}});
     }
-    return {
-        {"title", "Notenkonferenz " + conference.school_class.name},
-        {"school_class", school_class_view(context, conference.school_class)},
-        {"term", conference.term},
-        {"term_label", conference.term_label},
-        {"terms", terms},
-        {"class_groups", groups},
-        {"rows", rows},
-        {"has_students", !rows.empty()},
-        {"early_warning_url",
-         context.url_for("class_early_warning", {{"school_class_id", conference.school_class.id}})},
-        {"column_averages", column_averages},
-        {"summary",
-         {{"negativ", conference.summary.negativ},
-          {"grenzfall", conference.summary.grenzfall},
-          {"student_count", conference.summary.student_count}}}};
+    return {{"title", "Notenkonferenz " + conference.school_class.name},
+            {"school_class", school_class_view(context, conference.school_class)},
+            {"term", conference.term},
+            {"term_label", conference.term_label},
+            {"terms", terms},
+            {"class_groups", groups},
+            {"rows", rows},
+            {"has_students", !rows.empty()},
+            {"column_averages", column_averages},
+            {"summary",
+             {{"negativ", conference.summary.negativ},
+              {"grenzfall", conference.summary.grenzfall},
+              {"student_count", conference.summary.student_count}}}};
 }
 
 }  // namespace
-
-ConferenceSummary conference_summary(const services::ConferenceMatrix& matrix) {
-    ConferenceSummary summary;
-    for (const auto& row : matrix.rows) {
-        ++summary.student_count;
-        if (row.negativ_count > 0) {
-            ++summary.negativ;
-        } else if (row.grenzfall_count > 0) {
-            ++summary.grenzfall;
-        }
-    }
-    return summary;
-}
 
 std::string conference_default_term(const std::vector<records::ClassGroup>& class_groups) {
     std::set<records::Term> terms;
@@ -168,14 +165,17 @@ ConferenceContext conference_context(web::RequestContext& context, std::int64_t 
     std::erase_if(students, [](const records::Student& student) { return !student.is_active; });
     conference.matrix = services::build_conference_matrix(context.db(), students,
                                                           conference.class_groups, conference.term);
-    conference.summary = conference_summary(conference.matrix);
+    conference.summary = summarize(conference.matrix);
     return conference;
 }
 
 web::Response class_conference(web::RequestContext& context) {
     const ConferenceContext conference =
         conference_context(context, context.int_param("school_class_id"));
-    return context.render("grades/class_conference.html", page_view(context, conference));
+    ordered_json view = page_view(context, conference);
+    view["early_warning_url"] =
+        context.url_for("class_early_warning", {{"school_class_id", conference.school_class.id}});
+    return context.render("grades/class_conference.html", view);
 }
 
 web::Response class_risk_counts(web::RequestContext& context) {

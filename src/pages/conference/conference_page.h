@@ -33,9 +33,6 @@ struct ConferenceContext {
 // class has none.
 std::string conference_default_term(const std::vector<records::ClassGroup>& class_groups);
 
-// The counts of the summary over the matrix's rows.
-ConferenceSummary conference_summary(const services::ConferenceMatrix& matrix);
-
 // The context for the class (core::NotFound when it does not exist) and the query's
 // "halbjahr": missing or empty gives the default term, anything but "1", "2", "gesamt" the
 // whole year.
