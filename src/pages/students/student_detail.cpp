@@ -198,24 +198,25 @@ web::Response render_student_page(web::RequestContext& context, const records::S
                                    note_for(notes, subject.group.id)));
     }
     const ordered_json observations = observations_view(context, student, subjects);
-    return context.render(
-        "grades/student_detail.html",
-        {{"title", records::text_form(student)},
-         {"student", student_view(context, student)},
-         {"school_class", school_class_view(context, school_class)},
-         {"subject_rows", rows},
-         {"trend", trend_view(build_grade_trend(trend_entries))},
-         {"observation_form", observation.render(context.csrf_token())},
-         {"observations", observations},
-         {"has_observations", !observations.empty()},
-         {"student_update_url",
-          url_if_routed(context, "student_update", {{"student_id", student.id}})},
-         {"parent_view_url", context.url_for("student_parent_view", {{"student_id", student.id}})},
-         {"early_warning_url",
-          context.url_for("class_early_warning", {{"school_class_id", school_class.id}},
-                          {{"schueler", student.id}})},
-         {"student_delete_url",
-          url_if_routed(context, "student_delete", {{"student_id", student.id}})}});
+    const std::string parent_view =
+        context.url_for("student_parent_view", {{"student_id", student.id}});
+    const std::string early_warning = context.url_for(
+        "class_early_warning", {{"school_class_id", school_class.id}}, {{"schueler", student.id}});
+    return context.render("grades/student_detail.html",
+                          {{"title", records::text_form(student)},
+                           {"student", student_view(context, student)},
+                           {"school_class", school_class_view(context, school_class)},
+                           {"subject_rows", rows},
+                           {"trend", trend_view(build_grade_trend(trend_entries))},
+                           {"observation_form", observation.render(context.csrf_token())},
+                           {"observations", observations},
+                           {"has_observations", !observations.empty()},
+                           {"student_update_url",
+                            url_if_routed(context, "student_update", {{"student_id", student.id}})},
+                           {"parent_view_url", parent_view},
+                           {"early_warning_url", early_warning},
+                           {"student_delete_url", url_if_routed(context, "student_delete",
+                                                                {{"student_id", student.id}})}});
 }
 
 }  // namespace
