@@ -21,7 +21,6 @@
       link.appendChild(document.createTextNode(' · '));
       link.appendChild(span(grenzfall, 'risk-count' + (counts.grenzfall ? ' risk risk-grenzfall' : '')));
     }
-    link.setAttribute('aria-label', 'Notenkonferenz: ' + negativ + ', ' + grenzfall);
   }
 
   document.addEventListener('DOMContentLoaded', function () {
