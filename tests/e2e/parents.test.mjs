@@ -49,9 +49,9 @@ try {
   assert.equal(printed.subarray(0, 5).toString('latin1'), '%PDF-');
   assert.match(execFileSync('pdfinfo', [join(shotDir, 'parent-view.pdf')]).toString(), /Page size: +59[45].* \(A4\)/);
 
-  // The student page prints without its buttons, forms and observations.
+  // The student page prints without its buttons, forms, observations and change history.
   await page.goto(`${base}/schueler/1/`);
-  for (const hidden of ['.student-actions', '.observation-form', '.student-observations'])
+  for (const hidden of ['.student-actions', '.observation-form', '.student-observations', '.history-block'])
     assert.equal(await page.locator(hidden).isVisible(), false, hidden);
   await page.emulateMedia({ media: 'screen' });
   assert.equal(await page.locator('.student-actions').isVisible(), true);
