@@ -1,0 +1,270 @@
+#include "maintenance/backup/auto_backup.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "core/durable_files.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "db/snapshot.h"
+#include "maintenance/backup/auto_backup_rotation.h"
+#include "maintenance/backup/backup_archive.h"
+#include "maintenance/backup/backup_error.h"
+#include "maintenance/backup/backup_settings.h"
+
+namespace pennrix::maintenance {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto FIRST_RUN_DELAY = std::chrono::seconds(20);
+constexpr auto CHECK_PAUSE = std::chrono::minutes(5);
+constexpr const char* PROFILE_TABLE = "grades_schoolprofile";
+
+// The state file is written by the background thread and by downloads.
+std::mutex g_state_mutex;
+
+fs::path state_path(const config::Settings& settings) {
+    return settings.data_dir / "auto_backup_state.json";
+}
+
+std::optional<std::int64_t> optional_number(const nlohmann::json& stored, const char* key) {
+    if (stored.contains(key) && stored[key].is_number_integer())
+        return stored[key].get<std::int64_t>();
+    return std::nullopt;
+}
+
+AutoBackupState read_state(const config::Settings& settings) {
+    AutoBackupState state;
+    const auto bytes = core::read_file_bytes(state_path(settings));
+    if (!bytes)
+        return state;
+    const auto stored = nlohmann::json::parse(*bytes, nullptr, false);
+    if (!stored.is_object())
+        return state;
+    state.fingerprint = stored.value("fingerprint", "");
+    state.written_at = optional_number(stored, "written_at");
+    state.outside_at = optional_number(stored, "outside_at");
+    state.outside_result_mark = optional_number(stored, "outside_result_mark").value_or(0);
+    if (stored.contains("warnings") && stored["warnings"].is_array()) {
+        for (const auto& warning : stored["warnings"]) {
+            if (warning.is_string())
+                state.warnings.push_back(warning.get<std::string>());
+        }
+    }
+    return state;
+}
+
+void write_state(const config::Settings& settings, const AutoBackupState& state) {
+    nlohmann::ordered_json stored;
+    stored["fingerprint"] = state.fingerprint;
+    if (state.written_at)
+        stored["written_at"] = *state.written_at;
+    if (state.outside_at)
+        stored["outside_at"] = *state.outside_at;
+    stored["outside_result_mark"] = state.outside_result_mark;
+    stored["warnings"] = state.warnings;
+    try {
+        core::replace_file_durably(state_path(settings), stored.dump(1));
+    } catch (const std::exception& error) {
+        core::logger().warning(std::string("automatic backup state not written: ") + error.what());
+    }
+}
+
+std::string quoted_identifier(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// Copies the finished archive into the second folder, complete or not at all.
+void copy_to_second_folder(const fs::path& archive, const fs::path& folder) {
+    fs::path partial = folder / archive.filename();
+    partial += ".unfertig";
+    try {
+        fs::copy_file(archive, partial, fs::copy_options::overwrite_existing);
+        core::sync_file(partial);
+        core::rename_durably(partial, folder / archive.filename());
+    } catch (...) {
+        core::remove_all_quietly(partial);
+        throw;
+    }
+}
+
+std::vector<std::string> archive_names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (is_auto_backup_name(name) && entry.is_regular_file(error))
+            names.push_back(name);
+    }
+    return names;
+}
+
+void rotate(const fs::path& folder) {
+    for (const std::string& name : archives_to_remove(archive_names_in(folder))) {
+        std::error_code ignored;
+        fs::remove(folder / name, ignored);
+    }
+}
+
+std::string reason_of(const std::exception& error) {
+    if (const auto* file_error = dynamic_cast<const fs::filesystem_error*>(&error))
+        return file_error->code().message();
+    return error.what();
+}
+
+}  // namespace
+
+AutoBackupState load_auto_backup_state(const config::Settings& settings) {
+    std::lock_guard lock(g_state_mutex);
+    return read_state(settings);
+}
+
+BookFingerprint read_book_fingerprint(const fs::path& database) {
+    BookFingerprint book;
+    if (!fs::exists(database))
+        return book;
+    SQLite::Database connection(database, SQLite::OPEN_READONLY, 5000);
+    SQLite::Statement tables(connection,
+                             "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE "
+                             "'grades\\_%' ESCAPE '\\' ORDER BY name");
+    std::vector<std::string> names;
+    while (tables.executeStep())
+        names.push_back(tables.getColumn(0).getString());
+    // One read transaction, so that the counts belong together.
+    connection.exec("BEGIN");
+    for (const std::string& name : names) {
+        SQLite::Statement counts(
+            connection, "SELECT count(*), coalesce(max(rowid), 0) FROM " + quoted_identifier(name));
+        counts.executeStep();
+        const std::int64_t rows = counts.getColumn(0).getInt64();
+        const std::int64_t newest = counts.getColumn(1).getInt64();
+        book.text += name + ":" + std::to_string(rows) + ":" + std::to_string(newest) + ";";
+        if (rows > 0 && name != PROFILE_TABLE)
+            book.empty = false;
+        if (name == "grades_gradeauditlog")
+            book.result_mark = newest;
+    }
+    connection.exec("COMMIT");
+    return book;
+}
+
+bool auto_backup_due(const AutoBackupState& state, const BookFingerprint& book, bool at_start,
+                     std::int64_t now) {
+    if (book.text == state.fingerprint)
+        return false;
+    if (book.empty && state.fingerprint.empty())
+        return false;
+    if (at_start || !state.written_at)
+        return true;
+    return now - *state.written_at >= AUTO_BACKUP_INTERVAL_SECONDS;
+}
+
+std::optional<fs::path> run_auto_backup(const config::Settings& settings, bool at_start,
+                                        std::int64_t now) {
+    BookFingerprint book;
+    try {
+        book = read_book_fingerprint(settings.database_path);
+    } catch (const std::exception& error) {
+        core::logger().warning(std::string("automatic backup: database not readable: ") +
+                               error.what());
+        return std::nullopt;
+    }
+    std::lock_guard lock(g_state_mutex);
+    AutoBackupState state = read_state(settings);
+    if (!auto_backup_due(state, book, at_start, now))
+        return std::nullopt;
+    state.warnings.clear();
+
+    const ArchivePassword password = archive_password(settings);
+    if (!password.known) {
+        state.warnings.push_back("Automatische Sicherungen sind ausgesetzt: " +
+                                 std::string(PASSWORD_NOT_ENTERED));
+        write_state(settings, state);
+        return std::nullopt;
+    }
+    fs::path archive;
+    try {
+        archive = db::backups_dir(settings) / auto_backup_name(now);
+        write_backup_archive(settings, archive, *password.known);
+    } catch (const std::exception& error) {
+        state.warnings.push_back("Die automatische Sicherung konnte nicht geschrieben werden (" +
+                                 reason_of(error) + ").");
+        write_state(settings, state);
+        return std::nullopt;
+    }
+    rotate(archive.parent_path());
+
+    const fs::path second = load_backup_settings(settings).second_folder;
+    if (!second.empty()) {
+        std::error_code error;
+        if (!fs::is_directory(second, error)) {
+            state.warnings.push_back("Der zweite Sicherungsordner „" + second.string() +
+                                     "“ ist nicht erreichbar. Die Sicherung liegt nur in diesem "
+                                     "Computer.");
+        } else {
+            try {
+                copy_to_second_folder(archive, second);
+                rotate(second);
+                state.outside_at = now;
+                state.outside_result_mark = book.result_mark;
+            } catch (const std::exception& failure) {
+                state.warnings.push_back("Die Sicherung konnte nicht in den zweiten Ordner „" +
+                                         second.string() + "“ kopiert werden (" +
+                                         reason_of(failure) + "). Ist dort genug Platz frei?");
+            }
+        }
+    }
+    state.fingerprint = book.text;
+    state.written_at = now;
+    write_state(settings, state);
+    return archive;
+}
+
+void record_outside_backup(const config::Settings& settings, std::int64_t now) {
+    std::int64_t mark = 0;
+    try {
+        mark = read_book_fingerprint(settings.database_path).result_mark;
+    } catch (const std::exception&) {
+        return;  // the archive holds whatever it holds; the reminder simply stays
+    }
+    std::lock_guard lock(g_state_mutex);
+    AutoBackupState state = read_state(settings);
+    state.outside_at = now;
+    state.outside_result_mark = mark;
+    write_state(settings, state);
+}
+
+std::vector<std::string> list_auto_backups(const config::Settings& settings) {
+    std::vector<std::string> names = archive_names_in(settings.backups_dir_path());
+    std::sort(names.begin(), names.end(), std::greater<>());
+    return names;
+}
+
+void start_auto_backups(const config::Settings& settings) {
+    if (!settings.local_mode || settings.demo_mode)
+        return;
+    std::thread([settings] {
+        std::this_thread::sleep_for(FIRST_RUN_DELAY);
+        bool at_start = true;
+        for (;;) {
+            run_auto_backup(settings, at_start, std::time(nullptr));
+            at_start = false;
+            std::this_thread::sleep_for(CHECK_PAUSE);
+        }
+    }).detach();
+}
+
+}  // namespace pennrix::maintenance
