@@ -1,0 +1,88 @@
+// The privacy screen in headless Chromium against the real program: the plain link switches it
+// on for the session, and then every grade, standing, points value, comment and note on the
+// workspace, the grade page, the student page and the conference page is blurred (read from the
+// computed style); Alt+S switches it off again without reloading, and the session keeps that.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+import { launchBrowser, startWithSmallGradeBook, testPaths } from './program.mjs';
+
+const { binary, shotDir } = testPaths();
+mkdirSync(shotDir, { recursive: true });
+const program = await startWithSmallGradeBook(binary);
+const sql = (statement) => execFileSync('sqlite3', [program.database, statement]);
+sql(`UPDATE grades_grade SET comment = 'sauber gerechnet' WHERE id = 1;
+     UPDATE grades_student SET notes = 'braucht Zeit bei Tests' WHERE id = 1;
+     INSERT INTO grades_studentobservation (date, text, created_at, class_group_id, student_id)
+       VALUES ('2025-10-05', 'meldet sich oft', '2025-10-05 08:00:00', 1, 1);
+     INSERT INTO grades_studentsubjectnote (notes, updated_at, class_group_id, student_id)
+       VALUES ('Nachprüfung möglich', '2025-10-05 08:00:00', 1, 1);`);
+
+// The elements that show a value of the grade book on each page, chosen independently of the
+// style sheet's own list.
+const pages = [
+  ['workspace, results of an assessment', '/klassen/1/?fach=1&leistung=1',
+    '.grade-cells input:not([type=hidden]), .grade-cells select, .grade-note-comment'],
+  ['workspace, matrix', '/klassen/1/?fach=1&bereich=matrix', '.matrix-table td.number, .standing'],
+  ['workspace, final grades', '/klassen/1/?fach=1&bereich=abschlussnoten',
+    '.section-final-grades select, .standing'],
+  ['grade page', '/leistungen/1/noten/',
+    '.grade-matrix input:not([type=hidden]), .grade-matrix select, .grade-matrix td.number'],
+  ['student page', '/schueler/1/',
+    '.standings dd, .category-averages li, .student-grades td.number, .student-grades td:last-child, '
+    + '.student-notes, .observations p, .subject-notes-form textarea'],
+  ['conference page', '/klassen/1/konferenz/', '.conference-table td.number'],
+];
+
+// For every value element: is it (or one of its ancestors) blurred?
+function blurState(selector) {
+  return [...document.querySelectorAll(selector)].map((element) => {
+    for (let node = element; node; node = node.parentElement) {
+      if (getComputedStyle(node).filter.includes('blur')) return true;
+    }
+    return false;
+  });
+}
+
+let browser;
+try {
+  browser = await launchBrowser();
+  const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
+  await page.goto(`${program.base}/klassen/1/?fach=1`);
+  assert.equal(await page.getAttribute('.privacy-toggle', 'aria-pressed'), 'false');
+  // The link works without the script: follow its address as a plain navigation.
+  const href = await page.getAttribute('.privacy-toggle', 'href');
+  await page.goto(new URL(href, program.base).toString());
+  assert.equal(new URL(page.url()).pathname, '/klassen/1/', 'the link leads back');
+
+  for (const [what, path, selector] of pages) {
+    const response = await page.goto(program.base + path);
+    assert.equal(response.status(), 200, what);
+    assert.equal(await page.getAttribute('body', 'class'), 'privacy-on', what);
+    const states = await page.evaluate(blurState, selector);
+    assert.ok(states.length > 0, `${what}: no value elements found`);
+    assert.ok(states.every(Boolean), `${what}: ${states.filter((s) => !s).length} of `
+      + `${states.length} values readable`);
+  }
+
+  await page.goto(`${program.base}/klassen/1/?fach=1&bereich=matrix`);
+  for (const [width, height] of [[900, 600], [1280, 860]]) {
+    await page.setViewportSize({ width, height });
+    await page.screenshot({ path: join(shotDir, `privacy-workspace-${width}.png`) });
+  }
+
+  // Alt+S switches off at once; the session remembers it on the next page.
+  await page.keyboard.press('Alt+KeyS');
+  assert.equal(await page.getAttribute('body', 'class'), '');
+  assert.ok((await page.evaluate(blurState, '.matrix-table td.number')).every((s) => !s));
+  await page.waitForLoadState('networkidle');
+  await page.goto(`${program.base}/klassen/1/konferenz/`);
+  assert.equal(await page.getAttribute('body', 'class'), null);
+  assert.equal(await page.getAttribute('.privacy-toggle', 'aria-pressed'), 'false');
+  assert.ok((await page.evaluate(blurState, '.conference-table td.number')).every((s) => !s));
+  console.log('privacy screen ok');
+} finally {
+  if (browser) await browser.close();
+  program.stop();
+}
