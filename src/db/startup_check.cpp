@@ -148,12 +148,21 @@ std::vector<std::string> read_applied_grades_migrations(const std::filesystem::p
         {
             SQLite::Database connection(database, SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
             names = query_ledger(connection);
+            // A file that opens may still be damaged inside; it must not be migrated or
+            // snapshotted as if it were sound.
+            SQLite::Statement check(connection, "PRAGMA quick_check");
+            if (!check.executeStep() || check.getColumn(0).getString() != "ok") {
+                remove_created_journal_files(database, existed);
+                throw DatabaseDamaged("Die Datenbank „" + database.string() +
+                                      "“ ist beschädigt (quick_check). Pennrix startet nicht, "
+                                      "damit die Datei unverändert bleibt.");
+            }
         }
         remove_created_journal_files(database, existed);
         return names;
     } catch (const SQLite::Exception& error) {
         remove_created_journal_files(database, existed);
-        throw DatabaseRefused(unreadable_message(database, error));
+        throw DatabaseDamaged(unreadable_message(database, error));
     }
 }
 

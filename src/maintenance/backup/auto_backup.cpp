@@ -14,11 +14,13 @@
 #include "core/durable_files.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/zip_archive.h"
 #include "db/snapshot.h"
 #include "maintenance/backup/auto_backup_rotation.h"
 #include "maintenance/backup/backup_archive.h"
 #include "maintenance/backup/backup_error.h"
 #include "maintenance/backup/backup_settings.h"
+#include "maintenance/backup/restore_checks.h"
 
 namespace pennrix::maintenance {
 
@@ -251,6 +253,50 @@ std::vector<std::string> list_auto_backups(const config::Settings& settings) {
     std::vector<std::string> names = archive_names_in(settings.backups_dir_path());
     std::sort(names.begin(), names.end(), std::greater<>());
     return names;
+}
+
+namespace {
+
+bool is_good_archive(const fs::path& archive) {
+    try {
+        {
+            const core::ZipReader reader(archive);
+            if (!reader.contains("pennrix.sqlite3"))
+                return false;
+            if (reader.has_encrypted_members())
+                return true;  // without the password, that is all one can know
+        }
+        const fs::path work = core::create_temp_dir("pennrix-restore-");
+        struct RemoveWork {
+            fs::path folder;
+            ~RemoveWork() { core::remove_all_quietly(folder); }
+        } remove_work{work};
+        fs::copy_file(archive, work / "upload.zip");
+        check_and_extract_upload(work, "");
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<fs::path> newest_good_auto_backup(const config::Settings& settings) {
+    std::vector<fs::path> archives;
+    for (const fs::path& folder :
+         {settings.backups_dir_path(), load_backup_settings(settings).second_folder}) {
+        if (folder.empty())
+            continue;
+        for (const std::string& name : archive_names_in(folder))
+            archives.push_back(folder / name);
+    }
+    std::sort(archives.begin(), archives.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename() > b.filename(); });
+    for (const fs::path& archive : archives) {
+        if (is_good_archive(archive))
+            return archive;
+    }
+    return std::nullopt;
 }
 
 void start_auto_backups(const config::Settings& settings) {

@@ -53,6 +53,11 @@ void record_outside_backup(const config::Settings& settings, std::int64_t now);
 // The automatic archives in "backups/", newest first.
 std::vector<std::string> list_auto_backups(const config::Settings& settings);
 
+// The newest automatic archive, in "backups/" or the second folder, that passes the restore's
+// checks (an encrypted one: that it is a readable archive with a database); none when there is
+// none. Never throws.
+std::optional<std::filesystem::path> newest_good_auto_backup(const config::Settings& settings);
+
 // Starts the background thread (local mode only, never in demo mode): the first run shortly after
 // the start, then a check every few minutes.
 void start_auto_backups(const config::Settings& settings);

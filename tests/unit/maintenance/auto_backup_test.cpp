@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DataFolderTest;
+using testing::read_file;
 using testing::write_file;
 
 constexpr std::int64_t HOUR = 60 * 60;
@@ -266,6 +267,19 @@ TEST_F(AutoBackupTest, WaitsForThePasswordWhenOneIsSetButNotEntered) {
     ASSERT_TRUE(archive);
     EXPECT_TRUE(core::ZipReader(*archive).has_encrypted_members());
     EXPECT_TRUE(load_auto_backup_state(m_settings).warnings.empty());
+}
+
+TEST_F(AutoBackupTest, TheNewestGoodArchiveIsOfferedAfterDamage) {
+    choose_second_folder(m_stick.path());
+    EXPECT_FALSE(newest_good_auto_backup(m_settings));
+    const auto good = run_auto_backup(m_settings, true, START);
+    ASSERT_TRUE(good);
+    // A newer archive that is damaged, and a newer one in the second folder that is no archive.
+    write_file(m_settings.backups_dir_path() / auto_backup_name(START + DAY),
+               read_file(*good).substr(0, 300));
+    write_file(m_stick.path() / auto_backup_name(START + 2 * DAY), "kein ZIP");
+    EXPECT_EQ(newest_good_auto_backup(m_settings), *good);
+    EXPECT_TRUE(no_work_folder_left());
 }
 
 }  // namespace
