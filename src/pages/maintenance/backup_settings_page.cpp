@@ -71,6 +71,9 @@ nlohmann::ordered_json backup_settings_values(web::RequestContext& context) {
 
 web::Response backup_settings(web::RequestContext& context) {
     const auto& settings = context.settings();
+    // A public demo has no backups of its own to configure.
+    if (settings.demo_mode)
+        return web::Response::error(404);
     const web::FormData& form = context.request().form;
     maintenance::BackupSettings choices = maintenance::load_backup_settings(settings);
 
