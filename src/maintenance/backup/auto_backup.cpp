@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -121,10 +122,68 @@ void rotate(const fs::path& folder) {
     }
 }
 
+void update_state(const config::Settings& settings,
+                  const std::function<void(AutoBackupState&)>& change) {
+    std::lock_guard lock(g_state_mutex);
+    AutoBackupState state = read_state(settings);
+    change(state);
+    write_state(settings, state);
+}
+
 std::string reason_of(const std::exception& error) {
     if (const auto* file_error = dynamic_cast<const fs::filesystem_error*>(&error))
         return file_error->code().message();
     return error.what();
+}
+
+struct RunOutcome {
+    std::optional<fs::path> archive;
+    bool copied_outside = false;
+    std::vector<std::string> warnings;
+};
+
+void copy_outside(const fs::path& archive, const fs::path& second, RunOutcome& outcome) {
+    std::error_code error;
+    if (!fs::is_directory(second, error)) {
+        outcome.warnings.push_back("Der zweite Sicherungsordner „" + second.string() +
+                                   "“ ist nicht erreichbar. Die Sicherung liegt nur in diesem "
+                                   "Computer.");
+        return;
+    }
+    try {
+        copy_to_second_folder(archive, second);
+        rotate(second);
+        outcome.copied_outside = true;
+    } catch (const std::exception& failure) {
+        outcome.warnings.push_back("Die Sicherung konnte nicht in den zweiten Ordner „" +
+                                   second.string() + "“ kopiert werden (" + reason_of(failure) +
+                                   "). Ist dort genug Platz frei?");
+    }
+}
+
+RunOutcome write_and_copy(const config::Settings& settings, std::int64_t now) {
+    RunOutcome outcome;
+    const ArchivePassword password = archive_password(settings);
+    if (!password.known) {
+        outcome.warnings.push_back("Automatische Sicherungen sind ausgesetzt: " +
+                                   std::string(PASSWORD_NOT_ENTERED));
+        return outcome;
+    }
+    fs::path archive;
+    try {
+        archive = db::backups_dir(settings) / auto_backup_name(now);
+        write_backup_archive(settings, archive, *password.known);
+    } catch (const std::exception& error) {
+        outcome.warnings.push_back("Die automatische Sicherung konnte nicht geschrieben werden (" +
+                                   reason_of(error) + ").");
+        return outcome;
+    }
+    rotate(archive.parent_path());
+    outcome.archive = archive;
+    const fs::path second = load_backup_settings(settings).second_folder;
+    if (!second.empty())
+        copy_outside(archive, second, outcome);
+    return outcome;
 }
 
 }  // namespace
@@ -184,55 +243,22 @@ std::optional<fs::path> run_auto_backup(const config::Settings& settings, bool a
                                error.what());
         return std::nullopt;
     }
-    std::lock_guard lock(g_state_mutex);
-    AutoBackupState state = read_state(settings);
-    if (!auto_backup_due(state, book, at_start, now))
+    if (!auto_backup_due(load_auto_backup_state(settings), book, at_start, now))
         return std::nullopt;
-    state.warnings.clear();
-
-    const ArchivePassword password = archive_password(settings);
-    if (!password.known) {
-        state.warnings.push_back("Automatische Sicherungen sind ausgesetzt: " +
-                                 std::string(PASSWORD_NOT_ENTERED));
-        write_state(settings, state);
-        return std::nullopt;
-    }
-    fs::path archive;
-    try {
-        archive = db::backups_dir(settings) / auto_backup_name(now);
-        write_backup_archive(settings, archive, *password.known);
-    } catch (const std::exception& error) {
-        state.warnings.push_back("Die automatische Sicherung konnte nicht geschrieben werden (" +
-                                 reason_of(error) + ").");
-        write_state(settings, state);
-        return std::nullopt;
-    }
-    rotate(archive.parent_path());
-
-    const fs::path second = load_backup_settings(settings).second_folder;
-    if (!second.empty()) {
-        std::error_code error;
-        if (!fs::is_directory(second, error)) {
-            state.warnings.push_back("Der zweite Sicherungsordner „" + second.string() +
-                                     "“ ist nicht erreichbar. Die Sicherung liegt nur in diesem "
-                                     "Computer.");
-        } else {
-            try {
-                copy_to_second_folder(archive, second);
-                rotate(second);
-                state.outside_at = now;
-                state.outside_result_mark = book.result_mark;
-            } catch (const std::exception& failure) {
-                state.warnings.push_back("Die Sicherung konnte nicht in den zweiten Ordner „" +
-                                         second.string() + "“ kopiert werden (" +
-                                         reason_of(failure) + "). Ist dort genug Platz frei?");
-            }
+    // The state is locked only to record the outcome: pages read it while the archive is written.
+    const RunOutcome outcome = write_and_copy(settings, now);
+    update_state(settings, [&](AutoBackupState& state) {
+        state.warnings = outcome.warnings;
+        if (!outcome.archive)
+            return;
+        state.fingerprint = book.text;
+        state.written_at = now;
+        if (outcome.copied_outside && (!state.outside_at || *state.outside_at <= now)) {
+            state.outside_at = now;
+            state.outside_result_mark = book.result_mark;
         }
-    }
-    state.fingerprint = book.text;
-    state.written_at = now;
-    write_state(settings, state);
-    return archive;
+    });
+    return outcome.archive;
 }
 
 void record_outside_backup(const config::Settings& settings, std::int64_t now) {
@@ -242,11 +268,10 @@ void record_outside_backup(const config::Settings& settings, std::int64_t now) {
     } catch (const std::exception&) {
         return;  // the archive holds whatever it holds; the reminder simply stays
     }
-    std::lock_guard lock(g_state_mutex);
-    AutoBackupState state = read_state(settings);
-    state.outside_at = now;
-    state.outside_result_mark = mark;
-    write_state(settings, state);
+    update_state(settings, [&](AutoBackupState& state) {
+        state.outside_at = now;
+        state.outside_result_mark = mark;
+    });
 }
 
 std::vector<std::string> list_auto_backups(const config::Settings& settings) {
