@@ -155,12 +155,7 @@ class AutoBackupTest : public DataFolderTest {
         save_backup_settings(m_settings, choices);
     }
     void add_school_year(const std::string& name) {
-        auto database = db::open_database(m_settings.database_path);
-        SQLite::Statement insert(*database,
-                                 "INSERT INTO grades_schoolyear (name, starts_on, ends_on, "
-                                 "is_active) VALUES (?, '2027-09-01', '2028-06-30', 0)");
-        insert.bind(1, name);
-        insert.exec();
+        DataFolderTest::add_school_year(m_settings.database_path, name);
     }
     std::vector<std::string> archives_in(const fs::path& folder) const {
         std::vector<std::string> names;
