@@ -12,7 +12,7 @@
 
 namespace pennrix::maintenance {
 
-inline constexpr std::int64_t AUTO_BACKUP_INTERVAL_SECONDS = 4 * 60 * 60;
+inline constexpr std::int64_t AUTO_BACKUP_INTERVAL_SECONDS = std::int64_t{4} * 60 * 60;
 
 // What the automatic backups remember between runs ("auto_backup_state.json" in the data folder).
 struct AutoBackupState {

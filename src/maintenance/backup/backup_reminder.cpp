@@ -9,7 +9,7 @@ namespace pennrix::maintenance {
 
 namespace {
 
-constexpr std::int64_t SECONDS_PER_DAY = 24 * 60 * 60;
+constexpr std::int64_t SECONDS_PER_DAY = std::int64_t{24} * 60 * 60;
 
 std::string age_text(std::int64_t days) {
     if (days <= 0)

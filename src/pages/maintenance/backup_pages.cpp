@@ -100,14 +100,13 @@ ordered_json auto_backup_values(const config::Settings& settings) {
     const auto state = maintenance::load_auto_backup_state(settings);
     const auto choices = maintenance::load_backup_settings(settings);
     const auto password = maintenance::archive_password(settings);
-    ordered_json archives = auto_backup_rows(settings);
-    const bool has_archives = !archives.empty();
-    ordered_json values = {
-        {"archives", std::move(archives)},
-        {"has_archives", has_archives},          {"warnings", state.warnings},
-        {"second_folder", choices.second_folder.string()}, {"password_set", password.required},
-        {"password_missing", !password.known.has_value()},
-    };
+    ordered_json values;
+    values["archives"] = auto_backup_rows(settings);
+    values["has_archives"] = !values["archives"].empty();
+    values["warnings"] = state.warnings;
+    values["second_folder"] = choices.second_folder.string();
+    values["password_set"] = password.required;
+    values["password_missing"] = !password.known.has_value();
     auto display = [](std::int64_t seconds) {
         return core::Timestamp{seconds * 1000000}.local_display();
     };
