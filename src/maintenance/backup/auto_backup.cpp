@@ -1,16 +1,10 @@
 #include "maintenance/backup/auto_backup.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <functional>
-#include <mutex>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "core/durable_files.h"
 #include "core/files.h"
@@ -31,64 +25,6 @@ namespace {
 
 constexpr auto FIRST_RUN_DELAY = std::chrono::seconds(20);
 constexpr auto CHECK_PAUSE = std::chrono::minutes(5);
-constexpr const char* PROFILE_TABLE = "grades_schoolprofile";
-
-// The state file is written by the background thread and by downloads.
-std::mutex g_state_mutex;
-
-fs::path state_path(const config::Settings& settings) {
-    return settings.data_dir / "auto_backup_state.json";
-}
-
-std::optional<std::int64_t> optional_number(const nlohmann::json& stored, const char* key) {
-    if (stored.contains(key) && stored[key].is_number_integer())
-        return stored[key].get<std::int64_t>();
-    return std::nullopt;
-}
-
-AutoBackupState read_state(const config::Settings& settings) {
-    AutoBackupState state;
-    const auto bytes = core::read_file_bytes(state_path(settings));
-    if (!bytes)
-        return state;
-    const auto stored = nlohmann::json::parse(*bytes, nullptr, false);
-    if (!stored.is_object())
-        return state;
-    state.fingerprint = stored.value("fingerprint", "");
-    state.written_at = optional_number(stored, "written_at");
-    state.outside_at = optional_number(stored, "outside_at");
-    state.outside_result_mark = optional_number(stored, "outside_result_mark").value_or(0);
-    if (stored.contains("warnings") && stored["warnings"].is_array()) {
-        for (const auto& warning : stored["warnings"]) {
-            if (warning.is_string())
-                state.warnings.push_back(warning.get<std::string>());
-        }
-    }
-    return state;
-}
-
-void write_state(const config::Settings& settings, const AutoBackupState& state) {
-    nlohmann::ordered_json stored;
-    stored["fingerprint"] = state.fingerprint;
-    if (state.written_at)
-        stored["written_at"] = *state.written_at;
-    if (state.outside_at)
-        stored["outside_at"] = *state.outside_at;
-    stored["outside_result_mark"] = state.outside_result_mark;
-    stored["warnings"] = state.warnings;
-    try {
-        core::replace_file_durably(state_path(settings), stored.dump(1));
-    } catch (const std::exception& error) {
-        core::logger().warning(std::string("automatic backup state not written: ") + error.what());
-    }
-}
-
-std::string quoted_identifier(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
 
 // Copies the finished archive into the second folder, complete or not at all.
 void copy_to_second_folder(const fs::path& archive, const fs::path& folder) {
@@ -120,14 +56,6 @@ void rotate(const fs::path& folder) {
         std::error_code ignored;
         fs::remove(folder / name, ignored);
     }
-}
-
-void update_state(const config::Settings& settings,
-                  const std::function<void(AutoBackupState&)>& change) {
-    std::lock_guard lock(g_state_mutex);
-    AutoBackupState state = read_state(settings);
-    change(state);
-    write_state(settings, state);
 }
 
 std::string reason_of(const std::exception& error) {
@@ -188,40 +116,6 @@ RunOutcome write_and_copy(const config::Settings& settings, std::int64_t now) {
 
 }  // namespace
 
-AutoBackupState load_auto_backup_state(const config::Settings& settings) {
-    std::lock_guard lock(g_state_mutex);
-    return read_state(settings);
-}
-
-BookFingerprint read_book_fingerprint(const fs::path& database) {
-    BookFingerprint book;
-    if (!fs::exists(database))
-        return book;
-    SQLite::Database connection(database, SQLite::OPEN_READONLY, 5000);
-    SQLite::Statement tables(connection,
-                             "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE "
-                             "'grades\\_%' ESCAPE '\\' ORDER BY name");
-    std::vector<std::string> names;
-    while (tables.executeStep())
-        names.push_back(tables.getColumn(0).getString());
-    // One read transaction, so that the counts belong together.
-    connection.exec("BEGIN");
-    for (const std::string& name : names) {
-        SQLite::Statement counts(
-            connection, "SELECT count(*), coalesce(max(rowid), 0) FROM " + quoted_identifier(name));
-        counts.executeStep();
-        const std::int64_t rows = counts.getColumn(0).getInt64();
-        const std::int64_t newest = counts.getColumn(1).getInt64();
-        book.text += name + ":" + std::to_string(rows) + ":" + std::to_string(newest) + ";";
-        if (rows > 0 && name != PROFILE_TABLE)
-            book.empty = false;
-        if (name == "grades_gradeauditlog")
-            book.result_mark = newest;
-    }
-    connection.exec("COMMIT");
-    return book;
-}
-
 bool auto_backup_due(const AutoBackupState& state, const BookFingerprint& book, bool at_start,
                      std::int64_t now) {
     if (book.text == state.fingerprint)
@@ -247,7 +141,7 @@ std::optional<fs::path> run_auto_backup(const config::Settings& settings, bool a
         return std::nullopt;
     // The state is locked only to record the outcome: pages read it while the archive is written.
     const RunOutcome outcome = write_and_copy(settings, now);
-    update_state(settings, [&](AutoBackupState& state) {
+    update_auto_backup_state(settings, [&](AutoBackupState& state) {
         state.warnings = outcome.warnings;
         if (!outcome.archive)
             return;
@@ -259,19 +153,6 @@ std::optional<fs::path> run_auto_backup(const config::Settings& settings, bool a
         }
     });
     return outcome.archive;
-}
-
-void record_outside_backup(const config::Settings& settings, std::int64_t now) {
-    std::int64_t mark = 0;
-    try {
-        mark = read_book_fingerprint(settings.database_path).result_mark;
-    } catch (const std::exception&) {
-        return;  // the archive holds whatever it holds; the reminder simply stays
-    }
-    update_state(settings, [&](AutoBackupState& state) {
-        state.outside_at = now;
-        state.outside_result_mark = mark;
-    });
 }
 
 std::vector<std::string> list_auto_backups(const config::Settings& settings) {

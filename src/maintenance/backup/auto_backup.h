@@ -9,32 +9,12 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "maintenance/backup/auto_backup_state.h"
+#include "maintenance/backup/book_fingerprint.h"
 
 namespace pennrix::maintenance {
 
 inline constexpr std::int64_t AUTO_BACKUP_INTERVAL_SECONDS = std::int64_t{4} * 60 * 60;
-
-// What the automatic backups remember between runs ("auto_backup_state.json" in the data folder).
-struct AutoBackupState {
-    std::string fingerprint;                 // of the grade book at the last automatic archive
-    std::optional<std::int64_t> written_at;  // seconds since the epoch
-    // The newest archive that left the data folder (second folder or download), and the newest
-    // result change it holds.
-    std::optional<std::int64_t> outside_at;
-    std::int64_t outside_result_mark = 0;
-    std::vector<std::string> warnings;  // of the last run, for the maintenance page
-};
-
-AutoBackupState load_auto_backup_state(const config::Settings& settings);  // never throws
-
-// A text that changes whenever a record of the grade book is added, changed or deleted, and
-// whether the book holds nothing but its profile. `result_mark` is the newest result change.
-struct BookFingerprint {
-    std::string text;
-    bool empty = true;
-    std::int64_t result_mark = 0;
-};
-BookFingerprint read_book_fingerprint(const std::filesystem::path& database);
 
 // Whether an archive is due: never for an unchanged or a still empty book; at the start for any
 // change; later only once 4 hours have passed since the last one.
@@ -46,9 +26,6 @@ bool auto_backup_due(const AutoBackupState& state, const BookFingerprint& book, 
 // warnings in the state; nothing throws. Gives the archive written, if any.
 std::optional<std::filesystem::path> run_auto_backup(const config::Settings& settings,
                                                      bool at_start, std::int64_t now);
-
-// Notes a downloaded archive as the newest one outside the data folder.
-void record_outside_backup(const config::Settings& settings, std::int64_t now);
 
 // The automatic archives in "backups/", newest first.
 std::vector<std::string> list_auto_backups(const config::Settings& settings);
