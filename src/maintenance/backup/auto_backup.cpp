@@ -25,11 +25,12 @@ namespace {
 
 constexpr auto FIRST_RUN_DELAY = std::chrono::seconds(20);
 constexpr auto CHECK_PAUSE = std::chrono::minutes(5);
+constexpr std::string_view PARTIAL_SUFFIX = ".unfertig";
 
 // Copies the finished archive into the second folder, complete or not at all.
 void copy_to_second_folder(const fs::path& archive, const fs::path& folder) {
     fs::path partial = folder / archive.filename();
-    partial += ".unfertig";
+    partial += PARTIAL_SUFFIX;
     try {
         fs::copy_file(archive, partial, fs::copy_options::overwrite_existing);
         core::sync_file(partial);
@@ -51,8 +52,19 @@ std::vector<std::string> archive_names_in(const fs::path& folder) {
     return names;
 }
 
+// Rotation, and the partial copies a run cut short (a crash, a pulled stick) left behind: only
+// this thread writes archives of that name, so none is in progress now.
 void rotate(const fs::path& folder) {
-    for (const std::string& name : archives_to_remove(archive_names_in(folder))) {
+    std::vector<std::string> removed = archives_to_remove(archive_names_in(folder));
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(PARTIAL_SUFFIX) &&
+            is_auto_backup_name(name.substr(0, name.size() - PARTIAL_SUFFIX.size())) &&
+            entry.is_regular_file(error))
+            removed.push_back(name);
+    }
+    for (const std::string& name : removed) {
         std::error_code ignored;
         fs::remove(folder / name, ignored);
     }

@@ -233,6 +233,9 @@ TEST_F(AutoBackupTest, RotationRemovesOldAutomaticArchivesOnlyInBothPlaces) {
         for (int week = 1; week <= 12; ++week)
             write_file(folder / auto_backup_name(START - week * 7 * DAY), "alt");
         write_file(folder / "Pennrix-Backup-2026-01-01_10-00-00.zip", "download");
+        // What a run cut short leaves behind, and a partial file of another kind.
+        write_file(folder / (auto_backup_name(START - DAY) + ".unfertig"), "halb");
+        write_file(folder / "Pennrix-Backup-2026-01-01_10-00-00.zip.unfertig", "fremd");
     }
     ASSERT_TRUE(run_auto_backup(m_settings, true, START));
     for (const fs::path& folder : {m_settings.backups_dir_path(), m_stick.path()}) {
@@ -243,6 +246,8 @@ TEST_F(AutoBackupTest, RotationRemovesOldAutomaticArchivesOnlyInBothPlaces) {
                   8)
             << folder;
         EXPECT_TRUE(fs::exists(folder / "Pennrix-Backup-2026-01-01_10-00-00.zip"));
+        EXPECT_TRUE(fs::exists(folder / "Pennrix-Backup-2026-01-01_10-00-00.zip.unfertig"));
+        EXPECT_FALSE(fs::exists(folder / (auto_backup_name(START - DAY) + ".unfertig")));
         EXPECT_TRUE(fs::exists(folder / auto_backup_name(START)));
         EXPECT_FALSE(fs::exists(folder / auto_backup_name(START - 12 * 7 * DAY)));
     }
