@@ -165,5 +165,21 @@ TEST_F(BackupProtectionPagesTest, ThePrivacyLinkSetsTheSessionAndReturnsOnlyToLo
     EXPECT_FALSE(contains(m_session.get("/").body, "privacy-on"));
 }
 
+TEST(BackupProtectionDemo, APublicDemoOffersNoBackupSettingsAndNoReminder) {
+    TempDir folder{"pennrix-protect-demo"};
+    auto demo = local_settings(folder.path());
+    demo.demo_mode = true;
+    const ShellServer server(demo);
+    db::open_database(demo.database_path)
+        ->exec(
+            "INSERT INTO grades_schoolyear (name, starts_on, ends_on, is_active) VALUES "
+            "('2026/27', '2026-09-01', '2027-06-30', 1)");
+    const auto settings_page = server.get("/einstellungen/");
+    EXPECT_EQ(settings_page.status, 200);
+    EXPECT_FALSE(contains(settings_page.body, "backup-settings"));
+    EXPECT_FALSE(contains(settings_page.body, "notice-backup"));
+    EXPECT_TRUE(contains(settings_page.body, "Sichtschutz")) << "the privacy screen stays";
+}
+
 }  // namespace
 }  // namespace pennrix::test
