@@ -25,11 +25,12 @@ void add_maintenance_routes(web::Router& router) {
     router.add("backup_download", "/backup/herunterladen/", MethodRule::Any,
                local_only(backup_download));
     router.add("backup_restore", "/backup/wiederherstellen/", MethodRule::PostOnly,
-               local_only(backup_restore));
+               local_only(backup_restore), web::DataAccess::Exclusive);
     router.add("backup_import", "/backup/datenuebernahme/", MethodRule::PostOnly,
-               local_only(backup_import));
+               local_only(backup_import), web::DataAccess::Exclusive);
+    // The same restore as an upload's, so it waits for every other request the same way.
     router.add("backup_restore_auto", "/backup/autosicherung/wiederherstellen/",
-               MethodRule::PostOnly, local_only(backup_restore_auto));
+               MethodRule::PostOnly, local_only(backup_restore_auto), web::DataAccess::Exclusive);
     router.add("backup_unlock", "/backup/passwort/", MethodRule::PostOnly,
                local_only(backup_unlock));
     router.add("backup_settings", "/einstellungen/sicherung/", MethodRule::PostOnly,
