@@ -1,7 +1,8 @@
 // The privacy screen in headless Chromium against the real program: the plain link switches it
 // on for the session, and then every grade, standing, points value, comment and note on the
-// workspace, the grade page, the student page and the conference page is blurred (read from the
-// computed style); Alt+S switches it off again without reloading, and the session keeps that.
+// workspace, the grade page, the student page, the conference page and the change history is
+// blurred (read from the computed style); Alt+S switches it off again without reloading, and the
+// session keeps that.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -17,7 +18,11 @@ sql(`UPDATE grades_grade SET comment = 'sauber gerechnet' WHERE id = 1;
      INSERT INTO grades_studentobservation (date, text, created_at, class_group_id, student_id)
        VALUES ('2025-10-05', 'meldet sich oft', '2025-10-05 08:00:00', 1, 1);
      INSERT INTO grades_studentsubjectnote (notes, updated_at, class_group_id, student_id)
-       VALUES ('Nachprüfung möglich', '2025-10-05 08:00:00', 1, 1);`);
+       VALUES ('Nachprüfung möglich', '2025-10-05 08:00:00', 1, 1);
+     INSERT INTO grades_gradeauditlog (changed_at, old_value, new_value, old_points, new_points,
+       old_participation_symbol, new_participation_symbol, old_is_excused, new_is_excused,
+       old_comment, new_comment, grade_id)
+       VALUES ('2025-10-03 08:00:00', 3, 2, NULL, NULL, '', '', 0, 0, '', 'sauber gerechnet', 1);`);
 
 // The elements that show a value of the grade book on each page, chosen independently of the
 // style sheet's own list.
@@ -33,6 +38,7 @@ const pages = [
     '.standings dd, .category-averages li, .student-grades td.number, .student-grades td:last-child, '
     + '.student-notes, .observations p, .subject-notes-form textarea'],
   ['conference page', '/klassen/1/konferenz/', '.conference-table td.number'],
+  ['change history', '/verlauf/', '.history-table tbody td:nth-child(6), .history-table tbody td:nth-child(7)'],
 ];
 
 // For every value element: is it (or one of its ancestors) blurred?
