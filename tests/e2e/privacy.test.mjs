@@ -28,12 +28,13 @@ sql(`UPDATE grades_grade SET comment = 'sauber gerechnet' WHERE id = 1;
 // style sheet's own list.
 const pages = [
   ['workspace, results of an assessment', '/klassen/1/?fach=1&leistung=1',
-    '.grade-cells input:not([type=hidden]), .grade-cells select, .grade-note-comment'],
+    '.grade-table input:not([type=hidden]), .grade-table select, .grade-table td.number'],
   ['workspace, matrix', '/klassen/1/?fach=1&bereich=matrix', '.matrix-table td.number, .standing'],
   ['workspace, final grades', '/klassen/1/?fach=1&bereich=abschlussnoten',
     '.section-final-grades select, .standing'],
   ['grade page', '/leistungen/1/noten/',
-    '.grade-matrix input:not([type=hidden]), .grade-matrix select, .grade-matrix td.number'],
+    '.grade-table input:not([type=hidden]), .grade-table select, .grade-table td.number, '
+    + '.distribution .number, [data-stat]'],
   ['student page', '/schueler/1/',
     '.standings dd, .category-averages li, .student-grades td.number, .student-grades td:last-child, '
     + '.student-notes, .observations p, .subject-notes-form textarea'],
