@@ -39,8 +39,16 @@ const pages = [
     '.standings dd, .category-averages li, .student-grades td.number, .student-grades td:last-child, '
     + '.student-notes, .observations p, .subject-notes-form textarea'],
   ['conference page', '/klassen/1/konferenz/', '.conference-table td.number'],
-  ['change history', '/verlauf/', '.history-table tbody td:nth-child(6), .history-table tbody td:nth-child(7)'],
+  ['change history', '/verlauf/', historyValues],
 ];
+
+// The "Alt" and "Neu" columns of the change history, found by their headings.
+async function historyValues(page) {
+  const headings = await page.$$eval('.history-table thead th', (cells) =>
+    cells.map((cell) => cell.textContent.trim()));
+  return ['Alt', 'Neu'].map((heading) =>
+    `.history-table tbody td:nth-child(${headings.indexOf(heading) + 1})`).join(', ');
+}
 
 // For every value element: is it (or one of its ancestors) blurred?
 function blurState(selector) {
@@ -67,7 +75,8 @@ try {
     const response = await page.goto(program.base + path);
     assert.equal(response.status(), 200, what);
     assert.equal(await page.getAttribute('body', 'class'), 'privacy-on', what);
-    const states = await page.evaluate(blurState, selector);
+    const chosen = typeof selector === 'function' ? await selector(page) : selector;
+    const states = await page.evaluate(blurState, chosen);
     assert.ok(states.length > 0, `${what}: no value elements found`);
     assert.ok(states.every(Boolean), `${what}: ${states.filter((s) => !s).length} of `
       + `${states.length} values readable`);
