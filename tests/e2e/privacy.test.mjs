@@ -34,20 +34,25 @@ const pages = [
     '.section-final-grades select, .standing'],
   ['grade page', '/leistungen/1/noten/',
     '.grade-table input:not([type=hidden]), .grade-table select, .grade-table td.number, '
-    + '.distribution .number, [data-stat]'],
+    + '.distribution .number, [data-stat], [data-test-value]'],
   ['student page', '/schueler/1/',
     '.standings dd, .category-averages li, .student-grades td.number, .student-grades td:last-child, '
-    + '.student-notes, .observations p, .subject-notes-form textarea'],
+    + '.student-notes, .observations p, .subject-notes-form textarea, [data-test-value]'],
   ['conference page', '/klassen/1/konferenz/', '.conference-table td.number'],
-  ['change history', '/verlauf/', historyValues],
+  ['change history', '/verlauf/', '[data-test-value]'],
 ];
 
-// The "Alt" and "Neu" columns of the change history, found by their headings.
-async function historyValues(page) {
-  const headings = await page.$$eval('.history-table thead th', (cells) =>
-    cells.map((cell) => cell.textContent.trim()));
-  return ['Alt', 'Neu'].map((heading) =>
-    `.history-table tbody td:nth-child(${headings.indexOf(heading) + 1})`).join(', ');
+// Marks the "Alt" and "Neu" cells of every history table (found by their headings) so that the
+// selectors below can name them; the mark carries no style.
+function markHistoryValues() {
+  for (const table of document.querySelectorAll('.history-table')) {
+    const headings = [...table.querySelectorAll('thead th')].map((cell) => cell.textContent.trim());
+    for (const row of table.querySelectorAll('tbody tr')) {
+      for (const heading of ['Alt', 'Neu']) {
+        row.children[headings.indexOf(heading)]?.setAttribute('data-test-value', '');
+      }
+    }
+  }
 }
 
 // For every value element: is it (or one of its ancestors) blurred?
@@ -75,8 +80,8 @@ try {
     const response = await page.goto(program.base + path);
     assert.equal(response.status(), 200, what);
     assert.equal(await page.getAttribute('body', 'class'), 'privacy-on', what);
-    const chosen = typeof selector === 'function' ? await selector(page) : selector;
-    const states = await page.evaluate(blurState, chosen);
+    await page.evaluate(markHistoryValues);
+    const states = await page.evaluate(blurState, selector);
     assert.ok(states.length > 0, `${what}: no value elements found`);
     assert.ok(states.every(Boolean), `${what}: ${states.filter((s) => !s).length} of `
       + `${states.length} values readable`);
