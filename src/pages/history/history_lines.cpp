@@ -196,30 +196,6 @@ class LineCellWriter {
     std::map<SaveKey, bool> m_offered;
 };
 
-void append_escaped(std::string& html, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                html += "&amp;";
-                break;
-            case '<':
-                html += "&lt;";
-                break;
-            case '>':
-                html += "&gt;";
-                break;
-            case '"':
-                html += "&quot;";
-                break;
-            case '\'':
-                html += "&apos;";  // as the page templates escape it
-                break;
-            default:
-                html += c;
-        }
-    }
-}
-
 }  // namespace
 
 ordered_json history_lines_json(web::RequestContext& context, const std::vector<HistoryLine>& lines,
@@ -249,29 +225,31 @@ std::string history_table_rows(web::RequestContext& context, const std::vector<H
     html.reserve(lines.size() * 900);
     for (const auto& line : lines) {
         LineCells cells = writer.cells(line);
-        if (!html.empty())
-            html += '\n';
-        html += "<tr><td class=\"nowrap\">";
-        append_escaped(html, cells.changed_at);
-        html += "</td><td>";
-        append_escaped(html, cells.kind);
-        html += "</td><td>";
-        html += cells.student_cell;
-        html += "</td><td>";
-        html += cells.object_cell;
-        html += "</td><td class=\"muted\">";
-        html += cells.context_cell;
-        html += "</td><td>";
-        append_escaped(html, cells.label);
-        html += "</td><td>";
-        append_escaped(html, cells.old_value);
-        html += "</td><td>";
-        append_escaped(html, cells.new_value);
-        html += "</td><td class=\"history-effect\">";
-        append_escaped(html, cells.effect);
-        html += "</td><td class=\"row-actions\">";
-        html += cells.undo;
-        html += "</td></tr>";
+        struct Cell {
+            const char* open;
+            std::string_view content;
+            bool is_html;  // a link or a form, escaped already
+        };
+        const Cell row[] = {{"<td class=\"nowrap\">", cells.changed_at, false},
+                            {"<td>", cells.kind, false},
+                            {"<td>", cells.student_cell, true},
+                            {"<td>", cells.object_cell, true},
+                            {"<td class=\"muted\">", cells.context_cell, true},
+                            {"<td>", cells.label, false},
+                            {"<td>", cells.old_value, false},
+                            {"<td>", cells.new_value, false},
+                            {"<td class=\"history-effect\">", cells.effect, false},
+                            {"<td class=\"row-actions\">", cells.undo, true}};
+        html += html.empty() ? "<tr>" : "\n<tr>";
+        for (const Cell& column : row) {
+            html += column.open;
+            if (column.is_html)
+                html += column.content;
+            else
+                html += web::html_escape(column.content);
+            html += "</td>";
+        }
+        html += "</tr>";
     }
     return html;
 }
