@@ -35,6 +35,7 @@ constexpr std::size_t FIRST_READ_BYTES = 4096;
 // client has read the answer.
 constexpr std::chrono::milliseconds LINGER_PAUSE{200};
 constexpr std::size_t LINGER_MAX_BYTES = std::size_t{1024} * 1024;
+constexpr std::size_t STREAM_BLOCK_BYTES = 64 * 1024;
 constexpr std::string_view CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // A request the parser could not make sense of, as opposed to a connection that went away.
@@ -302,6 +303,9 @@ void Session::refuse(int status) {
 void Session::respond(Response response) {
     m_phase = Phase::Answering;
     m_out = prepare_outgoing(std::move(response), joined(m_request.headers, "Accept-Encoding"));
+    // The request's spool files go before the client reads the answer.
+    m_answered_path = loggable_path(m_request);
+    m_request = Request{};
     m_keep_alive = m_keep_alive && !m_engine.stopping;
     auto& message = m_message.emplace();
     message.version(m_version);
@@ -382,37 +386,43 @@ void Session::send_file_piece() {
                });
 }
 
-// The producer runs on a thread of its own and hands over one piece at a time: each waits until
-// it is written, so a slow client slows the producer down instead of filling the memory.
+// The producer runs on a thread of its own. Its pieces are gathered into blocks, and each block
+// waits until it is written: a slow client slows the producer down instead of filling the memory,
+// and a client that is gone stops it at the next block.
 void Session::send_stream() {
-    m_phase_end = Clock::time_point::max();  // each piece has the read timeout instead
+    m_phase_end = Clock::time_point::max();  // each block has the read timeout instead
     asio::post(m_engine.streams, [self = shared_from_this()] {
+        std::string block;
         bool writable = true;
-        const BodyWriter write = [&self, &writable](std::string_view piece) {
-            if (!writable)
-                return false;
-            if (piece.empty())
-                return true;
-            const auto& length = self->m_out.length;
-            if (length && self->m_sent + piece.size() > *length) {
-                writable = false;  // more than announced: the connection cannot go on
-                return false;
-            }
+        const auto flush = [&self, &block, &writable] {
+            if (!writable || block.empty())
+                return writable;
             std::promise<bool> written;
-            asio::post(self->m_stream.get_executor(), [&self, &written, piece] {
+            asio::post(self->m_stream.get_executor(), [&self, &block, &written] {
                 self->write_body(
-                    piece.data(), piece.size(), true,
+                    block.data(), block.size(), true,
                     [&written](const error_code& error) { written.set_value(!error); });
             });
             writable = written.get_future().get();
-            self->m_sent += piece.size();
+            self->m_sent += block.size();
+            block.clear();
             return writable;
+        };
+        const BodyWriter write = [&self, &block, &writable, &flush](std::string_view piece) {
+            const auto& length = self->m_out.length;
+            if (writable && length && self->m_sent + block.size() + piece.size() > *length)
+                writable = false;  // more than announced: the connection cannot go on
+            if (!writable)
+                return false;
+            block.append(piece);
+            return block.size() < STREAM_BLOCK_BYTES || flush();
         };
         try {
             self->m_out.stream(write);
+            flush();
         } catch (const std::exception& error) {
-            std::cerr << "Fehler beim Senden von " << loggable_path(self->m_request) << ": "
-                      << error.what() << "\n";
+            std::cerr << "Fehler beim Senden von " << self->m_answered_path << ": " << error.what()
+                      << "\n";
             writable = false;
         }
         asio::post(self->m_stream.get_executor(),

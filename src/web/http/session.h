@@ -108,6 +108,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool m_keep_alive = true;
 
     Outgoing m_out;
+    std::string m_answered_path;  // for the log of a stream that fails
     std::optional<OutMessage> m_message;
     std::optional<Serializer> m_serializer;
     std::uint64_t m_sent = 0;
