@@ -1,5 +1,6 @@
 #include "web/http/server.h"
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -31,17 +32,14 @@ enum class State { Unbound, Bound, Running, Stopped };
 
 struct HttpServer::Impl {
     Impl(Service service, ServerLimits limits)
-        : engine(std::move(service), std::move(limits)),
+        : engine(std::move(service), std::move(limits), io),
           acceptor(asio::make_strand(io)),
           grace(acceptor.get_executor()) {
         engine.session_ended = [this] {
             asio::post(acceptor.get_executor(), [this] { on_session_ended(); });
         };
     }
-    ~Impl() {
-        engine.workers.join();
-        engine.streams.join();
-    }
+    ~Impl() { engine.streams.join(); }
 
     void accept_next();
     void on_session_ended();
@@ -171,7 +169,10 @@ void HttpServer::listen() {
     m_impl->keep_running.emplace(io.get_executor());
     asio::post(m_impl->acceptor.get_executor(), [this] { m_impl->accept_next(); });
     std::vector<std::thread> helpers;
-    for (int i = 1; i < m_impl->engine.limits.io_threads; ++i)
+    // At least one I/O thread more than workers: connections go on while every worker works.
+    const int threads =
+        std::max(m_impl->engine.limits.io_threads, m_impl->engine.limits.workers + 1);
+    for (int i = 1; i < threads; ++i)
         helpers.emplace_back([&io] { io.run(); });
     io.run();
     for (auto& helper : helpers)

@@ -15,10 +15,11 @@
 namespace pennrix::web {
 
 struct ServerLimits {
-    // Handlers that run at once. Connections are read and written by the I/O threads, so an
-    // idle keep-alive connection or a slow client never holds one of these.
+    // Handlers that run at once. Connections are read and written asynchronously, so an idle
+    // keep-alive connection or a slow client never holds one of these; handlers run on the I/O
+    // threads, of which there are more, so that other connections go on while all workers work.
     int workers = 4;
-    int io_threads = 2;
+    int io_threads = 8;
     // Producers of streamed bodies that run at once (each while its body is sent).
     int stream_threads = 4;
     // Open connections; further clients wait in the listen queue until one ends.

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
@@ -62,11 +63,11 @@ std::string loggable_path(const Request& request) {
 
 }  // namespace
 
-Engine::Engine(HttpServer::Service service, ServerLimits server_limits)
+Engine::Engine(HttpServer::Service service, ServerLimits server_limits, asio::io_context& io)
     : handler(std::move(service.handler)),
       refusal(std::move(service.refusal)),
       limits(std::move(server_limits)),
-      workers(static_cast<std::size_t>(std::max(1, limits.workers))),
+      workers(std::max(1, limits.workers), io),
       streams(static_cast<std::size_t>(std::max(1, limits.stream_threads))) {}
 
 Session::Session(asio::ip::tcp::socket socket, Engine& engine)
@@ -264,12 +265,13 @@ void Session::finish_body() {
 
 void Session::dispatch() {
     m_phase = Phase::Answering;
-    asio::post(m_engine.workers, [self = shared_from_this()] {
-        Response response = self->run_handler();
-        asio::post(self->m_stream.get_executor(), [self, response = std::move(response)]() mutable {
-            self->respond(std::move(response));
-        });
-    });
+    auto self = shared_from_this();
+    m_engine.workers.run([self] { self->m_handled = self->run_handler(); },
+                         // On the strand already when the handler ran at once, else it goes there.
+                         [self] {
+                             asio::dispatch(self->m_stream.get_executor(),
+                                            [self] { self->respond(std::move(self->m_handled)); });
+                         });
 }
 
 Response Session::run_handler() {

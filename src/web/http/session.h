@@ -1,7 +1,7 @@
 // One client connection: reads its requests in turn (pipelined ones wait in the buffer), hands
 // each to a request worker, writes the answers in the same order and keeps the connection alive
-// or ends it. Everything of a connection runs on its own strand; only handlers and streamed
-// bodies run elsewhere.
+// or ends it. Everything of a connection runs on its own strand, its handler too when a request
+// worker is free at once; streamed bodies are produced on threads of their own.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -25,6 +26,7 @@
 
 #include "web/http/outgoing.h"
 #include "web/http/request_body.h"
+#include "web/http/request_slots.h"
 #include "web/http/server.h"
 
 namespace pennrix::web {
@@ -33,12 +35,12 @@ class Session;
 
 // What every connection of one server shares.
 struct Engine {
-    Engine(HttpServer::Service service, ServerLimits server_limits);
+    Engine(HttpServer::Service service, ServerLimits server_limits, boost::asio::io_context& io);
 
     HttpServer::Handler handler;
     HttpServer::RefusalHandler refusal;
     const ServerLimits limits;
-    boost::asio::thread_pool workers;  // the request workers: one handler each at a time
+    RequestSlots workers;              // the request workers: one handler each at a time
     boost::asio::thread_pool streams;  // producers of streamed bodies, while they are sent
     std::atomic<bool> stopping = false;
 
@@ -107,6 +109,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool m_head_request = false;
     bool m_keep_alive = true;
 
+    Response m_handled;  // the handler's answer, on its way to the strand
     Outgoing m_out;
     std::string m_answered_path;  // for the log of a stream that fails
     std::optional<OutMessage> m_message;
