@@ -53,7 +53,7 @@ Response streamed(int pieces, bool sized, std::atomic<int>& produced, std::atomi
 
 class EngineTest : public ::testing::Test {
   protected:
-    void start(ServerLimits limits = {}) {
+    void start(const ServerLimits& limits = {}) {
         m_server = std::make_unique<HttpServer>(
             [this](Request& request) {
                 {
@@ -181,6 +181,7 @@ TEST_F(EngineTest, SlowAndIdleClientsHoldUpNoOtherRequest) {
         ASSERT_EQ(idle.back()->send({"GET", "/idle"}).status, 200);
     }
     std::vector<std::unique_ptr<HttpConnection>> slow;
+    slow.reserve(50);
     for (int i = 0; i < 50; ++i)
         slow.push_back(std::make_unique<HttpConnection>(m_port));
     const std::string trickle = "GET /langsam HTTP/1.1\r\n" + HOST + "X-Langsam: ";

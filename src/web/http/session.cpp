@@ -36,7 +36,7 @@ constexpr std::size_t FIRST_READ_BYTES = 4096;
 // client has read the answer.
 constexpr std::chrono::milliseconds LINGER_PAUSE{200};
 constexpr std::size_t LINGER_MAX_BYTES = std::size_t{1024} * 1024;
-constexpr std::size_t STREAM_BLOCK_BYTES = 64 * 1024;
+constexpr std::size_t STREAM_BLOCK_BYTES = std::size_t{64} * 1024;
 constexpr std::string_view CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // A request the parser could not make sense of, as opposed to a connection that went away.
