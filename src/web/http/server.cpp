@@ -25,6 +25,7 @@ namespace {
 
 // How long a shutdown waits for answers still being written before it cuts them off.
 constexpr std::chrono::seconds SHUTDOWN_GRACE{1};
+constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{50};
 
 enum class State { Unbound, Bound, Running, Stopped };
 
@@ -34,7 +35,8 @@ struct HttpServer::Impl {
     Impl(Service service, ServerLimits limits)
         : engine(std::move(service), std::move(limits), io),
           acceptor(asio::make_strand(io)),
-          grace(acceptor.get_executor()) {
+          grace(acceptor.get_executor()),
+          accept_retry(acceptor.get_executor()) {
         engine.session_ended = [this] {
             asio::post(acceptor.get_executor(), [this] { on_session_ended(); });
         };
@@ -53,6 +55,7 @@ struct HttpServer::Impl {
     asio::io_context io;
     tcp::acceptor acceptor;
     asio::steady_timer grace;
+    asio::steady_timer accept_retry;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
     bool accept_paused = false;  // on the acceptor's strand
 
@@ -72,14 +75,22 @@ void HttpServer::Impl::accept_next() {
             return;
         }
     }
-    acceptor.async_accept(asio::make_strand(io),
-                          [this](const boost::system::error_code& error, tcp::socket socket) {
-                              if (engine.stopping || !acceptor.is_open())
-                                  return;
-                              if (!error)
-                                  std::make_shared<Session>(std::move(socket), engine)->start();
-                              accept_next();
-                          });
+    acceptor.async_accept(
+        asio::make_strand(io), [this](const boost::system::error_code& error, tcp::socket socket) {
+            if (engine.stopping || !acceptor.is_open())
+                return;
+            if (!error) {
+                std::make_shared<Session>(std::move(socket), engine)->start();
+                accept_next();
+                return;
+            }
+            // Out of descriptors, most likely: try again in a moment rather than at once.
+            accept_retry.expires_after(ACCEPT_RETRY_PAUSE);
+            accept_retry.async_wait([this](const boost::system::error_code& waited) {
+                if (!waited)
+                    accept_next();
+            });
+        });
 }
 
 void HttpServer::Impl::on_session_ended() {
@@ -121,6 +132,7 @@ void HttpServer::Impl::finish_if_done() {
             return;
     }
     grace.cancel();
+    accept_retry.cancel();
     keep_running.reset();
 }
 

@@ -314,7 +314,10 @@ void Session::respond(Response response) {
     message.result(static_cast<unsigned>(m_out.status));
     for (const auto& [name, value] : m_out.headers)
         message.insert(name, value);
-    if (m_out.length) {
+    const bool bodiless = m_out.status < 200 || m_out.status == 204 || m_out.status == 304;
+    if (bodiless) {
+        // These never carry a body, so they need no framing.
+    } else if (m_out.length) {
         message.content_length(*m_out.length);
     } else if (m_head_request) {
         // No body follows, so there is nothing to frame.
@@ -327,7 +330,7 @@ void Session::respond(Response response) {
     m_serializer.emplace(message);
     m_sent = 0;
     m_phase_end = Clock::now() + m_engine.limits.request_deadline;
-    if (m_head_request) {
+    if (m_head_request || bodiless) {
         write_body(nullptr, 0, false, [this](const error_code& error) { on_answered(error); });
         return;
     }
