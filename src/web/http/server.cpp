@@ -115,12 +115,18 @@ void HttpServer::Impl::begin_shutdown() {
 }
 
 void HttpServer::Impl::shut_down_sessions(bool force) {
-    std::lock_guard lock(engine.mutex);
-    for (Session* session : engine.sessions) {
-        // A session being destroyed is still listed until its destructor takes the lock.
-        if (auto alive = session->weak_from_this().lock())
-            alive->shut_down(force);
+    std::vector<std::shared_ptr<Session>> alive;
+    {
+        std::lock_guard lock(engine.mutex);
+        for (Session* session : engine.sessions) {
+            // A session being destroyed is still listed until its destructor takes the lock.
+            if (auto held = session->weak_from_this().lock())
+                alive.push_back(std::move(held));
+        }
     }
+    // Outside the lock: letting go of the last hold on a session takes it in the destructor.
+    for (const auto& session : alive)
+        session->shut_down(force);
 }
 
 void HttpServer::Impl::finish_if_done() {
