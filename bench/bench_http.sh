@@ -6,6 +6,8 @@
 # the same run and prints the ratios; PENNRIX_BENCH_SLOW_SECONDS (default 60) sets the length of
 # the slow-client run, PENNRIX_BENCH_WRK_SECONDS (default 10) that of each wrk run.
 set -euo pipefail
+# A slow client that the server has cut off must not end the bench.
+trap '' PIPE
 here=$(cd "$(dirname "$0")" && pwd)
 binary="${PENNRIX_BENCH_BINARY:-$here/../pennrix}"
 baseline="${PENNRIX_BENCH_BASELINE:-}"
