@@ -155,16 +155,23 @@ int main(int argc, char** argv) {
     std::string archive;
     measure("export archive", 2.0,
             [&] { archive = reports::build_export_zip(*db, folder / "media"); });
-    const std::pair<const char*, reports::Table (*)(SQLite::Database&)> tables[] = {
-        {"CSV fachliste", reports::subject_report_table},
-        {"CSV schuelerbericht", reports::student_report_table},
-        {"CSV zeugnisnoten", reports::final_grades_table},
-        {"CSV durchschnittsliste", reports::averages_table},
-        {"CSV noten-export", reports::grades_table},
-        {"CSV noten-audit", reports::grade_audit_table},
+    const std::pair<const char*, reports::TableProducer> tables[] = {
+        {"CSV fachliste", reports::write_subject_report},
+        {"CSV schuelerbericht", reports::write_student_report},
+        {"CSV zeugnisnoten", reports::write_final_grades},
+        {"CSV durchschnittsliste", reports::write_averages},
+        {"CSV noten-export", reports::write_grades},
+        {"CSV noten-audit", reports::write_grade_audit},
     };
-    for (const auto& [name, build] : tables) {
-        measure(name, 2.0, [&, build = build] { reports::csv_text(build(*db)); });
+    for (const auto& [name, produce] : tables) {
+        measure(name, 2.0, [&, produce = produce] {
+            std::size_t bytes = 0;
+            reports::CsvWriter writer([&bytes](std::string_view piece) {
+                bytes += piece.size();
+                return true;
+            });
+            produce(*db, writer);
+        });
     }
     measure("PDF zeugnisnoten (5,100 rows)", 1.0,
             [&] { reports::build_report_pdf(*db, "zeugnisnoten"); });

@@ -53,6 +53,17 @@ std::vector<Grade> GradeRepository::list() {
     return queries(m_db).list();
 }
 
+void GradeRepository::for_each_in_book_order(const std::function<bool(const Grade&)>& visit) {
+    // A missing subject or year sorts like the empty record the report tables show for it.
+    static const std::string BOOK_ORDER =
+        SELECT +
+        "LEFT JOIN grades_classgroup cg ON cg.id = a.class_group_id "
+        "LEFT JOIN grades_schoolyear y ON y.id = cg.school_year_id "
+        "ORDER BY COALESCE(y.starts_on, '1970-01-01'), COALESCE(cg.name, ''), "
+        "COALESCE(s.last_name, ''), COALESCE(s.first_name, ''), a.date, g.id";
+    detail::for_each_row(m_db, BOOK_ORDER, read_grade, visit);
+}
+
 std::vector<Grade> GradeRepository::list_by_assessment(std::int64_t assessment_id) {
     return queries(m_db).list_where("g.assessment_id = ?", assessment_id);
 }

@@ -1,6 +1,7 @@
 // Loading, saving and deleting the results of the students in the assessments.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,9 @@ class GradeRepository {
     Grade get(std::int64_t id);
     // Student's last name, first name, then the assessment's date.
     std::vector<Grade> list();
+    // Every result, one at a time without holding them, ordered by its subject's school year
+    // start and class name, then as `list`; stops early once `visit` returns false.
+    void for_each_in_book_order(const std::function<bool(const Grade&)>& visit);
     std::vector<Grade> list_by_assessment(std::int64_t assessment_id);  // grades
     std::vector<Grade> list_by_student(std::int64_t student_id);        // grades
     // The links of every result by its id, without reading the rest of the rows.

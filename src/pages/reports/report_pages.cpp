@@ -53,18 +53,43 @@ web::Response reports_page(RequestContext& context) {
                            {"export_zip_url", context.url_for("export_data_zip")}});
 }
 
+// The CSV text of a table written row by row.
+std::string csv_of(SQLite::Database& db, reports::TableProducer produce) {
+    std::string text;
+    reports::CsvWriter writer([&text](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    produce(db, writer);
+    return text;
+}
+
 // A CSV download of one table under its file name.
-web::RouteHandler csv_route(reports::Table (*build)(SQLite::Database&), std::string file_name) {
-    return [build, file_name](RequestContext& context) {
-        return download(reports::csv_text(build(context.db())), CSV_TYPE, file_name);
+web::RouteHandler csv_route(reports::TableProducer produce, std::string file_name) {
+    return [produce, file_name](RequestContext& context) {
+        return download(csv_of(context.db(), produce), CSV_TYPE, file_name);
     };
 }
 
 // The subject list as a download says "Aktive Schüler"; the archive's copy keeps the plain form.
-web::Response subjects_csv(RequestContext& context) {
-    reports::Table table = reports::subject_report_table(context.db());
-    table.headers[4] = "Aktive Schüler";
-    return download(reports::csv_text(table), CSV_TYPE, "fachliste.csv");
+class DownloadSubjectHeaders : public reports::TableSink {
+  public:
+    explicit DownloadSubjectHeaders(reports::TableSink& next) : m_next(next) {}
+    void begin(const std::vector<std::string>& headers) override {
+        std::vector<std::string> renamed = headers;
+        renamed[4] = "Aktive Schüler";
+        m_next.begin(renamed);
+    }
+    bool row(const reports::TableRow& row) override { return m_next.row(row); }
+    void end() override { m_next.end(); }
+
+  private:
+    reports::TableSink& m_next;
+};
+
+void write_subjects_download(SQLite::Database& db, reports::TableSink& sink) {
+    DownloadSubjectHeaders renamed(sink);
+    reports::write_subject_report(db, renamed);
 }
 
 web::Response report_pdf(RequestContext& context) {
@@ -104,19 +129,20 @@ web::Response conference_pdf(RequestContext& context) {
 
 void add_report_routes(web::Router& router) {
     router.add("reports", "/reports/", MethodRule::Any, reports_page);
-    router.add("export_subjects_csv", "/reports/fachliste.csv", MethodRule::Any, subjects_csv);
+    router.add("export_subjects_csv", "/reports/fachliste.csv", MethodRule::Any,
+               csv_route(write_subjects_download, "fachliste.csv"));
     router.add("export_student_report_csv", "/reports/schuelerbericht.csv", MethodRule::Any,
-               csv_route(reports::student_report_table, "schuelerbericht.csv"));
+               csv_route(reports::write_student_report, "schuelerbericht.csv"));
     router.add("export_final_grades_csv", "/reports/zeugnisnoten.csv", MethodRule::Any,
-               csv_route(reports::final_grades_table, "zeugnisnoten.csv"));
+               csv_route(reports::write_final_grades, "zeugnisnoten.csv"));
     router.add("export_averages_csv", "/reports/durchschnittsliste.csv", MethodRule::Any,
-               csv_route(reports::averages_table, "durchschnittsliste.csv"));
+               csv_route(reports::write_averages, "durchschnittsliste.csv"));
     router.add("export_grade_audit_csv", "/reports/noten-audit.csv", MethodRule::Any,
-               csv_route(reports::grade_audit_table, "noten-audit.csv"));
+               csv_route(reports::write_grade_audit, "noten-audit.csv"));
     router.add("export_data_zip", "/reports/export.zip", MethodRule::Any, export_zip);
     router.add("export_report_pdf", "/reports/<slug:report_key>.pdf", MethodRule::Any, report_pdf);
     router.add("export_grades_csv", "/export/noten.csv", MethodRule::Any,
-               csv_route(reports::grades_table, "noten-export.csv"));
+               csv_route(reports::write_grades, "noten-export.csv"));
     router.add("class_conference_pdf", "/klassen/<int:school_class_id>/konferenz.pdf",
                MethodRule::Any, conference_pdf);
 }

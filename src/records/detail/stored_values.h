@@ -83,27 +83,45 @@ class RowReader {
 // Logs one warning about `count` rows left out of a list for unreadable values.
 void warn_rows_left_out(std::size_t count, const std::string& first_reason);
 
-// Runs a query with bound values and reads every row with `read(RowReader&)`. A row with an
+// Runs a query with bound values and hands every row, read with `read(RowReader&)`, to
+// `visit(row)` as it is stepped, until `visit` returns false; nothing is collected. A row with an
 // unreadable value is left out, so that one odd row cannot take a whole list (and the page
 // showing it) down; the rows left out are reported once per query in the log.
-template <class Read, class... Values>
-auto query_rows(SQLite::Database& db, const std::string& sql, Read read, const Values&... values) {
+template <class Read, class Visit, class... Values>
+void for_each_row(SQLite::Database& db, const std::string& sql, Read read, Visit visit,
+                  const Values&... values) {
     PreparedStatement statement(db, sql);
     bind_all(statement, values...);
-    std::vector<decltype(read(std::declval<RowReader&>()))> rows;
     std::size_t left_out = 0;
     std::string first_reason;
     while (statement.step()) {
         RowReader reader(statement);
+        std::optional<decltype(read(reader))> row;
         try {
-            rows.push_back(read(reader));
+            row.emplace(read(reader));
         } catch (const UnreadableValue& unreadable) {
             if (left_out++ == 0)
                 first_reason = unreadable.what();
+            continue;
         }
+        if (!visit(std::move(*row)))
+            break;
     }
     if (left_out > 0)
         warn_rows_left_out(left_out, first_reason);
+}
+
+// Every row of a query as `for_each_row` reads it, collected in a list.
+template <class Read, class... Values>
+auto query_rows(SQLite::Database& db, const std::string& sql, Read read, const Values&... values) {
+    std::vector<decltype(read(std::declval<RowReader&>()))> rows;
+    for_each_row(
+        db, sql, read,
+        [&rows](auto&& row) {
+            rows.push_back(std::move(row));
+            return true;
+        },
+        values...);
     return rows;
 }
 

@@ -45,14 +45,29 @@ nlohmann::ordered_json manifest(const DataDocument& data, const core::Timestamp&
             {"notes", "Enthaelt alle Daten, Reports und Schuelerfotos."}};
 }
 
+// The CSV text of a table as the archive stores it, written row by row.
+template <class Produce>
+std::string csv_member(Produce produce) {
+    std::string text;
+    CsvWriter writer([&text](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    produce(writer);
+    return text;
+}
+
 // The archive's copy of a report; the two reports over the standings share one computation.
-Table archived_report(SQLite::Database& db, const ReportDefinition& report,
-                      std::span<const SubjectStandings> standings) {
-    if (report.build == student_report_table)
-        return student_report_of(db, standings);
-    if (report.build == averages_table)
-        return averages_of(standings);
-    return report.build(db);
+std::string archived_report(SQLite::Database& db, const ReportDefinition& report,
+                            std::span<const SubjectStandings> standings) {
+    return csv_member([&](TableSink& sink) {
+        if (report.write == write_student_report)
+            write_student_report_of(db, standings, sink);
+        else if (report.write == write_averages)
+            write_averages_of(standings, sink);
+        else
+            report.write(db, sink);
+    });
 }
 
 }  // namespace
@@ -64,12 +79,13 @@ std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& 
     DataDocument data = export_data_text(db, photos);
     archive.add_bytes("manifest.json", json_text(manifest(data, generated_at, photos)));
     archive.add_bytes(DATA_MEMBER, std::move(data.text));
-    archive.add_bytes(GRADES_MEMBER, csv_text(grades_table(db)));
+    archive.add_bytes(GRADES_MEMBER, csv_member([&](TableSink& sink) { write_grades(db, sink); }));
     const std::vector<SubjectStandings> standings = all_subject_standings(db);
     for (const auto& report : REPORT_DEFINITIONS) {
-        archive.add_bytes(report_member(report), csv_text(archived_report(db, report, standings)));
+        archive.add_bytes(report_member(report), archived_report(db, report, standings));
     }
-    archive.add_bytes(AUDIT_MEMBER, csv_text(grade_audit_table(db)));
+    archive.add_bytes(AUDIT_MEMBER,
+                      csv_member([&](TableSink& sink) { write_grade_audit(db, sink); }));
     return archive.finish();
 }
 

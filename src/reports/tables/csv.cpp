@@ -4,8 +4,8 @@ namespace pennrix::reports {
 
 namespace {
 
-void append_field(std::string& out, const std::string& field) {
-    if (field.find_first_of(";\"\r\n") == std::string::npos) {
+void append_field(std::string& out, std::string_view field) {
+    if (field.find_first_of(";\"\r\n") == std::string_view::npos) {
         out += field;
         return;
     }
@@ -32,12 +32,45 @@ void append_row(std::string& out, const Fields& fields, Text text) {
 
 }  // namespace
 
+CsvWriter::CsvWriter(TextOutput output, std::size_t piece_bytes)
+    : m_output(std::move(output)), m_piece_bytes(piece_bytes) {
+    m_pending.reserve(m_piece_bytes + 4096);
+}
+
+void CsvWriter::begin(const std::vector<std::string>& headers) {
+    m_pending = "\xEF\xBB\xBF";
+    append_row(m_pending, headers, [](const std::string& header) { return header; });
+}
+
+bool CsvWriter::row(const TableRow& row) {
+    if (!m_receiving)
+        return false;
+    append_row(m_pending, row, [](const Cell& cell) { return text_value(cell); });
+    return m_pending.size() < m_piece_bytes || pass_on();
+}
+
+void CsvWriter::end() {
+    if (m_receiving && !m_pending.empty())
+        pass_on();
+}
+
+bool CsvWriter::pass_on() {
+    m_receiving = m_output(m_pending);
+    m_pending.clear();
+    return m_receiving;
+}
+
 std::string csv_text(const Table& table) {
-    std::string out = "\xEF\xBB\xBF";
-    append_row(out, table.headers, [](const std::string& header) { return header; });
+    std::string out;
+    CsvWriter writer([&out](std::string_view text) {
+        out += text;
+        return true;
+    });
+    writer.begin(table.headers);
     for (const auto& row : table.rows) {
-        append_row(out, row, [](const Cell& cell) { return text_value(cell); });
+        writer.row(row);
     }
+    writer.end();
     return out;
 }
 

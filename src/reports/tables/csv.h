@@ -1,14 +1,41 @@
 // The CSV text of a report table, as downloads and the export archive write it.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "reports/tables/table.h"
 
 namespace pennrix::reports {
 
-// Byte-order mark, the header row, then the rows; fields separated by ";", quoted only when they
-// hold ";", a double quote, CR or LF (inner quotes doubled); every row ends with CR LF. UTF-8.
+// Takes the text as it is written; false once the receiver is gone.
+using TextOutput = std::function<bool(std::string_view text)>;
+
+// Writes a table as CSV while its rows come: byte-order mark, the header row, then the rows;
+// fields separated by ";", quoted only when they hold ";", a double quote, CR or LF (inner quotes
+// doubled); every row ends with CR LF. UTF-8. The text goes to the output in pieces of about
+// `piece_bytes`, the rest at `end`; a refused piece refuses every later row.
+class CsvWriter : public TableSink {
+  public:
+    static constexpr std::size_t PIECE_BYTES = 64 * 1024;
+
+    explicit CsvWriter(TextOutput output, std::size_t piece_bytes = PIECE_BYTES);
+    void begin(const std::vector<std::string>& headers) override;
+    bool row(const TableRow& row) override;
+    void end() override;
+
+  private:
+    bool pass_on();
+
+    TextOutput m_output;
+    std::size_t m_piece_bytes;
+    std::string m_pending;
+    bool m_receiving = true;
+};
+
+// The whole CSV text of a table.
 std::string csv_text(const Table& table);
 
 }  // namespace pennrix::reports

@@ -1,6 +1,8 @@
 // The tables that list stored records one by one: report-card grades, results, audit entries.
 #include <algorithm>
+#include <array>
 #include <tuple>
+#include <unordered_map>
 
 #include "records/final_grade_repository.h"
 #include "records/grade_computation.h"
@@ -36,7 +38,7 @@ const std::array<records::GradeThreshold, 4>& threshold_map_of(
 
 }  // namespace
 
-Table final_grades_table(SQLite::Database& db) {
+void write_final_grades(SQLite::Database& db, TableSink& sink) {
     GradeBookIndex index = GradeBookIndex::load(db);
     std::vector<records::FinalGrade> grades = records::FinalGradeRepository(db).list();
     std::stable_sort(grades.begin(), grades.end(), [&](const auto& a, const auto& b) {
@@ -50,46 +52,33 @@ Table final_grades_table(SQLite::Database& db) {
                std::tie(pb.group.name, pb.group.subject, sb.last_name, sb.first_name);
     });
 
-    Table table{
-        {"Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Schulnachricht", "Jahresnote"}, {}};
+    sink.begin(
+        {"Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Schulnachricht", "Jahresnote"});
     for (const auto& grade : grades) {
         Place place = place_of(index, grade.class_group_id);
         const records::Student& student = index.student(grade.student_id);
-        table.rows.push_back({place.year.name, place.group.name, place.group.subject,
-                              student.last_name, student.first_name,
-                              optional_cell(grade.midyear_grade),
-                              optional_cell(grade.final_grade)});
+        if (!sink.row({place.year.name, place.group.name, place.group.subject, student.last_name,
+                       student.first_name, optional_cell(grade.midyear_grade),
+                       optional_cell(grade.final_grade)}))
+            return;
     }
-    return table;
+    sink.end();
 }
 
-Table grades_table(SQLite::Database& db) {
+void write_grades(SQLite::Database& db, TableSink& sink) {
     GradeBookIndex index = GradeBookIndex::load(db);
-    std::vector<records::Grade> grades = records::GradeRepository(db).list();
-    std::stable_sort(grades.begin(), grades.end(), [&](const auto& a, const auto& b) {
-        const records::Assessment& aa = index.assessment(a.assessment_id);
-        const records::Assessment& ab = index.assessment(b.assessment_id);
-        Place pa = place_of(index, aa.class_group_id);
-        Place pb = place_of(index, ab.class_group_id);
-        const records::Student& sa = index.student(a.student_id);
-        const records::Student& sb = index.student(b.student_id);
-        return std::tie(pa.year.starts_on, pa.group.name, sa.last_name, sa.first_name, aa.date) <
-               std::tie(pb.year.starts_on, pb.group.name, sb.last_name, sb.first_name, ab.date);
-    });
-
-    Table table{
-        {"Schuljahr", "Klasse", "Fach", "Halbjahr", "Nachname", "Vorname", "Leistung", "Kategorie",
-         "Eingabeart", "Datum", "Gewichtung", "Note", "Punkte", "Entschuldigt", "Kommentar"},
-        {}};
-    table.rows.reserve(grades.size());
+    sink.begin({"Schuljahr", "Klasse", "Fach", "Halbjahr", "Nachname", "Vorname", "Leistung",
+                "Kategorie", "Eingabeart", "Datum", "Gewichtung", "Note", "Punkte", "Entschuldigt",
+                "Kommentar"});
     // Each assessment's point thresholds once, not once per result.
     std::unordered_map<std::int64_t, std::array<records::GradeThreshold, 4>> thresholds;
-    for (const auto& grade : grades) {
+    bool receiving = true;
+    records::GradeRepository(db).for_each_in_book_order([&](const records::Grade& grade) {
         const records::Assessment& assessment = index.assessment(grade.assessment_id);
         const records::GradeCategory& category = index.category(assessment.category_id);
         Place place = place_of(index, assessment.class_group_id);
         const records::Student& student = index.student(grade.student_id);
-        table.rows.push_back(
+        receiving = sink.row(
             {place.year.name, place.group.name, place.group.subject,
              std::string(records::term_label(assessment.term)), student.last_name,
              student.first_name, assessment.title, category.name,
@@ -98,21 +87,22 @@ Table grades_table(SQLite::Database& db) {
              optional_cell(records::effective_value(grade, assessment, category.entry_type,
                                                     threshold_map_of(thresholds, assessment))),
              optional_cell(grade.points), yes_no(grade.is_excused), grade.comment});
-    }
-    return table;
+        return receiving;
+    });
+    if (receiving)
+        sink.end();
 }
 
-Table grade_audit_table(SQLite::Database& db) {
+void write_grade_audit(SQLite::Database& db, TableSink& sink) {
     GradeBookIndex index = GradeBookIndex::load(db);
     std::vector<records::GradeAuditLog> entries = records::GradeAuditLogRepository(db).list();
     std::unordered_map<std::int64_t, records::GradeLinks> grades;
     if (!entries.empty())
         grades = records::GradeRepository(db).list_links();
-    Table table{
-        {"Zeitpunkt", "Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Leistung", "Alte Note",
-         "Neue Note", "Alte Punkte", "Neue Punkte", "Alte Mitarbeit", "Neue Mitarbeit",
-         "Alt entschuldigt", "Neu entschuldigt", "Alter Kommentar", "Neuer Kommentar"},
-        {}};
+    sink.begin({"Zeitpunkt", "Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Leistung",
+                "Alte Note", "Neue Note", "Alte Punkte", "Neue Punkte", "Alte Mitarbeit",
+                "Neue Mitarbeit", "Alt entschuldigt", "Neu entschuldigt", "Alter Kommentar",
+                "Neuer Kommentar"});
     static const records::GradeLinks no_grade{};
     for (const auto& entry : entries) {
         auto found = grades.find(entry.grade_id);
@@ -120,15 +110,16 @@ Table grade_audit_table(SQLite::Database& db) {
         const records::Assessment& assessment = index.assessment(grade.assessment_id);
         Place place = place_of(index, assessment.class_group_id);
         const records::Student& student = index.student(grade.student_id);
-        table.rows.push_back({iso_utc_microseconds(entry.changed_at), place.year.name,
-                              place.group.name, place.group.subject, student.last_name,
-                              student.first_name, assessment.title, optional_cell(entry.old_value),
-                              optional_cell(entry.new_value), optional_cell(entry.old_points),
-                              optional_cell(entry.new_points), entry.old_participation_symbol,
-                              entry.new_participation_symbol, yes_no(entry.old_is_excused),
-                              yes_no(entry.new_is_excused), entry.old_comment, entry.new_comment});
+        if (!sink.row({iso_utc_microseconds(entry.changed_at), place.year.name, place.group.name,
+                       place.group.subject, student.last_name, student.first_name, assessment.title,
+                       optional_cell(entry.old_value), optional_cell(entry.new_value),
+                       optional_cell(entry.old_points), optional_cell(entry.new_points),
+                       entry.old_participation_symbol, entry.new_participation_symbol,
+                       yes_no(entry.old_is_excused), yes_no(entry.new_is_excused),
+                       entry.old_comment, entry.new_comment}))
+            return;
     }
-    return table;
+    sink.end();
 }
 
 }  // namespace pennrix::reports

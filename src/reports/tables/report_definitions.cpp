@@ -3,18 +3,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "reports/tables/builders.h"
-
 namespace pennrix::reports {
 
 const std::array<ReportDefinition, 4> REPORT_DEFINITIONS = {{
-    {"fachliste", "Fachliste", "fachliste.pdf", "fachliste.csv", subject_report_table},
+    {"fachliste", "Fachliste", "fachliste.pdf", "fachliste.csv", write_subject_report},
     {"schuelerbericht", "Schuelerbericht", "schuelerbericht.pdf", "schuelerbericht.csv",
-     student_report_table},
+     write_student_report},
     {"zeugnisnoten", "Zeugnisnotenliste", "zeugnisnoten.pdf", "zeugnisnoten.csv",
-     final_grades_table},
+     write_final_grades},
     {"durchschnittsliste", "Durchschnittsliste", "durchschnittsliste.pdf", "durchschnittsliste.csv",
-     averages_table},
+     write_averages},
 }};
 
 const ReportDefinition* find_report(std::string_view key) {
@@ -29,7 +27,13 @@ Table report_table(SQLite::Database& db, std::string_view key) {
     const ReportDefinition* definition = find_report(key);
     if (definition == nullptr)
         throw std::invalid_argument("unknown report key: " + std::string(key));
-    return definition->build(db);
+    return collect_table(db, definition->write);
+}
+
+Table collect_table(SQLite::Database& db, TableProducer produce) {
+    TableCollector collector;
+    produce(db, collector);
+    return collector.take();
 }
 
 }  // namespace pennrix::reports

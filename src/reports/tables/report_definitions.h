@@ -4,11 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "reports/tables/table.h"
-
-namespace SQLite {
-class Database;
-}
+#include "reports/tables/builders.h"
 
 namespace pennrix::reports {
 
@@ -17,7 +13,7 @@ struct ReportDefinition {
     std::string_view title;  // "Fachliste" (plain ASCII; the PDF title)
     std::string_view pdf_file_name;
     std::string_view csv_file_name;
-    Table (*build)(SQLite::Database& db);
+    TableProducer write;
 };
 
 // In this order; the export archive writes the report files in it.

@@ -27,19 +27,19 @@ std::string category_averages_text(const services::StudentStandingRow& row) {
 
 }  // namespace
 
-Table student_report_table(SQLite::Database& db) {
-    return student_report_of(db, all_subject_standings(db));
+void write_student_report(SQLite::Database& db, TableSink& sink) {
+    write_student_report_of(db, all_subject_standings(db), sink);
 }
 
-Table averages_table(SQLite::Database& db) {
-    return averages_of(all_subject_standings(db));
+void write_averages(SQLite::Database& db, TableSink& sink) {
+    write_averages_of(all_subject_standings(db), sink);
 }
 
-Table student_report_of(SQLite::Database& db, std::span<const SubjectStandings> standings) {
-    Table table{
-        {"Schuljahr", "Klasse", "Nachname", "Vorname", "Fach", "Stand 1. Halbjahr", "Stand Gesamt",
-         "Schulnachricht", "Jahresnote", "Kategorie-Schnitte", "Allgemeine Notiz", "Fachnotiz"},
-        {}};
+void write_student_report_of(SQLite::Database& db, std::span<const SubjectStandings> standings,
+                             TableSink& sink) {
+    sink.begin({"Schuljahr", "Klasse", "Nachname", "Vorname", "Fach", "Stand 1. Halbjahr",
+                "Stand Gesamt", "Schulnachricht", "Jahresnote", "Kategorie-Schnitte",
+                "Allgemeine Notiz", "Fachnotiz"});
     records::FinalGradeRepository final_grades(db);
     records::SubjectNoteRepository notes(db);
     for (const SubjectStandings& subject : standings) {
@@ -55,34 +55,34 @@ Table student_report_of(SQLite::Database& db, std::span<const SubjectStandings> 
             const auto& row = row_of(subject, student);
             auto grade = grades.find(student.id);
             bool has_grade = grade != grades.end();
-            table.rows.push_back(
-                {subject.year_name, subject.class_group.name, student.last_name, student.first_name,
-                 subject.class_group.subject, optional_cell(row.midyear.standing),
-                 optional_cell(row.overall.standing),
-                 has_grade ? optional_cell(grade->second.midyear_grade) : Cell{},
-                 has_grade ? optional_cell(grade->second.final_grade) : Cell{},
-                 category_averages_text(row), student.notes, subject_notes[student.id]});
+            if (!sink.row({subject.year_name, subject.class_group.name, student.last_name,
+                           student.first_name, subject.class_group.subject,
+                           optional_cell(row.midyear.standing), optional_cell(row.overall.standing),
+                           has_grade ? optional_cell(grade->second.midyear_grade) : Cell{},
+                           has_grade ? optional_cell(grade->second.final_grade) : Cell{},
+                           category_averages_text(row), student.notes, subject_notes[student.id]}))
+                return;
         }
     }
-    return table;
+    sink.end();
 }
 
-Table averages_of(std::span<const SubjectStandings> standings) {
-    Table table{{"Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Kategorie", "Schnitt",
-                 "Stand Gesamt"},
-                {}};
+void write_averages_of(std::span<const SubjectStandings> standings, TableSink& sink) {
+    sink.begin({"Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Kategorie", "Schnitt",
+                "Stand Gesamt"});
     for (const SubjectStandings& subject : standings) {
         for (const auto& student : subject.students) {
             const auto& row = row_of(subject, student);
             for (const auto& entry : row.category_averages) {
-                table.rows.push_back(
-                    {subject.year_name, subject.class_group.name, subject.class_group.subject,
-                     student.last_name, student.first_name, entry.category.name,
-                     optional_cell(entry.average), optional_cell(row.overall.standing)});
+                if (!sink.row({subject.year_name, subject.class_group.name,
+                               subject.class_group.subject, student.last_name, student.first_name,
+                               entry.category.name, optional_cell(entry.average),
+                               optional_cell(row.overall.standing)}))
+                    return;
             }
         }
     }
-    return table;
+    sink.end();
 }
 
 }  // namespace pennrix::reports

@@ -23,7 +23,7 @@ std::string categories_text(const std::vector<records::GradeCategory>& categorie
 
 }  // namespace
 
-Table subject_report_table(SQLite::Database& db) {
+void write_subject_report(SQLite::Database& db, TableSink& sink) {
     std::map<std::int64_t, std::string> year_names;
     for (const auto& year : records::SchoolYearRepository(db).list()) {
         year_names[year.id] = year.name;
@@ -42,16 +42,16 @@ Table subject_report_table(SQLite::Database& db) {
         ++assessments[assessment.class_group_id];
     }
 
-    Table table{{"Schuljahr", "Klasse", "Fach", "Aktives Halbjahr", "Aktive Schueler", "Kategorien",
-                 "Leistungen"},
-                {}};
+    sink.begin({"Schuljahr", "Klasse", "Fach", "Aktives Halbjahr", "Aktive Schueler", "Kategorien",
+                "Leistungen"});
     for (const auto& group : records::ClassGroupRepository(db).list()) {
         std::int64_t students = group.school_class_id ? active_students[*group.school_class_id] : 0;
-        table.rows.push_back({year_names[group.school_year_id], group.name, group.subject,
-                              std::string(records::term_label(group.active_term)), students,
-                              categories_text(categories[group.id]), assessments[group.id]});
+        if (!sink.row({year_names[group.school_year_id], group.name, group.subject,
+                       std::string(records::term_label(group.active_term)), students,
+                       categories_text(categories[group.id]), assessments[group.id]}))
+            return;
     }
-    return table;
+    sink.end();
 }
 
 }  // namespace pennrix::reports

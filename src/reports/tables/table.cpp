@@ -20,6 +20,15 @@ std::string text_value(const Cell& cell) {
         cell);
 }
 
+void TableCollector::begin(const std::vector<std::string>& headers) {
+    m_table.headers = headers;
+}
+
+bool TableCollector::row(const TableRow& row) {
+    m_table.rows.push_back(row);
+    return true;
+}
+
 Cell yes_no(bool value) {
     return std::string(value ? "ja" : "nein");
 }

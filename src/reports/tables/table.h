@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,9 +27,22 @@ class TableSink {
   public:
     virtual ~TableSink() = default;
     virtual void begin(const std::vector<std::string>& headers) = 0;
-    // False once the receiver is gone (a client that disconnected): the producer stops early.
+    // False once the receiver is gone (a client that disconnected): the producer stops early and
+    // returns without calling `end`.
     virtual bool row(const TableRow& row) = 0;
     virtual void end() = 0;
+};
+
+// Keeps the whole table, for the small tables and the tests that want it whole.
+class TableCollector : public TableSink {
+  public:
+    void begin(const std::vector<std::string>& headers) override;
+    bool row(const TableRow& row) override;
+    void end() override {}
+    Table take() { return std::move(m_table); }
+
+  private:
+    Table m_table;
 };
 
 // The cell as written into CSV files and PDF cells: texts as stored, whole numbers in digits,

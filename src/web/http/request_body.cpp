@@ -25,7 +25,10 @@ std::string media_type(std::string_view content_type) {
 
 RequestBody::RequestBody(const std::string& content_type, std::uint64_t max_body_bytes,
                          const ParseLimits& limits)
-    : m_type(media_type(content_type)), m_max_body_bytes(max_body_bytes), m_limits(limits) {
+    : m_type(media_type(content_type)),
+      m_multipart(is_multipart_content_type(content_type)),
+      m_max_body_bytes(max_body_bytes),
+      m_limits(limits) {
     if (!is_multipart())
         return;
     if (auto boundary = parse_content_type_boundary(content_type))

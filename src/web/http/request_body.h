@@ -36,11 +36,14 @@ class RequestBody {
     int finish(Request& request);
 
   private:
-    bool is_multipart() const { return m_type == "multipart/form-data"; }
+    bool is_multipart() const { return m_multipart; }
     std::optional<int> feed(std::string_view bytes);
     int status_of_refusal(int fallback);
 
     std::string m_type;
+    // Every multipart type, well-formed or not, goes to our parser, which refuses all but
+    // "multipart/form-data".
+    bool m_multipart;
     std::uint64_t m_max_body_bytes;
     const ParseLimits& m_limits;
     std::optional<MultipartParser> m_parser;

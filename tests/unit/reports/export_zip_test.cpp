@@ -92,9 +92,11 @@ TEST_F(ExportZipTest, SampleGradeBookArchive) {
     EXPECT_EQ(manifest["files"].size(), 9u);
     EXPECT_EQ(manifest["missing_media"], json::array({"students/1/gone.jpg"}));
     EXPECT_EQ(manifest["counts"]["grades"], 8);
-    EXPECT_EQ(archive.read(photo_member), "JPEG of Mia");
-    EXPECT_EQ(archive.read("csv/fachliste.csv"), csv_text(subject_report_table(db())));
-    EXPECT_EQ(archive.read("csv/noten-audit.csv"), csv_text(grade_audit_table(db())));
+    EXPECT_EQ(archive.read(photo_member), testing::MIA_PHOTO);
+    EXPECT_EQ(archive.read("csv/fachliste.csv"),
+              csv_text(collect_table(db(), write_subject_report)));
+    EXPECT_EQ(archive.read("csv/noten-audit.csv"),
+              csv_text(collect_table(db(), write_grade_audit)));
 }
 
 TEST_F(ExportZipTest, RoundTripIntoAnEmptyGradeBookKeepsEverything) {
@@ -117,10 +119,11 @@ TEST_F(ExportZipTest, RoundTripIntoAnEmptyGradeBookKeepsEverything) {
     before["students"][1]["photo"] = "";  // Ali's photo file was missing, so it did not travel
     after["school_profile"].erase("updated_at");
     EXPECT_EQ(json_text(after), json_text(before));
-    for (const auto& table : {grades_table, student_report_table, averages_table}) {
-        EXPECT_EQ(csv_text(table(*other)), csv_text(table(db())));
+    for (const auto& table : {write_grades, write_student_report, write_averages}) {
+        EXPECT_EQ(csv_text(collect_table(*other, table)), csv_text(collect_table(db(), table)));
     }
-    EXPECT_EQ(pennrix::testing::read_file(other_dir.path() / "media" / mia.photo), "JPEG of Mia");
+    EXPECT_EQ(pennrix::testing::read_file(other_dir.path() / "media" / mia.photo),
+              testing::MIA_PHOTO);
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ using testing::SampleGradeBookTest;
 
 struct NamedTable {
     std::string file;
-    Table (*build)(SQLite::Database&);
+    TableProducer produce;
 };
 
 const std::vector<NamedTable> ALL_TABLES = {
-    {"fachliste.csv", subject_report_table},  {"schuelerbericht.csv", student_report_table},
-    {"zeugnisnoten.csv", final_grades_table}, {"durchschnittsliste.csv", averages_table},
-    {"noten-export.csv", grades_table},       {"noten-audit.csv", grade_audit_table},
+    {"fachliste.csv", write_subject_report},  {"schuelerbericht.csv", write_student_report},
+    {"zeugnisnoten.csv", write_final_grades}, {"durchschnittsliste.csv", write_averages},
+    {"noten-export.csv", write_grades},       {"noten-audit.csv", write_grade_audit},
 };
 
 TEST(CsvText, QuotesOnlyWhatNeedsItAndEndsEveryRowWithCrLf) {
@@ -35,11 +35,44 @@ TEST(CsvText, QuotesOnlyWhatNeedsItAndEndsEveryRowWithCrLf) {
               "0.00;2026-10-05\r\n");
 }
 
+TEST(CsvWriter, PassesTheTextOnInPiecesAndStopsOnceRefused) {
+    const Table table{{"A"}, {{std::string("eins")}, {std::string("zwei")}, {std::string("drei")}}};
+    std::vector<std::string> pieces;
+    CsvWriter writer(
+        [&](std::string_view piece) {
+            pieces.emplace_back(piece);
+            return pieces.size() < 2;
+        },
+        1);
+    writer.begin(table.headers);
+    EXPECT_TRUE(writer.row(table.rows[0]));
+    EXPECT_FALSE(writer.row(table.rows[1])) << "the second piece is refused";
+    EXPECT_FALSE(writer.row(table.rows[2]));
+    writer.end();
+    EXPECT_EQ(pieces, (std::vector<std::string>{"\xEF\xBB\xBF"
+                                                "A\r\neins\r\n",
+                                                "zwei\r\n"}));
+}
+
+// Takes `limit` rows and then refuses, as a download whose client went away.
+class RefusingSink : public TableSink {
+  public:
+    explicit RefusingSink(std::size_t limit) : m_limit(limit) {}
+    void begin(const std::vector<std::string>&) override {}
+    bool row(const TableRow&) override { return ++rows < m_limit; }
+    void end() override { ended = true; }
+    std::size_t rows = 0;
+    bool ended = false;
+
+  private:
+    std::size_t m_limit;
+};
+
 class TablesTest : public SampleGradeBookTest {};
 
 TEST_F(TablesTest, EmptyGradeBookGivesHeaderRowsOnly) {
     for (const auto& table : ALL_TABLES) {
-        std::string text = csv_text(table.build(db()));
+        std::string text = csv_text(collect_table(db(), table.produce));
         EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << table.file;
         EXPECT_EQ(text.find("\r\n"), text.size() - 2) << table.file << ": one line only";
     }
@@ -48,14 +81,25 @@ TEST_F(TablesTest, EmptyGradeBookGivesHeaderRowsOnly) {
 TEST_F(TablesTest, TablesOfTheSampleGradeBookMatchTheirFiles) {
     build_sample();
     for (const auto& table : ALL_TABLES) {
-        expect_golden(table.file, csv_text(table.build(db())));
+        expect_golden(table.file, csv_text(collect_table(db(), table.produce)));
+    }
+}
+
+TEST_F(TablesTest, EveryProducerStopsAtTheFirstRefusedRow) {
+    build_sample();
+    for (const auto& table : ALL_TABLES) {
+        RefusingSink sink(1);
+        table.produce(db(), sink);
+        EXPECT_EQ(sink.rows, 1u) << table.file;
+        EXPECT_FALSE(sink.ended) << table.file;
     }
 }
 
 TEST_F(TablesTest, ReportTableGoesByKey) {
     build_sample();
     for (const auto& definition : REPORT_DEFINITIONS) {
-        EXPECT_EQ(csv_text(report_table(db(), definition.key)), csv_text(definition.build(db())));
+        EXPECT_EQ(csv_text(report_table(db(), definition.key)),
+                  csv_text(collect_table(db(), definition.write)));
     }
     EXPECT_THROW(report_table(db(), "unbekannt"), std::invalid_argument);
 }
