@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "web/parsing/cookies.h"
+#include "web/parsing/urlencoded.h"
 
 namespace pennrix::web {
 
@@ -17,16 +18,6 @@ bool takes_body(std::string_view method) {
 bool all_digits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -56,30 +47,12 @@ bool has_clear_framing(std::string_view method, const Headers& headers) {
            (lengths.empty() || lengths.front().find_first_not_of('0') == std::string::npos);
 }
 
-std::string percent_decode_path(std::string_view path) {
-    std::string decoded;
-    decoded.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size()) {
-            const int high = hex_value(path[i + 1]);
-            const int low = hex_value(path[i + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        decoded += path[i];
-    }
-    return decoded;
-}
-
 Request request_from_head(std::string method, std::string_view target, Headers headers,
                           std::string remote_address) {
     Request request;
     request.method = std::move(method);
     const std::size_t question = target.find('?');
-    request.path = percent_decode_path(target.substr(0, question));
+    request.path = percent_decode(target.substr(0, question), false);
     if (question != std::string_view::npos)
         request.query_string = std::string(target.substr(question + 1));
     std::string cookie_header;

@@ -19,8 +19,6 @@ bool is_served_method(std::string_view method);
 // length beside chunking, a coding other than chunked, a body on a method that takes none) would
 // let us and a proxy in front of us disagree on where the next request starts.
 bool has_clear_framing(std::string_view method, const Headers& headers);
-// "%41b%0A" -> "Ab\n"; a "%" without two hex digits stays as it is, "+" stays "+".
-std::string percent_decode_path(std::string_view path);
 // The Request of a head: method, decoded path, raw query string, headers and cookies.
 Request request_from_head(std::string method, std::string_view target, Headers headers,
                           std::string remote_address);
