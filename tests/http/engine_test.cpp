@@ -62,9 +62,14 @@ class EngineTest : public ::testing::Test {
                 }
                 if (request.path == "/slow")
                     std::this_thread::sleep_for(800ms);
-                if (request.path.starts_with("/stream/"))
-                    return streamed(std::stoi(request.query.get("n").value_or("3")),
-                                    request.path == "/stream/sized", m_produced, m_stopped);
+                if (request.path.starts_with("/stream/")) {
+                    const int pieces = std::stoi(request.query.get("n").value_or("3"));
+                    Response response =
+                        streamed(pieces, request.path != "/stream/chunked", m_produced, m_stopped);
+                    if (request.path == "/stream/short")
+                        *response.body_stream_length += 10;
+                    return response;
+                }
                 return Response::text("an " + request.path);
             },
             limits);
@@ -151,6 +156,11 @@ TEST_F(EngineTest, StreamedBodiesGoOutChunkedOrWithTheirLength) {
     const auto head = connection.send({"HEAD", "/stream/sized?n=10"});
     EXPECT_EQ(head.header("Content-Length"), std::to_string(numbered_lines(10).size()));
     EXPECT_EQ(connection.send({"GET", "/danach"}).body, "an /danach") << "connection went wrong";
+    // A producer that falls short of its announced length cannot end the body cleanly: the
+    // connection ends, so the client knows the body is incomplete.
+    HttpConnection cut(m_port);
+    EXPECT_THROW(cut.send({"GET", "/stream/short?n=10"}), std::runtime_error);
+    EXPECT_TRUE(cut.closed_by_server(3000));
 }
 
 TEST_F(EngineTest, AStreamStopsWhenTheClientGoesAway) {
