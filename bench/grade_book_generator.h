@@ -19,7 +19,8 @@ struct GeneratedBook {
 };
 
 // 10 classes of 30 students with 12 subjects of 40 assessments each (144,000 results) and one
-// class of 200 students with 400 assessments in one subject (80,000 results), plus some history.
+// class of 200 students with 400 assessments in one subject (80,000 results), plus a history of
+// 40,000 result changes and 10,000 record changes.
 GeneratedBook generate_grade_book(const std::filesystem::path& database_path);
 
 }  // namespace pennrix::bench

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/number_format.h"
 #include "db/connection.h"
+#include "pages/history/history_lines.h"
 #include "pages/links.h"
 #include "pages/students/grade_trend.h"
 #include "pages/students/student_forms.h"
@@ -266,6 +267,7 @@ web::Response render_student_page(web::RequestContext& context, const records::S
                            {"observation_form", observation.render(context.csrf_token())},
                            {"observations", observations},
                            {"has_observations", !observations.empty()},
+                           {"student_history", history::student_grades_block(context, student.id)},
                            {"student_update_url",
                             url_if_routed(context, "student_update", {{"student_id", student.id}})},
                            {"student_delete_url", url_if_routed(context, "student_delete",
