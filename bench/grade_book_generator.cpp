@@ -152,7 +152,7 @@ void add_history(SQLite::Database& db, std::int64_t first_grade, int entries) {
 
 }  // namespace
 
-GeneratedBook generate_grade_book(const std::filesystem::path& database_path) {
+GeneratedBook generate_grade_book(const std::filesystem::path& database_path, BookSize size) {
     auto db = db::open_database(database_path);
     db::migrate(*db);
     GeneratedBook book;
@@ -161,7 +161,7 @@ GeneratedBook generate_grade_book(const std::filesystem::path& database_path) {
         "INSERT INTO grades_schoolyear (id, name, starts_on, ends_on, is_active) VALUES "
         "(1, '2025/26', '2025-09-01', '2026-07-03', 1)");
     Writer writer(*db);
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < size.classes; ++k) {
         std::string name =
             std::to_string(1 + k / 4) + std::string(1, static_cast<char>('A' + k % 4));
         auto class_id = writer.add_class(name);
@@ -177,11 +177,13 @@ GeneratedBook generate_grade_book(const std::filesystem::path& database_path) {
             }
         }
     }
-    book.big_class_id = writer.add_class("9Z");
-    auto students = writer.add_students(book.big_class_id, 200);
-    book.big_group_id = writer.add_group(book.big_class_id, "9Z", "Mathematik");
-    book.big_assessment_id =
-        writer.add_subject_work(book.big_group_id, students, 400, book.result_count);
+    if (size.big_class) {
+        book.big_class_id = writer.add_class("9Z");
+        auto students = writer.add_students(book.big_class_id, 200);
+        book.big_group_id = writer.add_group(book.big_class_id, "9Z", "Mathematik");
+        book.big_assessment_id =
+            writer.add_subject_work(book.big_group_id, students, 400, book.result_count);
+    }
     add_history(*db, 1, 2000);
     transaction.commit();
     return book;

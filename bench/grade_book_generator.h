@@ -18,8 +18,14 @@ struct GeneratedBook {
     std::int64_t result_count = 0;
 };
 
-// 10 classes of 30 students with 12 subjects of 40 assessments each (144,000 results) and one
-// class of 200 students with 400 assessments in one subject (80,000 results), plus some history.
-GeneratedBook generate_grade_book(const std::filesystem::path& database_path);
+struct BookSize {
+    int classes = 10;
+    bool big_class = true;
+};
+
+// `classes` classes of 30 students with 12 subjects of 40 assessments each (144,000 results for
+// 10) and, with `big_class`, one class of 200 students with 400 assessments in one subject
+// (80,000 results), plus some history.
+GeneratedBook generate_grade_book(const std::filesystem::path& database_path, BookSize size = {});
 
 }  // namespace pennrix::bench

@@ -53,21 +53,16 @@ web::Response reports_page(RequestContext& context) {
                            {"export_zip_url", context.url_for("export_data_zip")}});
 }
 
-// The CSV text of a table written row by row.
-std::string csv_of(SQLite::Database& db, reports::TableProducer produce) {
-    std::string text;
-    reports::CsvWriter writer([&text](std::string_view piece) {
-        text += piece;
-        return true;
-    });
-    produce(db, writer);
-    return text;
-}
-
-// A CSV download of one table under its file name.
+// A CSV download of one table under its file name, written while it is sent.
 web::RouteHandler csv_route(reports::TableProducer produce, std::string file_name) {
     return [produce, file_name](RequestContext& context) {
-        return download(csv_of(context.db(), produce), CSV_TYPE, file_name);
+        return streamed_download(
+            context,
+            [produce](SQLite::Database& db, const web::BodyWriter& write) {
+                reports::CsvWriter writer(write);
+                produce(db, writer);
+            },
+            CSV_TYPE, file_name);
     };
 }
 

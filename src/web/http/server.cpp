@@ -250,7 +250,67 @@ class WatchedPool : public httplib::TaskQueue {
     Connections& m_connections;
 };
 
-// Closes the file once httplib has let go of the content provider that reads it.
+// Runs a streamed body's producer with a writer that refuses every piece after the first one that
+// could not be sent, so that the producer stops. False when the body did not go out whole (the
+// client went away, or the producer failed, which is logged: the status line is already sent, so
+// all that is left is to end the connection).
+bool run_body_stream(const std::function<void(const BodyWriter&)>& produce,
+                     const BodyWriter& send_piece) {
+    bool sending = true;
+    const BodyWriter write = [&](std::string_view piece) {
+        sending = sending && (piece.empty() || send_piece(piece));
+        return sending;
+    };
+    try {
+        produce(write);
+        return sending;
+    } catch (const std::exception& error) {
+        std::cerr << "Unbehandelter Fehler beim Senden einer Antwort: " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "Unbehandelter Fehler beim Senden einer Antwort\n";
+    }
+    return false;
+}
+
+// Hands a streamed body to httplib: with its Content-Length when the response names one (never a
+// byte past it), else chunked. httplib calls the provider after the headers are written, on the
+// connection's thread; a provider that returns false ends the connection.
+void set_streamed_body(Response& response, const std::string& content_type,
+                       httplib::Response& out) {
+    std::function<void(const BodyWriter&)> produce = std::move(response.body_stream);
+    const std::string type = content_type.empty() ? "application/octet-stream" : content_type;
+    if (!response.body_stream_length) {
+        out.set_chunked_content_provider(type, [produce](std::size_t, httplib::DataSink& sink) {
+            if (!run_body_stream(produce, [&sink](std::string_view piece) {
+                    return sink.write(piece.data(), piece.size());
+                }))
+                return false;
+            sink.done();
+            return true;
+        });
+        return;
+    }
+    const std::uint64_t length = *response.body_stream_length;
+    // httplib sends a provider of no bytes without any length and then drops the connection.
+    if (length == 0) {
+        out.body.clear();
+        out.set_header("Content-Type", type);
+        return;
+    }
+    out.set_content_provider(static_cast<std::size_t>(length), type,
+                             [produce, length](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                 std::uint64_t written = 0;
+                                 const bool whole =
+                                     run_body_stream(produce, [&](std::string_view piece) {
+                                         if (piece.size() > length - written)
+                                             return false;
+                                         written += piece.size();
+                                         return sink.write(piece.data(), piece.size());
+                                     });
+                                 return whole && written == length;
+                             });
+}
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -460,12 +520,14 @@ void HttpServer::Impl::send(Response& response, const std::string& accept_encodi
         response.body.clear();
         response.body_file.reset();
         response.body_opened_file.reset();
+        response.body_stream = nullptr;
     }
     const bool has_file = response.body_file || response.body_opened_file;
     const std::string content_type = response.headers.get("Content-Type").value_or("");
-    const bool worth_compressing =
-        !has_file && response.compressible && !response.headers.contains("Content-Encoding") &&
-        response.body.size() >= MIN_COMPRESS_BYTES && is_compressible_content_type(content_type);
+    const bool worth_compressing = !has_file && !response.body_stream && response.compressible &&
+                                   !response.headers.contains("Content-Encoding") &&
+                                   response.body.size() >= MIN_COMPRESS_BYTES &&
+                                   is_compressible_content_type(content_type);
     if (worth_compressing) {
         response.headers.add("Vary", "Accept-Encoding");
         if (accepts_gzip(accept_encoding)) {
@@ -481,6 +543,10 @@ void HttpServer::Impl::send(Response& response, const std::string& accept_encodi
             continue;
         }
         out.set_header(name, value);
+    }
+    if (response.body_stream) {
+        set_streamed_body(response, content_type, out);
+        return;
     }
     if (!has_file) {
         out.body = std::move(response.body);
