@@ -80,7 +80,7 @@ pennrix::config::Settings bench_settings(const fs::path& data_dir) {
 
 int main() {
     // As the program does at its start.
-    pennrix::core::keep_freed_memory_for_reuse();
+    pennrix::core::configure_heap();
     char pattern[] = "/tmp/pennrix-bench-XXXXXX";
     fs::path data_dir = ::mkdtemp(pattern);
     auto settings = bench_settings(data_dir);

@@ -14,6 +14,7 @@
 #include "app/window_mode.h"
 #include "config/environment.h"
 #include "config/settings.h"
+#include "core/allocator.h"
 #include "db/startup_check.h"
 #include "maintenance/http_client.h"
 #include "maintenance/notifications/ntfy_handler.h"
@@ -143,6 +144,7 @@ int run_local() {
 
     std::cout << "Pennrix läuft auf " << address << "\n"
               << "Daten liegen in: " << settings->data_dir.string() << std::endl;
+    const core::IdleHeapTrimmer trimmer;
     serve(server, *settings, *port, address, signals);
     return 0;
 }

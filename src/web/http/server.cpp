@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/allocator.h"
 #include "core/text.h"
 #include "web/files/gzip.h"
 #include "web/http/connections.h"
@@ -366,8 +367,10 @@ void HttpServer::Impl::configure() {
     server.set_pre_routing_handler(
         [this](const httplib::Request& raw, httplib::Response& out) { return prepare(raw, out); });
     // Called once a response is written.
-    server.set_logger(
-        [](const httplib::Request&, const httplib::Response&) { Connections::response_written(); });
+    server.set_logger([](const httplib::Request&, const httplib::Response&) {
+        core::note_heap_work();
+        Connections::response_written();
+    });
     const auto plain = [this](const httplib::Request& raw, httplib::Response& out) {
         serve(raw, out, nullptr);
     };
