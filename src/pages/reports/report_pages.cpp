@@ -101,8 +101,16 @@ web::Response report_pdf(RequestContext& context) {
 }
 
 web::Response export_zip(RequestContext& context) {
-    return download(reports::build_export_zip(context.db(), context.settings().media_root),
-                    "application/zip", "pennrix-export.zip");
+    // Reading the profile creates an empty one where there is none: done here, so that the
+    // archive's own read transaction never has to write.
+    records::SchoolProfileRepository(context.db()).load();
+    return streamed_download(
+        context,
+        [media_root = context.settings().media_root](SQLite::Database& db,
+                                                     const web::BodyWriter& write) {
+            reports::write_export_zip(db, media_root, write);
+        },
+        "application/zip", "pennrix-export.zip");
 }
 
 // The same context as the conference page, so that the sheet shows what the page shows.
