@@ -33,11 +33,13 @@ struct Entry {
     Rows rows;
 };
 
-// Enough for the subjects of a few classes and their terms; beyond it the cache starts over.
-constexpr std::size_t MAX_ENTRIES = 256;
+// Student rows kept at most: the subjects of a few classes in their three term views (a few
+// kilobytes each); beyond it the cache starts over, so that it never holds a whole book.
+constexpr std::size_t MAX_ROWS = 2000;
 
 std::mutex g_mutex;
 std::map<Key, Entry> g_entries;
+std::size_t g_rows = 0;
 
 Key key_of(SQLite::Database& db, std::span<const records::Student> students,
            const records::ClassGroup& class_group,
@@ -72,14 +74,24 @@ Rows build_student_standing_rows(SQLite::Database& db, std::span<const records::
             return found->second.rows;
     }
     Rows rows = compute_student_standing_rows(db, students, class_group, categories, term_filter);
+    if (rows.size() > MAX_ROWS)
+        return rows;
     std::lock_guard lock(g_mutex);
-    std::erase_if(g_entries,
-                  [&](const auto& entry) { return entry.second.generation < generation; });
-    if (g_entries.size() >= MAX_ENTRIES)
+    std::erase_if(g_entries, [&](const auto& entry) {
+        const bool stale = entry.second.generation < generation;
+        if (stale)
+            g_rows -= entry.second.rows.size();
+        return stale;
+    });
+    if (g_rows + rows.size() > MAX_ROWS) {
         g_entries.clear();
+        g_rows = 0;
+    }
     Entry& entry = g_entries[std::move(key)];
-    if (entry.generation <= generation)
+    if (entry.generation <= generation) {
+        g_rows = g_rows - entry.rows.size() + rows.size();
         entry = {generation, rows};
+    }
     return rows;
 }
 
