@@ -4,8 +4,17 @@ namespace pennrix::reports {
 
 namespace {
 
+bool needs_quotes(std::string_view field) {
+    // A plain loop: find_first_of searches the four characters once per byte of the field.
+    for (char c : field) {
+        if (c == ';' || c == '"' || c == '\r' || c == '\n')
+            return true;
+    }
+    return false;
+}
+
 void append_field(std::string& out, std::string_view field) {
-    if (field.find_first_of(";\"\r\n") == std::string_view::npos) {
+    if (!needs_quotes(field)) {
         out += field;
         return;
     }
@@ -45,7 +54,18 @@ void CsvWriter::begin(const std::vector<std::string>& headers) {
 bool CsvWriter::row(const TableRow& row) {
     if (!m_receiving)
         return false;
-    append_row(m_pending, row, [](const Cell& cell) { return text_value(cell); });
+    // Texts go in as they are stored, without a copy of their own.
+    bool first = true;
+    for (const Cell& cell : row) {
+        if (!first)
+            m_pending += ';';
+        first = false;
+        if (const auto* text = std::get_if<std::string>(&cell))
+            append_field(m_pending, *text);
+        else
+            append_field(m_pending, text_value(cell));
+    }
+    m_pending += "\r\n";
     return m_pending.size() < m_piece_bytes || pass_on();
 }
 

@@ -35,7 +35,7 @@ struct Entry {
 
 // Student rows kept at most: the subjects of a few classes in their three term views (a few
 // kilobytes each); beyond it the cache starts over, so that it never holds a whole book.
-constexpr std::size_t MAX_ROWS = 2000;
+constexpr std::size_t MAX_ROWS = 800;
 
 std::mutex g_mutex;
 std::map<Key, Entry> g_entries;
