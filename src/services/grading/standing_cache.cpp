@@ -33,8 +33,8 @@ struct Entry {
     Rows rows;
 };
 
-// Student rows kept at most: the subjects of a few classes in their three term views (a few
-// kilobytes each); beyond it the cache starts over, so that it never holds a whole book.
+// Student rows kept at most (a few kilobytes each): a class's subjects in its term views, or one
+// large subject; beyond it the cache starts over, so that it never holds much of a book.
 constexpr std::size_t MAX_ROWS = 800;
 
 std::mutex g_mutex;
