@@ -185,6 +185,12 @@ Run run_all(const std::string& binary, const fs::path& data_dir, const std::vect
     }
     std::this_thread::sleep_for(2s);
     run.idle_after_mb = status_mb(server.pid(), "VmRSS");
+    // For a look at the idle server (/proc/<pid>/smaps, a debugger): PENNRIX_BENCH_HOLD=seconds.
+    if (const char* hold = std::getenv("PENNRIX_BENCH_HOLD")) {
+        std::printf("Server %d wartet %s s\n", server.pid(), hold);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(std::atoi(hold)));
+    }
     std::printf("%s: nach 2 s Ruhe VmRSS %.1f MB, davon anonym %.1f MB, Dateien %.1f MB\n",
                 binary.c_str(), run.idle_after_mb, status_mb(server.pid(), "RssAnon"),
                 status_mb(server.pid(), "RssFile"));

@@ -12,6 +12,12 @@ namespace {
 // The four request workers and the connection threads share these; more heaps only keep more
 // memory that no request of the moment is using.
 constexpr int HEAPS = 4;
+// Fixed instead of glibc's sliding thresholds: after one large block (a 20 MB text) it raised
+// both, and then kept up to twice that free at the top of every heap, where the idle trim cannot
+// reach outside the main heap. Larger blocks are mapped apart and given back when freed.
+constexpr int MEGABYTE = 1024 * 1024;
+constexpr int TOP_KEPT_BYTES = 2 * MEGABYTE;
+constexpr int MAPPED_FROM_BYTES = 2 * MEGABYTE;
 
 std::atomic<std::uint64_t> g_work_done{0};
 
@@ -19,6 +25,8 @@ std::atomic<std::uint64_t> g_work_done{0};
 
 void configure_heap() {
     mallopt(M_ARENA_MAX, HEAPS);
+    mallopt(M_TRIM_THRESHOLD, TOP_KEPT_BYTES);
+    mallopt(M_MMAP_THRESHOLD, MAPPED_FROM_BYTES);
 }
 
 void note_heap_work() {
