@@ -7,6 +7,7 @@
 #include "app/configuration.h"
 #include "core/date_time.h"
 #include "db/connection.h"
+#include "db/snapshot.h"
 #include "db/startup_check.h"
 #include "demo/demo_data.h"
 
@@ -32,6 +33,9 @@ int load(bool reset) {
         db::run_startup_database_steps(*settings, std::cout);
         auto database = db::open_database(settings->database_path);
         const auto counts = demo::load_demo_data(*database, reset, core::Date::today());
+        // The public demo's deletions of the day are gone with the reload; so go their copies.
+        if (reset && settings->demo_mode)
+            db::remove_older_snapshots(*settings, "vor-loeschen-", 0);
         std::cout << "Demo geladen: " << counts.classes << " Klassen, " << counts.students
                   << " Schüler, " << counts.results << " Noten." << std::endl;
         return 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 
 namespace pennrix::core {
 
@@ -148,6 +149,14 @@ void ZipReader::list_members() {
         if (name == nullptr)
             throw ZipFailed(zip_strerror(m_archive));
         ZipMember member{index, name};
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(m_archive, index, 0, &stat) == 0) {
+            if ((stat.valid & ZIP_STAT_SIZE) != 0)
+                member.size = stat.size;
+            if ((stat.valid & ZIP_STAT_COMP_SIZE) != 0)
+                member.compressed_size = stat.comp_size;
+        }
         member.is_directory = !member.name.empty() && member.name.back() == '/';
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
@@ -175,6 +184,10 @@ bool ZipReader::contains(std::string_view name) const {
 }
 
 std::optional<std::string> ZipReader::read(std::string_view name) const {
+    return read(name, std::numeric_limits<std::uint64_t>::max());
+}
+
+std::optional<std::string> ZipReader::read(std::string_view name, std::uint64_t max_bytes) const {
     const ZipMember* found = nullptr;
     for (const ZipMember& member : m_members) {
         if (member.name == name) {
@@ -184,20 +197,24 @@ std::optional<std::string> ZipReader::read(std::string_view name) const {
     }
     if (found == nullptr)
         return std::nullopt;
+    if (found->size > max_bytes)
+        throw ZipTooLarge(found->name);
     zip_file_t* file = zip_fopen_index(m_archive, found->index, 0);
     if (file == nullptr)
         throw ZipFailed(zip_strerror(m_archive));
     // Read to the end, whatever size the directory states: that also checks the checksum. The
     // stated size only sets aside room, within reason.
     std::string bytes;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(m_archive, found->index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0)
-        bytes.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(stat.size, 64u << 20)));
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(found->size, 64u << 20)));
     std::string block(READ_BLOCK, '\0');
     zip_int64_t read = 0;
-    while ((read = zip_fread(file, block.data(), block.size())) > 0)
+    while ((read = zip_fread(file, block.data(), block.size())) > 0) {
+        if (bytes.size() + static_cast<std::uint64_t>(read) > max_bytes) {
+            zip_fclose(file);
+            throw ZipTooLarge(found->name);
+        }
         bytes.append(block.data(), static_cast<std::size_t>(read));
+    }
     const std::string reason = read < 0 ? zip_file_strerror(file) : "";
     zip_fclose(file);
     if (read < 0)
@@ -205,7 +222,8 @@ std::optional<std::string> ZipReader::read(std::string_view name) const {
     return bytes;
 }
 
-void ZipReader::extract(const ZipMember& member, const fs::path& destination) const {
+void ZipReader::extract(const ZipMember& member, const fs::path& destination,
+                        ExtractedModes modes) const {
     if (member.is_directory) {
         fs::create_directories(destination);
         return;
@@ -226,8 +244,27 @@ void ZipReader::extract(const ZipMember& member, const fs::path& destination) co
         throw ZipFailed(reason);
     if (!out)
         throw ZipFailed("cannot write " + destination.string());
-    if (member.unix_mode != 0)
+    if (modes == ExtractedModes::Private)
+        fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write);
+    else if (member.unix_mode != 0)
         fs::permissions(destination, static_cast<fs::perms>(member.unix_mode & 0777));
+}
+
+void check_stated_sizes(const ZipReader& archive, const UnpackLimits& limits) {
+    if (limits.max_ratio == 0)
+        throw std::logic_error("an unpack ratio of 0 admits nothing");
+    std::uint64_t total = 0;
+    for (const ZipMember& member : archive.members()) {
+        if (member.size > limits.max_member_bytes)
+            throw ZipTooLarge(member.name);
+        // Divided, not multiplied, so that no product can overflow; a packed size of 0 counts.
+        if (member.size > limits.ratio_floor_bytes &&
+            member.size / limits.max_ratio > member.compressed_size)
+            throw ZipTooLarge(member.name);
+        total += member.size;  // each at most max_member_bytes, so no overflow in practice
+        if (total > limits.max_total_bytes)
+            throw ZipTooLarge("");
+    }
 }
 
 bool lies_within(const fs::path& folder, const fs::path& path) {
@@ -244,7 +281,7 @@ bool lies_within(const fs::path& folder, const fs::path& path) {
     return true;
 }
 
-void extract_all_safely(const ZipReader& archive, const fs::path& folder) {
+void extract_all_safely(const ZipReader& archive, const fs::path& folder, ExtractedModes modes) {
     for (const ZipMember& member : archive.members()) {
         if (member.is_symlink || !lies_within(folder, folder / member.name))
             throw UnsafeZipPath(member.name);
@@ -253,7 +290,14 @@ void extract_all_safely(const ZipReader& archive, const fs::path& folder) {
         const fs::path destination = fs::weakly_canonical(folder / member.name);
         if (destination == fs::weakly_canonical(folder))
             continue;
-        archive.extract(member, destination);
+        archive.extract(member, destination, modes);
+    }
+    if (modes != ExtractedModes::Private)
+        return;
+    // Folders come from member names as well as from folder members; all of them are private.
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_directory() && !entry.is_symlink())
+            fs::permissions(entry.path(), fs::perms::owner_all);
     }
 }
 

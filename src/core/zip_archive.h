@@ -58,12 +58,41 @@ class ZipWriter {
     std::vector<std::unique_ptr<std::string>> m_buffers;  // must live until close()
 };
 
+// The permission bits of unpacked files.
+enum class ExtractedModes {
+    // The stored permission bits (so that programs stay executable), never set-user-id,
+    // set-group-id or sticky bits.
+    Stored,
+    // The program's own: files 0600, folders 0700, whatever the archive says; for data from
+    // outside, whose stored modes could make the grade book read-only or world-writable.
+    Private,
+};
+
 struct ZipMember {
     std::uint64_t index = 0;
     std::string name;
-    bool is_directory = false;    // the name ends in "/"
-    bool is_symlink = false;      // stored with the Unix mode of a symbolic link
-    std::uint32_t unix_mode = 0;  // permission bits when stored, else 0
+    std::uint64_t size = 0;             // unpacked size as the archive states it
+    std::uint64_t compressed_size = 0;  // packed size as the archive states it
+    bool is_directory = false;          // the name ends in "/"
+    bool is_symlink = false;            // stored with the Unix mode of a symbolic link
+    std::uint32_t unix_mode = 0;        // permission bits when stored, else 0
+};
+
+// A member, or the whole archive, would unpack to more than a limit allows; carries the
+// member's name (empty for the whole archive).
+class ZipTooLarge : public ZipFailed {
+  public:
+    using ZipFailed::ZipFailed;
+};
+
+// What an archive from outside may unpack to.
+struct UnpackLimits {
+    std::uint64_t max_member_bytes = 0;
+    std::uint64_t max_total_bytes = 0;
+    // Largest ratio of unpacked to packed size of one member; members up to `ratio_floor_bytes`
+    // are exempt (a small file of one repeated byte packs very well and is harmless).
+    std::uint64_t max_ratio = 0;
+    std::uint64_t ratio_floor_bytes = 0;
 };
 
 // Reads an existing archive, from a file or from memory, with random access.
@@ -83,9 +112,12 @@ class ZipReader {
     // The bytes of the member with this name; nothing when there is none. Throws ZipFailed when
     // the member is damaged (its checksum or its compressed data).
     std::optional<std::string> read(std::string_view name) const;
-    // Writes one member's bytes to `destination` (parents created, executable bits kept).
-    // Throws ZipFailed.
-    void extract(const ZipMember& member, const std::filesystem::path& destination) const;
+    // The same, but throws ZipTooLarge as soon as the member unpacks to more than `max_bytes`,
+    // whatever size the archive states: an archive from outside cannot make it take more.
+    std::optional<std::string> read(std::string_view name, std::uint64_t max_bytes) const;
+    // Writes one member's bytes to `destination` (parents created). Throws ZipFailed.
+    void extract(const ZipMember& member, const std::filesystem::path& destination,
+                 ExtractedModes modes) const;
 
   private:
     void list_members();
@@ -93,6 +125,10 @@ class ZipReader {
     ::zip* m_archive = nullptr;
     std::vector<ZipMember> m_members;
 };
+
+// Checks the sizes the archive states for its members against the limits before anything is
+// unpacked. Throws ZipTooLarge naming the first member over a limit (empty for the total).
+void check_stated_sizes(const ZipReader& archive, const UnpackLimits& limits);
 
 // True when `path` lies in `folder` or below it, compared component by component after ".."
 // and links are resolved (a sibling "extracted2" is not inside "extracted").
@@ -105,6 +141,7 @@ class UnsafeZipPath : public ZipFailed {
   public:
     using ZipFailed::ZipFailed;
 };
-void extract_all_safely(const ZipReader& archive, const std::filesystem::path& folder);
+void extract_all_safely(const ZipReader& archive, const std::filesystem::path& folder,
+                        ExtractedModes modes);
 
 }  // namespace pennrix::core

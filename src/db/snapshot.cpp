@@ -7,9 +7,13 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pennrix::db {
 
@@ -74,7 +78,53 @@ void check_label(std::string_view label) {
     }
 }
 
+// "2026-10-06_14-05-09": digits with the separators in their places.
+bool is_time_stamp(std::string_view text) {
+    constexpr std::string_view SHAPE = "0000-00-00_00-00-00";
+    if (text.size() != SHAPE.size())
+        return false;
+    for (std::size_t i = 0; i < SHAPE.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (SHAPE[i] == '0' ? !digit : text[i] != SHAPE[i])
+            return false;
+    }
+    return true;
+}
+
+// The label of a snapshot's file name, or nothing for any other name.
+std::optional<std::string> snapshot_label(const std::string& file_name) {
+    constexpr std::string_view EXTENSION = ".sqlite3";
+    constexpr std::size_t STAMP = 19;
+    if (!file_name.ends_with(EXTENSION))
+        return std::nullopt;
+    const std::string stem = file_name.substr(0, file_name.size() - EXTENSION.size());
+    if (stem.size() < STAMP + 2 || stem[stem.size() - STAMP - 1] != '-' ||
+        !is_time_stamp(std::string_view(stem).substr(stem.size() - STAMP)))
+        return std::nullopt;
+    return stem.substr(0, stem.size() - STAMP - 1);
+}
+
 }  // namespace
+
+void remove_older_snapshots(const config::Settings& settings, std::string_view label_prefix,
+                            std::size_t keep) {
+    std::error_code error;
+    std::map<std::string, std::vector<std::filesystem::path>> by_label;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(settings.backups_dir_path(), error)) {
+        if (!entry.is_regular_file(error))
+            continue;
+        const auto label = snapshot_label(entry.path().filename().string());
+        if (label && label->starts_with(label_prefix))
+            by_label[*label].push_back(entry.path());
+    }
+    for (auto& [label, files] : by_label) {
+        // The time stamp ends every name of one label, so the name order is the time order.
+        std::sort(files.begin(), files.end(), std::greater<>());
+        for (std::size_t i = keep; i < files.size(); ++i)
+            std::filesystem::remove(files[i], error);
+    }
+}
 
 std::filesystem::path backups_dir(const config::Settings& settings) {
     auto path = settings.backups_dir_path();

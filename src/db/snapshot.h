@@ -3,6 +3,7 @@
 
 #include "config/settings.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,13 @@ std::filesystem::path backups_dir(const config::Settings& settings);
 // separator or ".." (std::invalid_argument). Throws SnapshotFailed when the copy fails.
 std::optional<std::filesystem::path> snapshot_database(const config::Settings& settings,
                                                        std::string_view label);
+
+// Removes all but the newest `keep` snapshots "<label>-<time stamp>.sqlite3" of every label that
+// starts with `label_prefix`; other files and folders of the backups folder stay. For the public
+// demo, where every visitor's deletion writes a snapshot that nobody ever needs. Failures to
+// remove a file are ignored (the next call tries again).
+void remove_older_snapshots(const config::Settings& settings, std::string_view label_prefix,
+                            std::size_t keep);
 
 // Copies the database at `from` through SQLite's online backup, from a connection of its own, so
 // the copy is consistent while other connections write. The copy is a self-contained file

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "db/connection.h"
 #include "db/migrations.h"
+#include "db/schema_check.h"
 #include "db/snapshot.h"
 
 #include <SQLiteCpp/Database.h>
@@ -133,47 +134,84 @@ void write_version_file(const std::filesystem::path& path, std::string_view vers
     core::replace_file_durably(path, version);
 }
 
-}  // namespace
-
-std::vector<std::string> read_applied_grades_migrations(const std::filesystem::path& database) {
-    if (!std::filesystem::exists(database)) {
-        return {};
-    }
+// Runs `read` on a plain read-only connection that leaves the file and its folder as they were.
+// Throws DatabaseRefused when SQLite cannot read the file.
+template <typename Read>
+auto read_without_trace(const std::filesystem::path& database, Read read) {
     std::array<bool, 3> existed{};
     for (std::size_t i = 0; i < JOURNAL_SUFFIXES.size(); ++i) {
         existed[i] = std::filesystem::exists(with_suffix(database, JOURNAL_SUFFIXES[i]));
     }
     try {
-        std::vector<std::string> names;
+        decltype(read(std::declval<SQLite::Database&>())) result;
         {
             SQLite::Database connection(database, SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
-            names = query_ledger(connection);
+            result = read(connection);
         }
         remove_created_journal_files(database, existed);
-        return names;
+        return result;
     } catch (const SQLite::Exception& error) {
         remove_created_journal_files(database, existed);
         throw DatabaseRefused(unreadable_message(database, error));
     }
 }
 
-void check_compatibility(const config::Settings& settings, std::ostream& out) {
-    const auto applied = read_applied_grades_migrations(settings.database_path);
+void refuse_foreign_objects(const std::filesystem::path& database) {
+    const auto findings = read_without_trace(database, [](SQLite::Database& connection) {
+        return compare_schema_with_ledger(connection);
+    });
+    if (!findings.foreign.empty()) {
+        throw DatabaseRefused("Die Datenbank „" + database.string() +
+                              "“ enthält fremde Datenbankobjekte (" +
+                              listed_names(findings.foreign) +
+                              "). Pennrix startet nicht, damit die Datei unverändert bleibt.");
+    }
+}
+
+}  // namespace
+
+LedgerVerdict judge_ledger(const std::vector<std::string>& applied) {
     const auto& legacy = legacy_migration_names();
-    const bool older_generation = std::any_of(applied.begin(), applied.end(),
-                                              [&](const auto& n) { return contains(legacy, n); });
-    if (older_generation) {
-        const auto target =
-            backups_dir(settings) / ("datenbank-vor-0.3-" + core::file_time_stamp() + ".sqlite3");
-        move_database(settings.database_path, target);
-        out << "Datenbank der Vorversion nach " << target.string() << " verschoben.\n";
-        return;
+    if (std::any_of(applied.begin(), applied.end(),
+                    [&](const auto& n) { return contains(legacy, n); })) {
+        return LedgerVerdict::OlderGeneration;
     }
     const auto carried = carried_migration_names(GRADES_APP);
-    const bool newer_version = std::any_of(applied.begin(), applied.end(),
-                                           [&](const auto& n) { return !contains(carried, n); });
-    if (newer_version) {
-        throw DatabaseRefused(NEWER_VERSION_MESSAGE);
+    if (std::any_of(applied.begin(), applied.end(),
+                    [&](const auto& n) { return !contains(carried, n); })) {
+        return LedgerVerdict::Newer;
+    }
+    return LedgerVerdict::Ours;
+}
+
+const char* newer_version_message() {
+    return NEWER_VERSION_MESSAGE;
+}
+
+std::vector<std::string> read_applied_grades_migrations(const std::filesystem::path& database) {
+    if (!std::filesystem::exists(database)) {
+        return {};
+    }
+    return read_without_trace(database, query_ledger);
+}
+
+void check_compatibility(const config::Settings& settings, std::ostream& out) {
+    const auto applied = read_applied_grades_migrations(settings.database_path);
+    switch (judge_ledger(applied)) {
+        case LedgerVerdict::OlderGeneration: {
+            const auto target = backups_dir(settings) /
+                                ("datenbank-vor-0.3-" + core::file_time_stamp() + ".sqlite3");
+            move_database(settings.database_path, target);
+            out << "Datenbank der Vorversion nach " << target.string() << " verschoben.\n";
+            return;
+        }
+        case LedgerVerdict::Newer:
+            throw DatabaseRefused(NEWER_VERSION_MESSAGE);
+        case LedgerVerdict::Ours:
+            break;
+    }
+    if (std::filesystem::exists(settings.database_path)) {
+        refuse_foreign_objects(settings.database_path);
     }
 }
 

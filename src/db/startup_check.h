@@ -23,9 +23,21 @@ class DatabaseRefused : public std::runtime_error {
 // Throws DatabaseRefused when SQLite cannot read the file (not a database, damaged, locked).
 std::vector<std::string> read_applied_grades_migrations(const std::filesystem::path& database);
 
+// What the "grades" names of a ledger say about the program that wrote the file.
+enum class LedgerVerdict {
+    Ours,             // only names this program carries (or none)
+    OlderGeneration,  // a name of the older program generation
+    Newer,            // a name this program does not carry, and none of the older generation
+};
+LedgerVerdict judge_ledger(const std::vector<std::string>& applied_grades_migrations);
+
+// The refusal of a database from a newer program version, as the teacher reads it.
+const char* newer_version_message();
+
 // Moves a database of the older program generation to "backups/datenbank-vor-0.3-<stamp>.sqlite3"
 // (with its journal files) and prints where; refuses (DatabaseRefused) a database that lists a
-// migration this program does not carry, without writing anything.
+// migration this program does not carry, or that holds triggers, views or tables and indexes
+// its migrations do not create (a file placed by hand), without writing anything.
 void check_compatibility(const config::Settings& settings, std::ostream& out);
 
 // When "app_version" names another version, snapshots an existing database first

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "db/data_gate.h"
 #include "web/log.h"
 
 namespace pennrix::web {
@@ -16,6 +17,15 @@ void log_outcome(const Request& request, int status) {
 }
 
 }  // namespace
+
+db::DataGate::Access Application::access_for(const Request& request) const {
+    if (request.method != "POST")
+        return db::DataGate::Access::Shared;
+    const auto match = m_router.match(request.path);
+    return match && match->route->data_access() == DataAccess::Exclusive
+               ? db::DataGate::Access::Exclusive
+               : db::DataGate::Access::Shared;
+}
 
 Application::Application(config::Settings settings, Router router, NavigationProvider navigation,
                          DemoGuard demo_guard)
@@ -37,6 +47,9 @@ Application::Application(config::Settings settings, Router router, NavigationPro
 }
 
 Response Application::handle(Request& request) const {
+    // Held until the request's connection is closed with its context: a restore or import never
+    // swaps the file under a save in flight, and no save slips in while it runs.
+    const db::DataGate::Pass pass(db::data_gate(), access_for(request));
     RequestContext context(request, m_environment);
     Response response;
     try {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "config/settings.h"
+#include "db/data_gate.h"
 #include "web/context.h"
 #include "web/pipeline.h"
 #include "web/request.h"
@@ -33,6 +34,9 @@ class Application {
     const Router& router() const { return m_router; }
 
   private:
+    // Exclusive for a POST to a route that replaces the data, shared for everything else.
+    db::DataGate::Access access_for(const Request& request) const;
+
     config::Settings m_settings;
     Router m_router;
     TemplateEngine m_templates;

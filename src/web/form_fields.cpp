@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "core/image_check.h"
 #include "core/number_format.h"
 #include "core/text.h"
 #include "web/form.h"
-#include "web/image_check.h"
 
 namespace pennrix::web {
 
@@ -19,6 +19,7 @@ constexpr std::string_view INVALID_NUMBER = "Bitte eine gültige Zahl eingeben."
 constexpr std::string_view INVALID_WHOLE_NUMBER = "Bitte eine ganze Zahl eingeben.";
 constexpr std::string_view INVALID_DATE = "Bitte ein gültiges Datum eingeben.";
 constexpr std::string_view INVALID_EMAIL = "Bitte eine gültige E-Mail-Adresse eingeben.";
+constexpr std::string_view IMAGE_TOO_LARGE = "Das Bild ist zu groß (höchstens 10 MB).";
 constexpr std::string_view NOT_AN_IMAGE =
     "Bitte ein gültiges Bild hochladen (JPEG oder PNG). Die Datei ist kein Bild oder ist "
     "beschädigt.";
@@ -193,8 +194,8 @@ void clean_choice(const Field& field, const std::string& text, CleanResult& resu
 
 // A spooled upload is checked from its file, so a large one is never read into memory whole.
 bool is_accepted_upload_image(const UploadedFile& upload) {
-    return upload.spooled_path ? is_accepted_image_file(*upload.spooled_path)
-                               : is_accepted_image(upload.content);
+    return upload.spooled_path ? core::is_accepted_image_file(*upload.spooled_path)
+                               : core::is_accepted_image(upload.content);
 }
 
 void clean_upload(const Field& field, const UploadedFile* upload, CleanResult& result) {
@@ -207,6 +208,10 @@ void clean_upload(const Field& field, const UploadedFile* upload, CleanResult& r
     }
     if (upload->size == 0) {
         result.errors.emplace_back(EMPTY_FILE);
+        return;
+    }
+    if (field.kind() == FieldKind::Image && upload->size > core::MAX_IMAGE_BYTES) {
+        result.errors.emplace_back(IMAGE_TOO_LARGE);
         return;
     }
     if (field.kind() == FieldKind::Image && !is_accepted_upload_image(*upload)) {

@@ -85,6 +85,15 @@ bool is_host_allowed(std::string_view host_text, const std::vector<std::string>&
     return false;
 }
 
+bool has_ambiguous_headers(const Request& request) {
+    if (request.headers.get_all("Host").size() != 1)
+        return true;
+    const auto origins = request.headers.get_all("Origin");
+    if (origins.size() > 1)
+        return true;
+    return origins.size() == 1 && origins.front().find_first_not_of(" \t") == std::string::npos;
+}
+
 bool is_secure_request(const Request& request, const config::Settings& settings) {
     if (!settings.honours_forwarded_proto())
         return false;

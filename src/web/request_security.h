@@ -17,6 +17,11 @@ namespace pennrix::web {
 bool is_host_allowed(std::string_view host, const std::vector<std::string>& allowed_hosts,
                      bool debug);
 
+// True for headers that can be read two ways: no Host or more than one, more than one Origin, or
+// an empty one (which the form-token check would take as none). Such a request is refused (400)
+// rather than read one way, since a proxy in front may have read it the other way.
+bool has_ambiguous_headers(const Request& request);
+
 // Only in demo mode, and only when the reverse proxy says "X-Forwarded-Proto: https".
 bool is_secure_request(const Request& request, const config::Settings& settings);
 

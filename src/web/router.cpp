@@ -131,11 +131,13 @@ bool RouteParams::contains(std::string_view name) const {
     return false;
 }
 
-Route::Route(std::string name, std::string pattern, MethodRule method, RouteHandler handler)
+Route::Route(std::string name, std::string pattern, MethodRule method, RouteHandler handler,
+             DataAccess access)
     : m_name(std::move(name)),
       m_pattern(std::move(pattern)),
       m_method(method),
       m_handler(std::move(handler)),
+      m_access(access),
       m_pieces(parse_pattern(m_pattern)) {}
 
 std::optional<RouteParams> Route::match(std::string_view path) const {
@@ -191,12 +193,13 @@ std::string Route::build_path(const UrlArgs& params) const {
 Router::Router(std::optional<std::string> script_name)
     : m_prefix(std::move(script_name).value_or("")) {}
 
-void Router::add(std::string name, std::string pattern, MethodRule method, RouteHandler handler) {
+void Router::add(std::string name, std::string pattern, MethodRule method, RouteHandler handler,
+                 DataAccess access) {
     for (const auto& route : m_routes) {
         if (route.name() == name)
             throw std::invalid_argument("Route doppelt: " + name);
     }
-    m_routes.emplace_back(std::move(name), std::move(pattern), method, std::move(handler));
+    m_routes.emplace_back(std::move(name), std::move(pattern), method, std::move(handler), access);
 }
 
 std::optional<RouteMatch> Router::match(std::string_view path) const {

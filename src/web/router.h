@@ -23,6 +23,13 @@ enum class MethodRule {
     PostOnly,          // every other method gets 405 with "Allow: POST"
 };
 
+// How a route's handler shares the data folder with other requests.
+enum class DataAccess {
+    Shared,     // reads and saves beside other requests
+    Exclusive,  // replaces or fills the whole database (a restore, a data import): its POST waits
+                // for the requests in flight and runs alone; the others wait for it
+};
+
 // Parameter kinds inside a pattern: "<int:name>" one or more digits (fits in 64 bits),
 // "<slug:name>" one or more of A-Z a-z 0-9 - _, "<path:name>" the rest of the path (may be
 // empty, may contain "/"; only as the last piece).
@@ -52,11 +59,13 @@ class Route {
         ParamType type = ParamType::Int;
     };
 
-    Route(std::string name, std::string pattern, MethodRule method, RouteHandler handler);
+    Route(std::string name, std::string pattern, MethodRule method, RouteHandler handler,
+          DataAccess access = DataAccess::Shared);
 
     const std::string& name() const { return m_name; }
     const std::string& pattern() const { return m_pattern; }
     MethodRule method() const { return m_method; }
+    DataAccess data_access() const { return m_access; }
     const RouteHandler& handler() const { return m_handler; }
     const std::vector<Piece>& pieces() const { return m_pieces; }
 
@@ -71,6 +80,7 @@ class Route {
     std::string m_pattern;
     MethodRule m_method;
     RouteHandler m_handler;
+    DataAccess m_access;
     std::vector<Piece> m_pieces;
 };
 
@@ -85,7 +95,8 @@ class Router {
     explicit Router(std::optional<std::string> script_name = std::nullopt);
 
     // Throws std::invalid_argument for a malformed pattern or a name given twice.
-    void add(std::string name, std::string pattern, MethodRule method, RouteHandler handler);
+    void add(std::string name, std::string pattern, MethodRule method, RouteHandler handler,
+             DataAccess access = DataAccess::Shared);
 
     // The first route, in the order added, whose pattern matches the whole path.
     std::optional<RouteMatch> match(std::string_view path) const;

@@ -6,6 +6,8 @@ namespace pennrix::web {
 
 Response CommonStage::handle(RequestContext& context, const Next& next) {
     const Request& request = context.request();
+    if (has_ambiguous_headers(request))
+        return Response::error(400);
     if (!is_host_allowed(request.host_without_port(), m_settings.allowed_hosts, m_settings.debug)) {
         return Response::error(400);
     }

@@ -1,13 +1,20 @@
 #include "entry_points.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+
+#include <SQLiteCpp/Database.h>
+
+#include <filesystem>
 
 #include "config/settings.h"
 #include "core/csv.h"
 #include "core/decimal.h"
+#include "core/image_check.h"
 #include "core/number_format.h"
-#include "web/image_check.h"
+#include "db/migrations.h"
+#include "reports/import/data_import.h"
 #include "web/parsing/cookies.h"
 #include "web/parsing/multipart.h"
 #include "web/parsing/urlencoded.h"
@@ -112,7 +119,7 @@ void decimal(std::string_view input) {
 }
 
 void image_check(std::string_view input) {
-    (void)web::is_accepted_image(input);
+    (void)core::is_accepted_image(input);
 }
 
 // An uploaded student list as the import reads it, down to the rows by header name.
@@ -134,12 +141,43 @@ void student_csv(std::string_view input) {
             "one row per record after the header");
 }
 
+// An uploaded export archive taken over into an empty grade book in memory, with its photos
+// written below a private folder: whatever the archive states, nothing above the caps is written,
+// and a refused import leaves nothing behind.
+void data_import_archive(std::string_view input) {
+    static const std::filesystem::path media =
+        std::filesystem::temp_directory_path() /
+        ("pennrix-fuzz-import-media-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(media);
+    std::filesystem::create_directories(media);
+    SQLite::Database database(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db::migrate(database);
+    bool imported = false;
+    try {
+        (void)reports::import_export_zip(database, media, input);
+        imported = true;
+    } catch (const reports::ImportFailed&) {
+    }
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(media)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        require(entry.file_size() <= core::MAX_IMAGE_BYTES, "imported photos are capped");
+    }
+    if (!imported) {
+        require(files == 0, "a refused import writes no photo");
+        require(reports::app_is_empty(database), "a refused import stores nothing");
+    }
+    std::filesystem::remove_all(media);
+}
+
 const std::vector<Target>& targets() {
     static const std::vector<Target> all = {
         {"urlencoded", urlencoded},   {"multipart", multipart},
         {"cookies", cookies},         {"host_and_origin", host_and_origin},
         {"decimal", decimal},         {"image_check", image_check},
-        {"student_csv", student_csv},
+        {"student_csv", student_csv}, {"data_import_archive", data_import_archive},
     };
     return all;
 }

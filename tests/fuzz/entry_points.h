@@ -15,6 +15,7 @@ void host_and_origin(std::string_view input);
 void decimal(std::string_view input);
 void image_check(std::string_view input);
 void student_csv(std::string_view input);
+void data_import_archive(std::string_view input);
 
 struct Target {
     const char* name;  // also the folder of its seeds and saved crashes under tests/fuzz/

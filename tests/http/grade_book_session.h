@@ -20,6 +20,7 @@ class GradeBookSession {
     explicit GradeBookSession(bool demo_mode = false);
 
     const config::Settings& settings() const { return m_server->settings(); }
+    int port() const { return m_server->port(); }
     SQLite::Database& db() { return *m_db; }
 
     // GET with the session's cookies; the reply's cookies are kept.

@@ -19,10 +19,13 @@ class LoadDemoDataTest : public ::testing::Test {
   protected:
     fs::path data_dir() const { return m_dir.path() / "daten"; }
 
-    ProcessResult run(const std::vector<std::string>& arguments) {
+    ProcessResult run(const std::vector<std::string>& arguments, bool demo_mode = false) {
         std::vector<std::string> command = {"load_demo_data"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        ChildProcess process(PENNRIX_BINARY, {{"PENNRIX_DATA_DIR", data_dir().string()}}, command);
+        ChildProcess process(PENNRIX_BINARY,
+                             {{"PENNRIX_DATA_DIR", data_dir().string()},
+                              {"PENNRIX_DEMO_MODE", demo_mode ? "1" : "0"}},
+                             command);
         return process.finish(120s);
     }
 
@@ -75,11 +78,25 @@ TEST_F(LoadDemoDataTest, LoadsOnceRefusesWithoutResetAndReplacesWithIt) {
     EXPECT_EQ(refused.out.find("Demo geladen"), std::string::npos);
     EXPECT_EQ(query("SELECT COUNT(*) FROM grades_student WHERE first_name = 'Geändert'"), "1");
 
+    // The copies the day's deletions left: the teacher's own program keeps them.
+    const fs::path deletion_copy =
+        data_dir() / "backups" / "vor-loeschen-student-2026-10-06_14-05-09.sqlite3";
+    const fs::path import_copy =
+        data_dir() / "backups" / "vor-datenuebernahme-2026-10-06_14-05-09.sqlite3";
+    write_file(deletion_copy, "Kopie");
+    write_file(import_copy, "Kopie");
     const ProcessResult replaced = run({"--reset"});
     ASSERT_EQ(replaced.exit_status, 0) << replaced.err;
     EXPECT_NE(replaced.out.find("Demo geladen: 6 Klassen, "), std::string::npos) << replaced.out;
     EXPECT_EQ(query("SELECT COUNT(*) FROM grades_student WHERE first_name = 'Geändert'"), "0");
     EXPECT_EQ(query("SELECT COUNT(*) FROM grades_schoolyear"), "2");
+    EXPECT_TRUE(fs::exists(deletion_copy));
+
+    // The public demo's nightly reload takes the deletions' copies along.
+    const ProcessResult nightly = run({"--reset"}, true);
+    ASSERT_EQ(nightly.exit_status, 0) << nightly.err;
+    EXPECT_FALSE(fs::exists(deletion_copy));
+    EXPECT_TRUE(fs::exists(import_copy));
 }
 
 }  // namespace

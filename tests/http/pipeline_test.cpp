@@ -129,6 +129,33 @@ TEST_F(PipelineTest, RefusesForeignHosts) {
     EXPECT_EQ(server->get("/", {{"Host", "localhost.evil.example.com"}}).status, 400);
 }
 
+// Requests whose headers can be read two ways are refused rather than read one way: a proxy in
+// front may have read them the other way. (An empty Origin is covered where the rule lives: this
+// server engine drops empty header fields before the pipeline sees them.)
+TEST_F(PipelineTest, RefusesAmbiguousHostAndContentTypeHeaders) {
+    LogCapture log;
+    auto server = start(local_settings(m_folder.path()));
+    auto [token, cookies] = form_token(*server);
+    const std::string own = "127.0.0.1:" + std::to_string(server->port());
+    const std::string body = "school_name=BG+Nord&csrf_token=" + token;
+    auto post = [&](HeaderList headers, const std::string& content) {
+        headers.emplace_back("Cookie", cookies);
+        return http_request(server->port(), {"POST", "/testformular/", headers, content}).status;
+    };
+    const std::string form_type = "application/x-www-form-urlencoded";
+    EXPECT_EQ(post({{"Content-Type", form_type}}, body), 302);  // the same request, plain
+    EXPECT_EQ(post({{"Content-Type", form_type}, {"Host", "evil.example.com"}}, body), 400);
+    EXPECT_EQ(http_request(server->port(), {"GET", "/", {{"Host", own}, {"Host", own}}}).status,
+              400);
+    EXPECT_EQ(
+        post({{"Content-Type", "multipart/form-data, text/plain; boundary=X"}},
+             "--X\r\nContent-Disposition: form-data; name=\"school_name\"\r\n\r\nA\r\n--X--\r\n"),
+        400);
+    EXPECT_EQ(m_pages.saves, 1);
+    for (const auto& record : log.records())
+        EXPECT_NE(record.level, web::LogLevel::Error) << record.message;
+}
+
 TEST_F(PipelineTest, PostsWithoutAValidTokenAre403AndChangeNothing) {
     auto server = start(local_settings(m_folder.path()));
     auto [token, cookies] = form_token(*server);

@@ -73,6 +73,26 @@ TEST(StudentImport, CreatesThenSkipsTheStudentsOfASemicolonFileWithByteOrderMark
                                        "übersprungen."});
 }
 
+// The class list goes by the student form's rules: a row it would refuse is skipped with its
+// reason, and nothing of it is stored.
+TEST(StudentImport, SkipsRowsTheStudentFormWouldRefuseAndSaysWhy) {
+    GradeBookSession session;
+    const auto school_class = session.add_class();
+    const std::string file = "Vorname;Nachname;Externe ID\n" + std::string("An\0na;Kern;\n", 12) +
+                             std::string(100000, 'A') + ";Lang;\nEva;Berg;" + std::string(81, '7') +
+                             "\nTom;Gut;\n";
+    upload_csv(session, school_class, "liste.csv", file);
+    EXPECT_EQ(
+        session.messages(),
+        (std::vector<std::string>{
+            "success: Import abgeschlossen: 1 neu, 0 aktualisiert, 3 übersprungen.",
+            "warning: Wegen ungültiger Werte übersprungen: Zeile 2 – Vorname: Nullzeichen sind "
+            "nicht erlaubt. Zeile 3 – Vorname: Bitte höchstens 80 Zeichen eingeben (eingegeben: "
+            "100000 Zeichen). Zeile 4 – Externe ID: Bitte höchstens 80 Zeichen eingeben "
+            "(eingegeben: 81 Zeichen)."}));
+    EXPECT_EQ(roster(session, school_class), (std::vector<std::string>{"Tom Gut <> []"}));
+}
+
 TEST(StudentImport, CompletesExistingStudentsAndReadsCommaFilesWithEnglishHeaders) {
     GradeBookSession session;
     const auto school_class = session.add_class();

@@ -2,11 +2,15 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <string>
 
 #include "core/zip_archive.h"
+#include "db/migrations.h"
+#include "db/schema_check.h"
+#include "db/startup_check.h"
 #include "maintenance/backup/backup_error.h"
 
 namespace pennrix::maintenance {
@@ -17,6 +21,8 @@ namespace {
 
 constexpr std::string_view SQLITE_HEADER{"SQLite format 3\0", 16};
 constexpr const char* DAMAGED = "Die Datenbank im Backup ist beschädigt (integrity_check).";
+constexpr const char* NOT_WRITABLE =
+    "Die Datenbank aus dem Backup lässt sich nicht beschreiben. Es wurde nichts verändert.";
 
 bool has_sqlite_header(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -32,18 +38,64 @@ bool has_table(SQLite::Database& database, const char* name) {
     return query.executeStep();
 }
 
+// The rules of the start-up check, applied before the file replaces the live one: a backup that
+// would refuse the next start, or that needs what this program cannot do, is refused now.
+void check_ledger(SQLite::Database& database) {
+    switch (db::judge_ledger(db::applied_migrations(database, db::GRADES_APP))) {
+        case db::LedgerVerdict::Newer:
+            throw BackupError(db::newer_version_message());
+        case db::LedgerVerdict::OlderGeneration:
+            throw BackupError(
+                "Das Backup stammt von einer älteren Pennrix-Generation und kann nicht "
+                "wiederhergestellt werden.");
+        case db::LedgerVerdict::Ours:
+            break;
+    }
+}
+
+// Exactly the schema objects of the migrations in the ledger: a planted trigger would keep
+// running on every save and travel into every later backup; a missing table breaks pages.
+void check_schema(SQLite::Database& database) {
+    const db::SchemaFindings findings = db::compare_schema_with_ledger(database);
+    if (!findings.foreign.empty())
+        throw BackupError("Das Backup enthält fremde Datenbankobjekte (" +
+                          db::listed_names(findings.foreign) + ").");
+    if (!findings.missing.empty())
+        throw BackupError("Der Datenbank im Backup fehlen Teile von Pennrix (" +
+                          db::listed_names(findings.missing) + ").");
+}
+
+// The restored file must take the next save; otherwise every page would fail after the swap.
+void check_writable(SQLite::Database& database) {
+    if (sqlite3_db_readonly(database.getHandle(), "main") != 0)
+        throw BackupError(NOT_WRITABLE);
+    database.exec("BEGIN IMMEDIATE");
+    database.exec("ROLLBACK");
+}
+
 void check_database(const fs::path& file) {
     if (!fs::is_regular_file(file) || !has_sqlite_header(file))
         throw BackupError("Die Datei im Backup ist keine SQLite-Datenbank.");
+    // Journal files from the archive would make SQLite check another state than the file that
+    // is put in place alone.
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        fs::remove_all(fs::path(file.string() + suffix));
     // A file that passes the header test but that SQLite cannot open or read through is damaged
     // as far as the teacher is concerned.
     try {
-        SQLite::Database database(file, SQLite::OPEN_READONLY);
+        SQLite::Database database(file, SQLite::OPEN_READWRITE);
         SQLite::Statement check(database, "PRAGMA integrity_check");
         if (!check.executeStep() || check.getColumn(0).getString() != "ok")
             throw BackupError(DAMAGED);
         if (!has_table(database, "tarven_migrations") || !has_table(database, "grades_student"))
             throw BackupError("Die Datenbank im Backup stammt nicht von Pennrix.");
+        check_ledger(database);
+        check_schema(database);
+        try {
+            check_writable(database);
+        } catch (const SQLite::Exception&) {
+            throw BackupError(NOT_WRITABLE);
+        }
     } catch (const SQLite::Exception&) {
         throw BackupError(DAMAGED);
     }
@@ -59,7 +111,7 @@ fs::path check_and_extract_upload(const fs::path& work_folder) {
             throw BackupError(
                 "Im Archiv fehlt die Datenbank – ist das wirklich ein Pennrix-Backup?");
         fs::create_directories(extracted);
-        core::extract_all_safely(archive, extracted);
+        core::extract_all_safely(archive, extracted, core::ExtractedModes::Private);
     } catch (const core::NotAZipArchive&) {
         throw BackupError("Die Datei ist kein Pennrix-Backup (kein ZIP-Archiv).");
     } catch (const core::UnsafeZipPath&) {

@@ -60,7 +60,7 @@ bool unpack_package(const fs::path& package, const fs::path& folder) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 #else
     try {
-        core::extract_all_safely(core::ZipReader(package), folder);
+        core::extract_all_safely(core::ZipReader(package), folder, core::ExtractedModes::Stored);
         return true;
     } catch (const core::ZipFailed&) {
         return false;

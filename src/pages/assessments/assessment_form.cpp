@@ -139,7 +139,8 @@ std::int64_t results_above(SQLite::Database& db, std::int64_t assessment_id,
 }  // namespace
 
 web::Form assessment_form(const AssessmentChoices& choices, records::Term active_term) {
-    Initials initials = {{"term", std::to_string(records::term_number(active_term))}};
+    Initials initials = {{"term", std::to_string(records::term_number(active_term))},
+                         {"date", core::Date::today().iso()}};
     web::Form form;
     add_scale_field(form, choices,
                     "Optional: überschreibt Prozentwerte, Punkteschritte und bei leerem Feld die "
@@ -189,6 +190,7 @@ web::Form assessment_edit_form(const AssessmentChoices& choices,
                         initials);
     }
     add_common_fields(form, choices, initials);
+    form.field("category").help("Wechsel nur zu Kategorien mit derselben Eingabeart.");
     if (points)
         add_points_fields(form, initials);
     add_notes_field(form, initials);

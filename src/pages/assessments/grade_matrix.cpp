@@ -3,7 +3,7 @@
 
 #include "core/number_format.h"
 #include "pages/assessments/assessment_pages.h"
-#include "pages/grade_entry/grade_cell_form.h"
+#include "pages/grade_entry/entry_table.h"
 #include "pages/grade_entry/grade_column.h"
 #include "pages/grade_entry/grade_distribution.h"
 #include "pages/links.h"
@@ -15,6 +15,7 @@
 #include "records/school_year_repository.h"
 #include "records/student_repository.h"
 #include "web/context.h"
+#include "web/flash.h"
 
 namespace pennrix::pages::assessments {
 
@@ -22,10 +23,6 @@ namespace {
 
 using nlohmann::ordered_json;
 using records::EntryType;
-
-std::string grade_text(const std::optional<core::Decimal>& value) {
-    return value ? core::format_decimal_de(*value) : "";
-}
 
 ordered_json distribution_json(const grade_entry::GradeDistribution& distribution) {
     auto buckets = ordered_json::array();
@@ -60,29 +57,18 @@ web::Response grade_matrix(web::RequestContext& context) {
     if (context.request().method == "POST") {
         column = grade_entry::save_grade_column(db, assessment, entry_type, students,
                                                 context.request().form);
-        if (column.all_valid)
+        if (column.all_valid) {
+            context.messages().success(grade_entry::saved_results_message(column));
             return web::Response::redirect(back);
+        }
     } else {
         column = grade_entry::grade_rows(db, assessment, students);
     }
 
     std::vector<core::Decimal> values;
-    auto rows = ordered_json::array();
     for (const auto& row : column.rows) {
-        auto effective = records::effective_value(row.grade, assessment, entry_type);
-        if (effective)
+        if (auto effective = records::effective_value(row.grade, assessment, entry_type))
             values.push_back(*effective);
-        auto widgets = grade_entry::grade_cell_widgets(row.form, assessment, entry_type);
-        rows.push_back(
-            {{"student_name", row.student.last_name + ", " + row.student.first_name},
-             {"symbol", widgets.symbol},
-             {"points", widgets.points},
-             {"value", widgets.value},
-             {"excused", widgets.excused},
-             {"comment", widgets.comment},
-             {"generated", grade_text(records::automatic_value(row.grade, assessment, entry_type))},
-             {"effective", grade_text(effective)},
-             {"has_errors", row.form.has_errors()}});
     }
     auto distribution = grade_entry::grade_distribution(values);
     ordered_json values_json = {
@@ -100,9 +86,7 @@ web::Response grade_matrix(web::RequestContext& context) {
         {"is_points", entry_type == EntryType::POINTS},
         {"is_participation", entry_type == EntryType::PARTICIPATION},
         {"is_note", entry_type == EntryType::NOTE},
-        {"rows", rows},
-        {"has_rows", !rows.empty()},
-        {"has_errors", !column.all_valid},
+        {"entry", grade_entry::entry_table_json(context, assessment, entry_type, column)},
         {"grade_distribution", distribution_json(distribution)},
         {"grade_average",
          distribution.average ? core::format_decimal_de(*distribution.average, 2) : ""},

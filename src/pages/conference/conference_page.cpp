@@ -33,14 +33,6 @@ std::string shown(const std::optional<core::Decimal>& value) {
     return value ? core::format_decimal_de(*value) : std::string(NO_VALUE);
 }
 
-std::string band_label(std::string_view band) {
-    if (band == services::BAND_NEGATIVE)
-        return "negativ";
-    if (band == services::BAND_BORDERLINE)
-        return "Grenzfall";
-    return "";
-}
-
 std::string chosen_term(const web::Request& request,
                         const std::vector<records::ClassGroup>& class_groups) {
     const std::string asked = request.query.get_or("halbjahr", "");
@@ -95,7 +87,7 @@ ordered_json page_view(web::RequestContext& context, const ConferenceContext& co
         for (const auto& cell : row.cells) {
             cells.push_back({{"standing", shown(cell.standing)},
                              {"band", std::string(cell.band)},
-                             {"band_label", band_label(cell.band)}});
+                             {"band_label", std::string(services::band_label(cell.band))}});
         }
         rows.push_back({{"student", student_view(context, row.student)},
                         {"risks", risks_view(row)},

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/number_format.h"
+#include "pages/grade_entry/result_state.h"
 #include "web/html.h"
 
 namespace pennrix::pages::grade_entry {
@@ -11,7 +12,7 @@ namespace {
 
 using records::EntryType;
 
-// Plain numbers for the browser's number entry and the grade choice ("17.5", "2").
+// Plain numbers for data attributes and the grade choice ("17.5", "2").
 std::string plain_number(const core::Decimal& value) {
     std::string text = value.str();
     if (text.find('.') == std::string::npos)
@@ -42,25 +43,26 @@ std::string symbol_radios(const web::Form& form) {
     for (const auto& symbol : records::PARTICIPATION_VALUES) {
         std::string text(symbol.symbol);
         html += fmt::format(
-            "<label class=\"symbol-radio\"><input type=\"radio\" name=\"{}\" value=\"{}\"{}> "
-            "{}</label>",
-            name, web::html_escape(text), current == text ? " checked" : "",
+            "<label class=\"symbol-radio\"><input type=\"radio\" name=\"{}\" value=\"{}\" "
+            "data-grade=\"{}\"{}> {}</label>",
+            name, web::html_escape(text), symbol.grade, current == text ? " checked" : "",
             web::html_escape(text));
     }
     return html + "</span>" + errors_html(form, "participation_symbol");
 }
 
+// A text entry, not a number entry: arrow keys and the mouse wheel must never change what was
+// typed, and "12,5" must not become 125 in a browser set to another language.
 std::string points_entry(const web::Form& form, const records::Assessment& assessment) {
     std::string name = form.html_name("points");
     std::string max = assessment.max_points
-                          ? fmt::format(" max=\"{}\"", plain_number(*assessment.max_points))
+                          ? fmt::format(" data-max=\"{}\"", plain_number(*assessment.max_points))
                           : "";
     return fmt::format(
-               "<input type=\"number\" class=\"cell-points\" name=\"{0}\" id=\"id_{0}\" "
-               "value=\"{1}\" step=\"{2}\" min=\"0\"{3} inputmode=\"decimal\" "
+               "<input type=\"text\" class=\"cell-points\" name=\"{0}\" id=\"id_{0}\" "
+               "value=\"{1}\" inputmode=\"decimal\" autocomplete=\"off\" size=\"6\"{2} "
                "aria-label=\"Punkte\" data-column=\"points\">",
-               web::html_escape(name), web::html_escape(form.display_value("points")),
-               plain_number(assessment.point_step), max) +
+               web::html_escape(name), web::html_escape(form.display_value("points")), max) +
            errors_html(form, "points");
 }
 
@@ -88,11 +90,15 @@ std::string value_choice(const web::Form& form) {
 
 }  // namespace
 
-web::Form grade_cell_form(std::int64_t student_id, const records::Grade& grade) {
+web::Form grade_cell_form(std::int64_t student_id, const records::Grade& grade,
+                          const records::Assessment& assessment) {
     web::Form form(std::to_string(student_id));
     auto& value = form.add_decimal("value", "Note", 2, 1).optional();
     value.min(core::Decimal(1)).max(core::Decimal(5));
     auto& points = form.add_decimal("points", "Punkte", 6, 2).optional().min(core::Decimal(0));
+    // Without trailing zeros, so that the message reads "… gleich 24 sein.".
+    if (assessment.max_points)
+        points.max(core::Decimal::parse(plain_number(*assessment.max_points)).value());
     std::vector<web::Choice> symbols = {{"", "leer"}};
     for (const auto& symbol : records::PARTICIPATION_VALUES)
         symbols.push_back({std::string(symbol.symbol), std::string(symbol.symbol)});
@@ -102,7 +108,7 @@ web::Form grade_cell_form(std::int64_t student_id, const records::Grade& grade) 
     if (grade.value)
         value.initial(plain_number(*grade.value));
     if (grade.points)
-        points.initial(plain_number(*grade.points));
+        points.initial(core::format_decimal_de_shortest(*grade.points));
     symbol.initial(grade.participation_symbol);
     excused.initial(grade.is_excused ? "1" : "");
     comment.initial(grade.comment);
@@ -127,9 +133,12 @@ void apply_grade_cell(const web::Form& form, EntryType entry_type, records::Grad
         grade.participation_symbol.clear();
 }
 
-GradeCellWidgets grade_cell_widgets(const web::Form& form, const records::Assessment& assessment,
-                                    EntryType entry_type) {
+GradeCellWidgets grade_cell_widgets(const web::Form& form, const records::Grade& grade,
+                                    const records::Assessment& assessment, EntryType entry_type) {
     GradeCellWidgets widgets;
+    widgets.shown_state = fmt::format("<input type=\"hidden\" name=\"{}\" value=\"{}\">",
+                                      web::html_escape(form.html_name(SHOWN_STATE_FIELD)),
+                                      web::html_escape(result_state(grade, entry_type)));
     if (entry_type == EntryType::PARTICIPATION) {
         widgets.symbol = symbol_radios(form);
     } else {
@@ -151,20 +160,6 @@ GradeCellWidgets grade_cell_widgets(const web::Form& form, const records::Assess
             web::html_escape(comment), web::html_escape(form.display_value("comment"))) +
         errors_html(form, "comment");
     return widgets;
-}
-
-std::string grade_cell_line(const GradeCellWidgets& widgets) {
-    std::string html;
-    auto add = [&html](const char* kind, const std::string& content) {
-        if (!content.empty())
-            html += fmt::format("<span class=\"cell cell-{}\">{}</span>", kind, content);
-    };
-    add("symbol", widgets.symbol);
-    add("points", widgets.points);
-    add("value", widgets.value);
-    add("excused", widgets.excused);
-    add("comment", widgets.comment);
-    return html;
 }
 
 }  // namespace pennrix::pages::grade_entry

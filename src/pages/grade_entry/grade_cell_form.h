@@ -10,8 +10,10 @@
 
 namespace pennrix::pages::grade_entry {
 
-// Unbound, pre-filled from the stored result.
-web::Form grade_cell_form(std::int64_t student_id, const records::Grade& grade);
+// Unbound, pre-filled from the stored result (points with a decimal comma). Points above the
+// assessment's maximum are refused, as the page's entry used to refuse them in the browser.
+web::Form grade_cell_form(std::int64_t student_id, const records::Grade& grade,
+                          const records::Assessment& assessment);
 
 // Copies the cleaned values of a valid form into the result and clears what does not belong to
 // the entry type: participation keeps only the symbol, points drop the symbol, note keeps only
@@ -21,16 +23,16 @@ void apply_grade_cell(const web::Form& form, records::EntryType entry_type, reco
 // The row's entry fields as HTML, each with its errors; the ones the entry type does not offer
 // stay empty.
 struct GradeCellWidgets {
-    std::string symbol;   // radio buttons, "leer" first (participation)
-    std::string points;   // number entry with the assessment's step and maximum (points)
-    std::string value;    // grade choice "-", 1 to 5 (points, note)
-    std::string excused;  // checkbox
-    std::string comment;  // single-line text
+    std::string symbol;       // radio buttons, "leer" first (participation)
+    std::string points;       // text entry for a decimal with comma or point (points)
+    std::string value;        // grade choice "-", 1 to 5 (points, note)
+    std::string excused;      // checkbox
+    std::string comment;      // single-line text
+    std::string shown_state;  // hidden: the result's state when shown (result_state.h)
 };
-GradeCellWidgets grade_cell_widgets(const web::Form& form, const records::Assessment& assessment,
+// `grade` is the stored result the row was built from.
+GradeCellWidgets grade_cell_widgets(const web::Form& form, const records::Grade& grade,
+                                    const records::Assessment& assessment,
                                     records::EntryType entry_type);
-
-// The offered widgets in one line, each in an element of class "cell cell-<kind>".
-std::string grade_cell_line(const GradeCellWidgets& widgets);
 
 }  // namespace pennrix::pages::grade_entry

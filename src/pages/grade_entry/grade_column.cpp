@@ -5,6 +5,7 @@
 
 #include "db/connection.h"
 #include "pages/grade_entry/grade_cell_form.h"
+#include "pages/grade_entry/result_state.h"
 #include "records/grade_repository.h"
 #include "services/history/grade_audit.h"
 
@@ -31,10 +32,27 @@ GradeColumn grade_rows(SQLite::Database& db, const records::Assessment& assessme
     GradeColumn column;
     for (const auto& student : students) {
         const records::Grade& grade = stored.at(student.id);
-        column.rows.push_back({student, grade_cell_form(student.id, grade), grade});
+        column.rows.push_back({student, grade_cell_form(student.id, grade, assessment), grade, {}});
     }
     return column;
 }
+
+namespace {
+
+enum class RowOutcome { STORE, KEEP_NEWER, CONFLICT };
+
+// What to do with a valid row whose result may have changed since the row was shown.
+RowOutcome row_outcome(const std::optional<std::string>& shown, const std::string& stored,
+                       const std::string& entered) {
+    if (!shown || *shown == stored || entered == stored)
+        return RowOutcome::STORE;
+    // The teacher left the row as shown: the newer result is kept, not reset to the old one.
+    if (entered == *shown)
+        return RowOutcome::KEEP_NEWER;
+    return RowOutcome::CONFLICT;
+}
+
+}  // namespace
 
 GradeColumn save_grade_column(SQLite::Database& db, const records::Assessment& assessment,
                               records::EntryType entry_type,
@@ -45,20 +63,48 @@ GradeColumn save_grade_column(SQLite::Database& db, const records::Assessment& a
     db::Transaction transaction(db);
     for (const auto& student : students) {
         records::Grade grade = grades.find_or_create(student.id, assessment.id).record;
-        auto before = services::grade_audit_snapshot(grade);
-        web::Form form = grade_cell_form(student.id, grade);
+        web::Form form = grade_cell_form(student.id, grade, assessment);
         form.bind(posted);
-        if (form.is_valid()) {
-            apply_grade_cell(form, entry_type, grade);
-            grades.save(grade);
-            services::log_grade_change(db, grade, before);
-        } else {
+        GradeRow row{student, std::move(form), grade, {}};
+        if (!row.form.is_valid()) {
             column.all_valid = false;
+            column.rows.push_back(std::move(row));
+            continue;
         }
-        column.rows.push_back({student, std::move(form), grade});
+        records::Grade entered = grade;
+        apply_grade_cell(row.form, entry_type, entered);
+        std::string stored_state = result_state(grade, entry_type);
+        auto shown = posted.get(row.form.html_name(SHOWN_STATE_FIELD));
+        switch (row_outcome(shown, stored_state, result_state(entered, entry_type))) {
+            case RowOutcome::STORE: {
+                auto before = services::grade_audit_snapshot(grade);
+                grades.save(entered);
+                if (services::log_grade_change(db, entered, before))
+                    ++column.changed_count;
+                ++column.saved_count;
+                row.grade = entered;
+                break;
+            }
+            case RowOutcome::KEEP_NEWER:
+                ++column.saved_count;
+                break;
+            case RowOutcome::CONFLICT:
+                row.conflict = "inzwischen geändert: " + describe_result_state(*shown) + " → " +
+                               describe_result_state(stored_state);
+                column.all_valid = false;
+                break;
+        }
+        column.rows.push_back(std::move(row));
     }
     transaction.commit();
     return column;
+}
+
+std::string saved_results_message(const GradeColumn& column) {
+    return std::to_string(column.saved_count) +
+           (column.saved_count == 1 ? " Ergebnis gespeichert, davon "
+                                    : " Ergebnisse gespeichert, davon ") +
+           std::to_string(column.changed_count) + " geändert.";
 }
 
 }  // namespace pennrix::pages::grade_entry

@@ -25,9 +25,9 @@ void add_maintenance_routes(web::Router& router) {
     router.add("backup_download", "/backup/herunterladen/", MethodRule::Any,
                local_only(backup_download));
     router.add("backup_restore", "/backup/wiederherstellen/", MethodRule::PostOnly,
-               local_only(backup_restore));
+               local_only(backup_restore), web::DataAccess::Exclusive);
     router.add("backup_import", "/backup/datenuebernahme/", MethodRule::PostOnly,
-               local_only(backup_import));
+               local_only(backup_import), web::DataAccess::Exclusive);
     router.add("update_check", "/updates/pruefen/", MethodRule::PostOnly, local_only(update_check));
     router.add("update_install", "/updates/installieren/", MethodRule::PostOnly,
                local_only(update_install));

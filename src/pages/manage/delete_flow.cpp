@@ -32,6 +32,9 @@ web::Response confirmation(web::RequestContext& context, const DeletePage& page,
     return context.render("grades/confirm_delete.html", view);
 }
 
+// Snapshots of one label that the public demo keeps; without a limit its visitors fill the disk.
+constexpr std::size_t DEMO_SNAPSHOTS_KEPT = 3;
+
 std::string joined(const std::vector<std::string>& parts) {
     return fmt::format("{}", fmt::join(parts, "; "));
 }
@@ -44,9 +47,12 @@ web::Response delete_view(web::RequestContext& context, const DeletePage& page) 
 
     if (context.settings().local_mode) {
         // Taken before the transaction; it stays even when the deletion fails afterwards.
+        const std::string label = "vor-loeschen-" + std::string(page.object_type);
         try {
-            db::snapshot_database(context.settings(),
-                                  "vor-loeschen-" + std::string(page.object_type));
+            db::snapshot_database(context.settings(), label);
+            // Every visitor of the public demo may delete; the night's reload replaces it all.
+            if (context.settings().demo_mode)
+                db::remove_older_snapshots(context.settings(), label, DEMO_SNAPSHOTS_KEPT);
         } catch (const db::SnapshotFailed& failure) {
             context.messages().error(fmt::format(
                 "Nichts wurde gelöscht: Die Sicherung vor dem Löschen ist fehlgeschlagen. {}",

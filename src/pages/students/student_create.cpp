@@ -69,7 +69,6 @@ web::Response student_create(web::RequestContext& context) {
                                                {"intro", "Klasse " + school_class.name},
                                                {"form", web::form_view(form, context)},
                                                {"back_url", back_url},
-                                               {"cancel_url", back_url},
                                                {"has_files", form.is_multipart()}});
 }
 

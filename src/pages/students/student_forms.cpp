@@ -7,6 +7,8 @@ namespace pennrix::pages {
 namespace {
 
 constexpr std::size_t NAME_LENGTH = 80;
+// The e-mail field's own limit, as the web toolkit's e-mail fields have it.
+constexpr std::size_t EMAIL_LENGTH = 254;
 
 }  // namespace
 
@@ -30,6 +32,34 @@ void apply_student_form(const web::Form& form, records::Student& student) {
     student.email = form.text("email");
     student.notes = form.text("notes");
     student.is_active = form.boolean("is_active");
+}
+
+std::vector<std::string> student_row_problems(const std::string& first_name,
+                                              const std::string& last_name,
+                                              const std::string& external_id,
+                                              const std::string& email) {
+    web::Form form;
+    form.add_text("first_name", "Vorname", NAME_LENGTH);
+    form.add_text("last_name", "Nachname", NAME_LENGTH);
+    form.add_text("external_id", "Externe ID", NAME_LENGTH).optional();
+    form.add_text("email", "E-Mail", EMAIL_LENGTH).optional();
+    web::FormData data;
+    data.add("first_name", first_name);
+    data.add("last_name", last_name);
+    data.add("external_id", external_id);
+    data.add("email", email);
+    form.bind(data);
+    std::vector<std::string> problems;
+    if (form.is_valid())
+        return problems;
+    for (const auto& [name, label] : {std::pair{"first_name", "Vorname"},
+                                      {"last_name", "Nachname"},
+                                      {"external_id", "Externe ID"},
+                                      {"email", "E-Mail"}}) {
+        for (const auto& error : form.errors(name))
+            problems.push_back(std::string(label) + ": " + error);
+    }
+    return problems;
 }
 
 web::Form observation_form(const std::vector<records::ClassGroup>& subjects) {

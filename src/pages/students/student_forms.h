@@ -20,6 +20,15 @@ web::Form student_form(const config::Settings& settings,
 // Copies the cleaned values of a valid form into the student; the photo is the caller's.
 void apply_student_form(const web::Form& form, records::Student& student);
 
+// What keeps one row of a student list from being stored under the student form's rules for the
+// names and the external id (length, no NUL character), and the e-mail field's length (the list's
+// addresses are taken as they stand otherwise): "Vorname: <message>" per failing field, nothing
+// when the row may be stored.
+std::vector<std::string> student_row_problems(const std::string& first_name,
+                                              const std::string& last_name,
+                                              const std::string& external_id,
+                                              const std::string& email);
+
 // StudentObservationForm: date (today at first), subject ("Allgemein" for none) among the given
 // subjects, text.
 web::Form observation_form(const std::vector<records::ClassGroup>& subjects);

@@ -1,10 +1,14 @@
 #include "pages/students/student_pages.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
 #include "pages/students/import_forms.h"
+#include "pages/students/student_forms.h"
 #include "pages/students/student_views.h"
 #include "records/school_class_repository.h"
 #include "records/student_repository.h"
@@ -20,7 +24,11 @@ struct ImportCounts {
     int created = 0;
     int updated = 0;
     int skipped = 0;
+    std::vector<std::string> refused;  // "Zeile 3 – Vorname: …." for rows the form rules refuse
 };
+
+// Rows named in the warning at most; the count says how many there are.
+constexpr std::size_t REFUSED_ROWS_SHOWN = 10;
 
 // The German column when it has a value in the row, else the English one.
 std::string column(const core::CsvRow& row, std::string_view german, std::string_view english) {
@@ -41,7 +49,8 @@ bool take(std::string& stored, const std::string& value) {
 }
 
 void import_row(records::StudentRepository& students, std::vector<records::Student>& known,
-                std::int64_t school_class_id, const core::CsvRow& row, ImportCounts& counts) {
+                std::int64_t school_class_id, const core::CsvRow& row, std::size_t line,
+                ImportCounts& counts) {
     const std::string first_name = column(row, "vorname", "first_name");
     const std::string last_name = column(row, "nachname", "last_name");
     if (first_name.empty() || last_name.empty()) {
@@ -50,6 +59,13 @@ void import_row(records::StudentRepository& students, std::vector<records::Stude
     }
     const std::string email = column(row, "e_mail", "email");
     const std::string external_id = column(row, "externe_id", "external_id");
+    // A name the student form would refuse (a NUL byte, two million characters) is not stored.
+    const auto problems = student_row_problems(first_name, last_name, external_id, email);
+    if (!problems.empty()) {
+        ++counts.skipped;
+        counts.refused.push_back(fmt::format("Zeile {} – {}", line, fmt::join(problems, " ")));
+        return;
+    }
     for (auto& student : known) {
         if (student.first_name != first_name || student.last_name != last_name)
             continue;
@@ -74,6 +90,17 @@ void import_row(records::StudentRepository& students, std::vector<records::Stude
     ++counts.created;
 }
 
+std::string refused_rows_text(const std::vector<std::string>& refused) {
+    const std::size_t shown = std::min(refused.size(), REFUSED_ROWS_SHOWN);
+    // Each reason ends with its own full stop.
+    std::string text = fmt::format(
+        "Wegen ungültiger Werte übersprungen: {}",
+        fmt::join(refused.begin(), refused.begin() + static_cast<std::ptrdiff_t>(shown), " "));
+    if (refused.size() > shown)
+        text += fmt::format(" Dazu {} weitere Zeilen.", refused.size() - shown);
+    return text;
+}
+
 }  // namespace
 
 web::Response student_import(web::RequestContext& context) {
@@ -87,11 +114,14 @@ web::Response student_import(web::RequestContext& context) {
             std::vector<records::Student> known = students.list_by_class(school_class.id);
             ImportCounts counts;
             // Each created or updated student is committed on its own, as it is saved.
-            for (const auto& row : *rows)
-                import_row(students, known, school_class.id, row, counts);
+            // Line 1 is the header.
+            for (std::size_t i = 0; i < rows->size(); ++i)
+                import_row(students, known, school_class.id, (*rows)[i], i + 2, counts);
             context.messages().success(
                 fmt::format("Import abgeschlossen: {} neu, {} aktualisiert, {} übersprungen.",
                             counts.created, counts.updated, counts.skipped));
+            if (!counts.refused.empty())
+                context.messages().warning(refused_rows_text(counts.refused));
             return context.redirect("school_class_detail", {{"school_class_id", school_class.id}});
         }
     }

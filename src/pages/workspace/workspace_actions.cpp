@@ -92,6 +92,7 @@ std::optional<web::Response> save_inline_grades(web::RequestContext& context,
     auto column = grade_entry::save_grade_column(db, *assessment, category.entry_type,
                                                  selection.students, context.request().form);
     if (column.all_valid) {
+        context.messages().success(grade_entry::saved_results_message(column));
         return back_to_workspace(context, selection,
                                  {{"halbjahr", selection.term_view},
                                   {"bereich", SECTION_ASSESSMENTS},
@@ -131,6 +132,8 @@ web::Response save_final_grades(web::RequestContext& context, WorkspaceSelection
     std::string context_text = records::SchoolYearRepository(db).get(group.school_year_id).name +
                                " · " + selection.school_class.name + " · " + group.subject;
     std::vector<std::string> refused;
+    int saved = 0;
+    int changed = 0;
     for (const auto& student : selection.students) {
         std::string id = std::to_string(student.id);
         auto midyear = posted_final_grade(form.get_or("midyear_grade_" + id, ""));
@@ -145,10 +148,18 @@ web::Response save_final_grades(web::RequestContext& context, WorkspaceSelection
         if (year.valid)
             final_grade.final_grade = year.grade;
         final_grades.save(final_grade);
-        services::log_changes(db, final_grade, before, services::FINAL_GRADE_FIELDS, "final_grade",
-                              context_text);
+        auto logged = services::log_changes(db, final_grade, before, services::FINAL_GRADE_FIELDS,
+                                            "final_grade", context_text);
         transaction.commit();
+        // A partly refused row is named in the error message instead.
+        if (!midyear.valid || !year.valid)
+            continue;
+        ++saved;
+        changed += logged.empty() ? 0 : 1;
     }
+    context.messages().success("Abschlussnoten von " + std::to_string(saved) +
+                               (saved == 1 ? " Schüler" : " Schülern") + " gespeichert, davon " +
+                               std::to_string(changed) + " geändert.");
     if (!refused.empty()) {
         std::string names;
         for (const auto& name : refused)

@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/number_format.h"
-#include "pages/grade_entry/grade_cell_form.h"
+#include "pages/grade_entry/entry_table.h"
 #include "pages/links.h"
 #include "pages/workspace/workspace_page.h"
 #include "pages/workspace/workspace_standings.h"
@@ -142,20 +142,6 @@ ordered_json selected_section_json(const WorkspaceView& view, const Links& links
             {"quick_form_has_errors", section.assessment_form.has_errors()}};
 }
 
-ordered_json grade_rows_json(const WorkspaceView& view) {
-    auto rows = ordered_json::array();
-    for (const auto& row : view.grade_rows->rows) {
-        rows.push_back(
-            {{"student_name", row.student.last_name + ", " + row.student.first_name},
-             {"student_id", row.student.id},
-             {"cells", grade_entry::grade_cell_line(grade_entry::grade_cell_widgets(
-                           row.form, *view.selected_assessment, *view.selected_entry_type))},
-             {"has_errors", row.form.has_errors()},
-             {"comment", row.grade.comment}});
-    }
-    return rows;
-}
-
 ordered_json selected_assessment_json(const WorkspaceView& view, const Links& links,
                                       const web::RequestContext& context) {
     if (!view.selected_assessment || !view.selected_entry_type || !view.grade_rows)
@@ -166,9 +152,8 @@ ordered_json selected_assessment_json(const WorkspaceView& view, const Links& li
     item["edit_url"] =
         url_if_routed(context, "assessment_update", {{"assessment_id", assessment.id}});
     item["matrix_url"] = url_if_routed(context, "grade_matrix", {{"assessment_id", assessment.id}});
-    item["rows"] = grade_rows_json(view);
-    item["has_rows"] = !view.grade_rows->rows.empty();
-    item["has_errors"] = !view.grade_rows->all_valid;
+    item["entry"] = grade_entry::entry_table_json(context, assessment, *view.selected_entry_type,
+                                                  *view.grade_rows);
     return item;
 }
 

@@ -1,6 +1,8 @@
 // The standings of the workspace as template values: the subject matrix and the final grades.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/number_format.h"
@@ -30,22 +32,34 @@ ordered_json standing_json(const std::optional<core::Decimal>& standing) {
     if (!standing)
         return nullptr;
     std::string band(services::conference_band(standing));
-    bool risky = band == services::BAND_NEGATIVE || band == services::BAND_BORDERLINE;
     return {{"text", core::format_decimal_de(*standing)},
             {"band", band},
-            {"band_label", risky ? band : ""}};
+            {"band_label", std::string(services::band_label(band))}};
+}
+
+// The whole grade a standing suggests: half away from zero (3,50 gives 4), within 1 to 5.
+std::optional<int> proposed_grade(const std::optional<core::Decimal>& standing) {
+    if (!standing)
+        return std::nullopt;
+    auto whole = standing->to_integral(core::Rounding::HalfUp).to_int64();
+    return static_cast<int>(std::clamp<std::int64_t>(whole, 1, 5));
 }
 
 std::string final_grade_select(const std::string& name, const std::optional<std::int64_t>& grade,
-                               const std::string& label) {
+                               const std::string& label, std::optional<int> proposal) {
     std::string html = fmt::format(
-        "<select name=\"{0}\" id=\"id_{0}\" aria-label=\"{1}\"><option value=\"\">–</option>", name,
-        web::html_escape(label));
+        "<select name=\"{0}\" id=\"id_{0}\" aria-label=\"{1}\" class=\"final-grade-choice\"{2}>"
+        "<option value=\"\">–</option>",
+        name, web::html_escape(label),
+        proposal ? fmt::format(" data-proposal=\"{}\"", *proposal) : "");
     for (int value = 1; value <= 5; ++value) {
         html += fmt::format("<option value=\"{0}\"{1}>{0}</option>", value,
                             grade && *grade == value ? " selected" : "");
     }
-    return html + "</select>";
+    html += "</select>";
+    if (proposal)
+        html += fmt::format(" <span class=\"proposal\">Vorschlag {}</span>", *proposal);
+    return html;
 }
 
 const records::FinalGrade* final_grade_of(const WorkspaceView& view, std::int64_t student_id) {
@@ -92,17 +106,18 @@ ordered_json student_rows_json(const WorkspaceView& view) {
         const auto* final_grade = final_grade_of(view, student.id);
         std::string id = std::to_string(student.id);
         std::string name = student.last_name + ", " + student.first_name;
-        rows.push_back({{"student_name", name},
-                        {"midyear_standing", standing_json(standing.midyear.standing)},
-                        {"standing", standing_json(standing.overall.standing)},
-                        {"midyear_select",
-                         final_grade_select("midyear_grade_" + id,
-                                            final_grade ? final_grade->midyear_grade : std::nullopt,
-                                            "Schulnachricht " + name)},
-                        {"final_select",
-                         final_grade_select("final_grade_" + id,
-                                            final_grade ? final_grade->final_grade : std::nullopt,
-                                            "Jahresnote " + name)}});
+        rows.push_back(
+            {{"student_name", name},
+             {"midyear_standing", standing_json(standing.midyear.standing)},
+             {"standing", standing_json(standing.overall.standing)},
+             {"midyear_select",
+              final_grade_select(
+                  "midyear_grade_" + id, final_grade ? final_grade->midyear_grade : std::nullopt,
+                  "Schulnachricht " + name, proposed_grade(standing.midyear.standing))},
+             {"final_select",
+              final_grade_select(
+                  "final_grade_" + id, final_grade ? final_grade->final_grade : std::nullopt,
+                  "Jahresnote " + name, proposed_grade(standing.overall.standing))}});
     }
     return rows;
 }

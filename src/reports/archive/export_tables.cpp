@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/decimal.h"
+#include "core/text.h"
 #include "records/grading.h"
 
 namespace pennrix::reports {
@@ -35,6 +36,54 @@ ExportField percent(std::string_view name, std::int64_t default_value) {
 ExportField two_places(std::string_view name, std::int64_t default_value) {
     return decimal(name, 2, core::Decimal(default_value).quantize(2));
 }
+// The field with its values limited to a range (either end may be open).
+ExportField ranged(ExportField field, std::optional<core::Decimal> min,
+                   std::optional<core::Decimal> max = std::nullopt) {
+    field.rule.min = std::move(min);
+    field.rule.max = std::move(max);
+    return field;
+}
+// A text field of the records with its form's length limit.
+ExportField text(std::string_view name, std::size_t max_characters) {
+    ExportField field = text(name);
+    field.rule.max_characters = max_characters;
+    return field;
+}
+ExportField one_of(ExportField field, std::vector<std::string_view> choices) {
+    field.rule.choices = std::move(choices);
+    return field;
+}
+const core::Decimal& hundredth() {
+    static const core::Decimal value = core::Decimal::parse("0.01").value();
+    return value;
+}
+ExportField term(std::string_view name) {
+    return ranged(integer(name, std::int64_t{1}), 1, 2);
+}
+ExportField grade(std::string_view name) {
+    return ranged(decimal(name, records::GRADE_VALUE_PLACES), 1, 5);
+}
+ExportField points(std::string_view name) {
+    return ranged(decimal(name, records::POINTS_PLACES), 0);
+}
+ExportField symbol(std::string_view name) {
+    return one_of(text(name), {"", "+", "+~", "~", "~-", "-"});
+}
+ExportField threshold(std::string_view name, std::int64_t default_value) {
+    return ranged(percent(name, default_value), 0, 100);
+}
+ExportField weight(std::string_view name) {
+    return ranged(two_places(name, 1), hundredth());
+}
+ExportField max_points(std::string_view name) {
+    return ranged(decimal(name, 2), hundredth());
+}
+ExportField point_step() {
+    return one_of(two_places("point_step", 1), {"1.00", "0.50", "0.25"});
+}
+ExportField whole_grade(std::string_view name) {
+    return ranged(integer(name), 1, 5);
+}
 ExportField date(std::string_view name, Fallback fallback = Fallback::VALUE) {
     return {{name, ColumnKind::DATE}, std::monostate{}, fallback};
 }
@@ -43,64 +92,57 @@ ExportField time_stamp(std::string_view name) {
 }
 
 std::vector<ExportTable> build_tables() {
-    const std::int64_t first_term = 1;
     return {
         {"school_years",
          "grades_schoolyear",
-         {id(), text("name"), date("starts_on"), date("ends_on"), boolean("is_active", false)},
+         {id(), text("name", 32), date("starts_on"), date("ends_on"), boolean("is_active", false)},
          "Schuljahre"},
         {"school_classes",
          "grades_schoolclass",
-         {id(), integer("school_year_id"), text("name"), text("notes")},
+         {id(), integer("school_year_id"), text("name", 80), text("notes")},
          "Klassen"},
         {"students",
          "grades_student",
-         {id(), integer("school_class_id"), text("first_name"), text("last_name"),
-          text("external_id"), text("email"), text("photo"), text("notes"),
+         {id(), integer("school_class_id"), text("first_name", 80), text("last_name", 80),
+          text("external_id", 80), text("email", 254), text("photo"), text("notes"),
           boolean("is_active", true)},
          "Schüler"},
         {"class_groups",
          "grades_classgroup",
-         {id(), integer("school_class_id"), integer("school_year_id"), text("name"),
-          text("subject"), integer("active_term", first_term), text("notes")},
+         {id(), integer("school_class_id"), integer("school_year_id"), text("name", 80),
+          text("subject", 80), term("active_term"), text("notes")},
          "Fächer"},
         {"grade_scale_templates",
          "grades_gradescaletemplate",
-         {id(), text("name"), percent("threshold_1_percent", 90),
-          percent("threshold_2_percent", 80), percent("threshold_3_percent", 65),
-          percent("threshold_4_percent", 50), two_places("point_step", 1),
-          decimal("default_max_points", 2), boolean("is_default", false), time_stamp("created_at"),
-          time_stamp("updated_at")},
+         {id(), text("name", 120), threshold("threshold_1_percent", 90),
+          threshold("threshold_2_percent", 80), threshold("threshold_3_percent", 65),
+          threshold("threshold_4_percent", 50), point_step(), max_points("default_max_points"),
+          boolean("is_default", false), time_stamp("created_at"), time_stamp("updated_at")},
          "Notenschlüssel"},
         {"categories",
          "grades_gradecategory",
-         {id(),
-          integer("class_group_id"),
-          text("name"),
-          two_places("weight", 1),
-          {{"entry_type", ColumnKind::TEXT}},
-          integer("grade_scale_template_id"),
-          boolean("is_active", true)},
+         {id(), integer("class_group_id"), text("name", 80), weight("weight"),
+          one_of({{"entry_type", ColumnKind::TEXT}}, {"note", "points", "participation"}),
+          integer("grade_scale_template_id"), boolean("is_active", true)},
          "Kategorien"},
         {"assessments",
          "grades_assessment",
-         {id(), integer("class_group_id"), text("title"), integer("category_id"), date("date"),
-          integer("term", first_term), two_places("weight", 1), decimal("max_points", 2),
-          two_places("point_step", 1), percent("threshold_1_percent", 90),
-          percent("threshold_2_percent", 80), percent("threshold_3_percent", 65),
-          percent("threshold_4_percent", 50), text("notes")},
+         {id(), integer("class_group_id"), text("title", 120), integer("category_id"), date("date"),
+          term("term"), weight("weight"), max_points("max_points"), point_step(),
+          threshold("threshold_1_percent", 90), threshold("threshold_2_percent", 80),
+          threshold("threshold_3_percent", 65), threshold("threshold_4_percent", 50),
+          text("notes")},
          "Leistungen"},
         {"grades",
          "grades_grade",
-         {id(), integer("student_id"), integer("assessment_id"),
-          decimal("value", records::GRADE_VALUE_PLACES), decimal("points", records::POINTS_PLACES),
-          text("participation_symbol"), text("comment"), boolean("is_excused", false),
+         {id(), integer("student_id"), integer("assessment_id"), grade("value"), points("points"),
+          symbol("participation_symbol"), text("comment"), boolean("is_excused", false),
           time_stamp("created_at"), time_stamp("updated_at")},
          "Noten"},
         {"final_grades",
          "grades_finalgrade",
-         {id(), integer("student_id"), integer("class_group_id"), integer("midyear_grade"),
-          integer("final_grade")},
+         {id(), integer("student_id"), integer("class_group_id"), whole_grade("midyear_grade"),
+          whole_grade("final_grade")},
          "Abschlussnoten"},
         {"student_subject_notes",
          "grades_studentsubjectnote",
@@ -109,9 +151,9 @@ std::vector<ExportTable> build_tables() {
          ""},
         {"change_logs",
          "grades_changelog",
-         {id(), time_stamp("changed_at"), text("object_type"), integer("object_id", 0),
-          text("object_label"), text("context"), text("field_label"), text("old_value"),
-          text("new_value")},
+         {id(), time_stamp("changed_at"), text("object_type", 40), integer("object_id", 0),
+          text("object_label", 200), text("context", 200), text("field_label", 120),
+          text("old_value"), text("new_value")},
          ""},
         {"student_observations",
          "grades_studentobservation",
@@ -120,13 +162,11 @@ std::vector<ExportTable> build_tables() {
          "Beobachtungen"},
         {"grade_audit_logs",
          "grades_gradeauditlog",
-         {id(), integer("grade_id"), time_stamp("changed_at"),
-          decimal("old_value", records::GRADE_VALUE_PLACES),
-          decimal("new_value", records::GRADE_VALUE_PLACES),
-          decimal("old_points", records::POINTS_PLACES),
-          decimal("new_points", records::POINTS_PLACES), text("old_participation_symbol"),
-          text("new_participation_symbol"), boolean("old_is_excused", false),
-          boolean("new_is_excused", false), text("old_comment"), text("new_comment")},
+         {id(), integer("grade_id"), time_stamp("changed_at"), grade("old_value"),
+          grade("new_value"), points("old_points"), points("new_points"),
+          symbol("old_participation_symbol"), symbol("new_participation_symbol"),
+          boolean("old_is_excused", false), boolean("new_is_excused", false), text("old_comment"),
+          text("new_comment")},
          ""},
     };
 }
@@ -141,6 +181,35 @@ const ExportTable& table(std::string_view key) {
 }
 
 }  // namespace
+
+bool FieldRule::admits(const records::CellValue& value) const {
+    if (std::holds_alternative<std::monostate>(value))
+        return true;
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        if (text->find('\0') != std::string::npos)
+            return false;
+        if (max_characters > 0 &&
+            core::first_characters(*text, max_characters).size() < text->size())
+            return false;
+    }
+    std::optional<core::Decimal> number;
+    if (const auto* whole = std::get_if<std::int64_t>(&value))
+        number = core::Decimal(*whole);
+    if (const auto* decimal = std::get_if<core::Decimal>(&value))
+        number = *decimal;
+    if (!choices.empty()) {
+        const auto* text = std::get_if<std::string>(&value);
+        return std::any_of(choices.begin(), choices.end(), [&](std::string_view choice) {
+            if (text != nullptr)
+                return *text == choice;
+            const auto allowed = core::Decimal::parse(choice);
+            return number && allowed && *number == *allowed;
+        });
+    }
+    if (number && min && *number < *min)
+        return false;
+    return !(number && max && *number > *max);
+}
 
 records::TableLayout ExportTable::layout() const {
     records::TableLayout layout{sql_table, {}};

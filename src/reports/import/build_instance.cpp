@@ -1,7 +1,9 @@
 #include "reports/import/build_instance.h"
 
+#include "core/text.h"
 #include "reports/archive/export_tables.h"
 #include "reports/archive/json_values.h"
+#include "reports/import/import_failed.h"
 
 namespace pennrix::reports {
 
@@ -23,6 +25,21 @@ records::CellValue fallback_value(const ExportField& field, const core::Timestam
     return field.default_value;
 }
 
+// A value that the field's forms would never store: refused, so that no page meets it later.
+records::CellValue checked(records::CellValue value, const ExportField& field,
+                           const nlohmann::json& json, std::string_view table_key) {
+    if (field.rule.admits(value))
+        return value;
+    // The value as the file has it, within reason: the message travels in the session.
+    constexpr std::size_t SHOWN_CHARACTERS = 60;
+    const std::string dumped = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string shown = core::first_characters(dumped, SHOWN_CHARACTERS);
+    if (shown.size() < dumped.size())
+        shown += "…";
+    throw ImportFailed("Die Datei ist beschädigt: „" + std::string(field.column.name) + "“ in " +
+                       std::string(table_key) + " hat den unzulässigen Wert " + shown + ".");
+}
+
 }  // namespace
 
 records::TableRow build_instance(const ExportTable& table, const nlohmann::json& row,
@@ -38,7 +55,8 @@ records::TableRow build_instance(const ExportTable& table, const nlohmann::json&
         if (found == row.end() || restored_later || is_photo(table, field))
             record.push_back(fallback_value(field, now));
         else
-            record.push_back(cell_value(*found, field.column, table.key));
+            record.push_back(
+                checked(cell_value(*found, field.column, table.key), field, *found, table.key));
     }
     return record;
 }

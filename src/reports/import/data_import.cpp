@@ -10,6 +10,7 @@
 #include "reports/archive/export_tables.h"
 #include "reports/import/apply_profile.h"
 #include "reports/import/build_instance.h"
+#include "reports/import/import_limits.h"
 #include "reports/import/read_export.h"
 #include "reports/import/student_photos.h"
 
@@ -25,6 +26,8 @@ const nlohmann::json& rows_of(const nlohmann::json& data, std::string_view key) 
 
 // The teacher's message for an upload that cannot be opened as an archive.
 ImportFailed not_an_archive(const core::ZipFailed& error) {
+    if (const auto* too_large = dynamic_cast<const core::ZipTooLarge*>(&error))
+        return ImportFailed(too_large_message(*too_large));
     if (dynamic_cast<const core::NotAZipArchive*>(&error) != nullptr)
         return ImportFailed("Die Datei ist keine gültige ZIP-Datei.");
     return ImportFailed(std::string("Die Datei ist beschädigt: ") + error.what());
@@ -69,15 +72,24 @@ ImportCounts take_over(SQLite::Database& db, const core::ZipReader& archive,
 
 ImportCounts import_archive(SQLite::Database& db, const std::filesystem::path& media_root,
                             const core::ZipReader& archive) {
+    // The stated sizes first, before a single member is unpacked; reading checks them again.
+    core::check_stated_sizes(archive, IMPORT_LIMITS);
     ExportDocument document = read_export(archive);
     std::vector<std::filesystem::path> written;
-    try {
-        return take_over(db, archive, document, media_root, written);
-    } catch (const std::exception& failure) {
+    auto remove_written = [&written] {
         for (const auto& path : written) {
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
         }
+    };
+    try {
+        return take_over(db, archive, document, media_root, written);
+    } catch (const ImportFailed&) {
+        // Already the teacher's message (a damaged value, a photo that is no picture).
+        remove_written();
+        throw;
+    } catch (const std::exception& failure) {
+        remove_written();
         throw ImportFailed(std::string("Import fehlgeschlagen, es wurde nichts übernommen (") +
                            failure.what() + ").");
     }

@@ -2,6 +2,7 @@
 
 #include "core/zip_archive.h"
 #include "reports/import/import_failed.h"
+#include "reports/import/import_limits.h"
 
 namespace pennrix::reports {
 
@@ -17,7 +18,9 @@ nlohmann::json parsed(const std::optional<std::string>& text) {
 std::optional<std::string> read_member(const core::ZipReader& archive, const std::string& name,
                                        const std::string& damaged_message) {
     try {
-        return archive.read(name);
+        return archive.read(name, MAX_IMPORT_MEMBER_BYTES);
+    } catch (const core::ZipTooLarge& failure) {
+        throw ImportFailed(too_large_message(failure));
     } catch (const core::ZipFailed&) {
         throw ImportFailed(damaged_message);
     }

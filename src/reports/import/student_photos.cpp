@@ -8,9 +8,11 @@
 #include <stdexcept>
 
 #include "core/crypto.h"
+#include "core/image_check.h"
 #include "core/zip_archive.h"
 #include "records/student_repository.h"
 #include "reports/import/import_failed.h"
+#include "reports/import/import_limits.h"
 
 namespace pennrix::reports {
 
@@ -96,12 +98,21 @@ std::string write_photo(const std::filesystem::path& media_root, const std::stri
     }
 }
 
-std::string member_bytes(const core::ZipReader& archive, const std::string& member) {
+// The photo's bytes after the checks an uploaded photo passes: a JPEG or PNG that decodes,
+// within the byte and pixel limits.
+std::string photo_bytes(const core::ZipReader& archive, const std::string& member) {
+    std::string bytes;
     try {
-        return archive.read(member).value();
+        bytes = archive.read(member, core::MAX_IMAGE_BYTES).value();
+    } catch (const core::ZipTooLarge&) {
+        throw ImportFailed("Das Foto " + member + " ist größer als 10 MB.");
     } catch (const core::ZipFailed& damaged) {
         throw ImportFailed(member + " ist beschädigt: " + damaged.what());
     }
+    if (!core::is_accepted_image(bytes))
+        throw ImportFailed("Das Foto " + member +
+                           " ist kein gültiges Bild (JPEG oder PNG) oder hat zu viele Pixel.");
+    return bytes;
 }
 
 }  // namespace
@@ -119,7 +130,7 @@ std::int64_t import_student_photos(SQLite::Database& db, const core::ZipReader& 
         if (member.empty() || !archive.contains(member))
             continue;
         std::int64_t id = row.at("id").get<std::int64_t>();
-        std::string bytes = member_bytes(archive, member);
+        std::string bytes = photo_bytes(archive, member);
         records::Student student = repository.get(id);
         student.photo =
             write_photo(media_root, class_folder(row), file_name(row, id), bytes, written);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/text.h"
 #include "reports/pdf/winansi.h"
 
 namespace pennrix::reports {
@@ -136,6 +137,23 @@ struct PdfDocument::Impl {
     }
 };
 
+namespace {
+
+// A stored text may have any length (an old import, a hand-edited file): libharu refuses strings
+// of 64 KiB and more, and breaking a long word is quadratic. A cell or paragraph shows this much
+// and ends in "…".
+constexpr std::size_t MAX_SHOWN_CHARACTERS = 10000;
+constexpr char WINANSI_ELLIPSIS = '\x85';
+
+std::string shown_part(const std::string& utf8) {
+    std::string shown = core::first_characters(utf8, MAX_SHOWN_CHARACTERS);
+    if (shown.size() < utf8.size())
+        shown += "\u2026";
+    return shown;
+}
+
+}  // namespace
+
 PdfDocument::PdfDocument(const std::string& title) : m(std::make_unique<Impl>()) {
     m->doc = HPDF_New(record_error, &m->status);
     if (m->doc == nullptr)
@@ -168,7 +186,7 @@ float PdfDocument::text_width(const std::string& winansi, bool bold, float size)
 std::vector<std::string> PdfDocument::wrap(const std::string& utf8, bool bold, float size,
                                            float width) const {
     std::vector<std::string> lines;
-    for (const std::string& paragraph : split_lines(utf8)) {
+    for (const std::string& paragraph : split_lines(shown_part(utf8))) {
         std::string text = to_winansi(paragraph);
         std::string current;
         std::size_t position = 0;
@@ -249,10 +267,18 @@ void PdfDocument::table(const PdfTable& table) {
             LaidOutCell laid{wrap(cell.text, cell.style.bold, cell.style.size, inner), &cell};
             float height = static_cast<float>(laid.lines.size()) * cell.style.leading +
                            table.pad_top + table.pad_bottom;
-            // A cell taller than a page keeps the lines that fit.
+            // A cell taller than a page keeps the lines that fit, the last one ending in "…".
+            bool cut = false;
             while (height > max_height && laid.lines.size() > 1) {
                 laid.lines.pop_back();
                 height -= cell.style.leading;
+                cut = true;
+            }
+            if (cut) {
+                std::string& last = laid.lines.back();
+                if (!last.empty())
+                    last.pop_back();
+                last += WINANSI_ELLIPSIS;
             }
             row.height = std::max(row.height, height);
             row.cells.push_back(std::move(laid));

@@ -64,6 +64,14 @@ bool riskier(const RiskKey& a, const RiskKey& b) {
 
 }  // namespace
 
+std::string_view band_label(std::string_view band) {
+    if (band == BAND_NEGATIVE)
+        return "negativ";
+    if (band == BAND_BORDERLINE)
+        return "Grenzfall";
+    return "";
+}
+
 std::string_view conference_band(const std::optional<Decimal>& standing) {
     if (!standing)
         return BAND_NONE;

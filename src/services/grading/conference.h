@@ -47,6 +47,9 @@ inline constexpr std::string_view BAND_NONE = "none";
 // "none" without standing; "negativ" from 4.50, "grenzfall" from 3.50, "gut" below 2.50, else
 // "neutral".
 std::string_view conference_band(const std::optional<core::Decimal>& standing);
+// What a page writes beside a standing of a risk band, the same on every page: "negativ",
+// "Grenzfall"; empty for the other bands.
+std::string_view band_label(std::string_view band);
 
 struct ConferenceCell {
     records::ClassGroup class_group;

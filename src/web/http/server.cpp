@@ -103,7 +103,7 @@ void hide_headers(const httplib::Request& const_raw) {
     t_hidden.accept_encoding = joined_header(raw, "Accept-Encoding");
     raw.headers.erase("Accept-Encoding");
     const std::string content_type = raw.get_header_value("Content-Type");
-    if (media_type(content_type) == "multipart/form-data") {
+    if (is_multipart_content_type(content_type)) {
         t_hidden.content_type = content_type;
         raw.headers.erase("Content-Type");
         raw.headers.emplace("Content-Type", "application/octet-stream");
@@ -174,8 +174,10 @@ class BodySink {
 class BodyTarget {
   public:
     BodyTarget(const std::string& content_type, const ParseLimits& limits)
-        : m_type(media_type(content_type)), m_limits(limits) {
-        if (m_type != "multipart/form-data")
+        : m_type(media_type(content_type)),
+          m_multipart(is_multipart_content_type(content_type)),
+          m_limits(limits) {
+        if (!m_multipart)
             return;
         if (auto boundary = parse_content_type_boundary(content_type)) {
             m_parser.emplace(*boundary, limits);
@@ -228,9 +230,10 @@ class BodyTarget {
     }
 
   private:
-    bool is_multipart() const { return m_type == "multipart/form-data"; }
+    bool is_multipart() const { return m_multipart; }
 
     std::string m_type;
+    bool m_multipart;
     const ParseLimits& m_limits;
     std::optional<MultipartParser> m_parser;
     std::string m_memory;

@@ -162,6 +162,14 @@ std::optional<PartHeaders> parse_part_headers(std::string_view block) {
 
 }  // namespace
 
+bool is_multipart_content_type(std::string_view content_type) {
+    constexpr std::string_view FAMILY = "multipart/";
+    const auto start = content_type.find_first_not_of(" \t");
+    if (start == std::string_view::npos || content_type.size() - start < FAMILY.size())
+        return false;
+    return iequals(content_type.substr(start, FAMILY.size()), FAMILY);
+}
+
 std::optional<std::string> parse_content_type_boundary(std::string_view content_type) {
     const HeaderValue value = parse_header_value(content_type);
     if (value.type != "multipart/form-data")

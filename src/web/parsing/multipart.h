@@ -20,6 +20,12 @@ struct MultipartBody {
     std::vector<UploadedFile> files;  // in body order; several may share a field name
 };
 
+// True for every Content-Type of the multipart family, odd ones included
+// ("multipart/form-data, text/plain; boundary=X", "Multipart/Mixed"): such a body always goes to
+// our parser, which takes only a proper "multipart/form-data" and refuses the rest (400), rather
+// than to whatever else might read it another way.
+bool is_multipart_content_type(std::string_view content_type);
+
 // The boundary of a "multipart/form-data" Content-Type value (quoted or not); nullopt for any
 // other type and for a missing or invalid boundary (1 to 200 printable ASCII characters, not
 // ending in a space).

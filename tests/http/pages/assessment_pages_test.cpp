@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "page_session.h"
+#include "class_of_two.h"
 #include "pages/grade_entry/grade_distribution.h"
 #include "records/assessment_repository.h"
 #include "records/grade_category_repository.h"
@@ -17,26 +17,7 @@ namespace {
 using records::EntryType;
 using records::Term;
 
-class AssessmentPagesTest : public ::testing::Test {
-  protected:
-    AssessmentPagesTest()
-        : year(session.add_year("2025/26", "2025-09-01", true)),
-          school_class(session.add_class(year, "2A")),
-          group(session.add_subject(school_class, "Mathematik")),
-          ben(session.add_student(school_class, "Berger", "Ben")),
-          mia(session.add_student(school_class, "Muster", "Mia")) {}
-
-    std::string workspace(const std::string& query) const {
-        return "/klassen/" + std::to_string(school_class.id) + "/" + query;
-    }
-
-    PageSession session;
-    records::SchoolYear year;
-    records::SchoolClass school_class;
-    records::ClassGroup group;
-    records::Student ben;
-    records::Student mia;
-};
+using AssessmentPagesTest = ClassOfTwo;
 
 TEST_F(AssessmentPagesTest, CategoriesNamedMitarbeitAreParticipationAndNamesAreUnique) {
     auto scale = session.add_template("Standard", true);

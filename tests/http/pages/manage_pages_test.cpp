@@ -72,6 +72,40 @@ TEST(SchoolYearDeletePage, IsBlockedWhileClassesRemainAndDeletesAnEmptyYear) {
     EXPECT_EQ(snapshots(session, "vor-loeschen-school_year-").size(), 1u);
 }
 
+// Every visitor of the public demo may delete, and each deletion writes a full copy: there only
+// the newest few copies of a label stay. The teacher's own program keeps every copy.
+TEST(SchoolYearDeletePage, KeepsOnlyTheNewestSnapshotsInDemoMode) {
+    for (const bool demo : {true, false}) {
+        SCOPED_TRACE(demo ? "demo" : "local");
+        PageSession session(demo);
+        const auto backups = session.server().settings().data_dir / "backups";
+        for (int day = 1; day <= 5; ++day) {
+            pennrix::testing::write_file(backups / ("vor-loeschen-school_year-2026-01-0" +
+                                                    std::to_string(day) + "_08-00-00.sqlite3"),
+                                         "alt");
+        }
+        pennrix::testing::write_file(backups / "vor-loeschen-class-2026-01-01_08-00-00.sqlite3",
+                                     "andere Art");
+        pennrix::testing::write_file(backups / "vor-datenuebernahme-2026-01-01_08-00-00.sqlite3",
+                                     "andere Sicherung");
+        auto year = session.add_year("2024/25", "2024-09-01");
+        auto deleted = session.post("/schuljahre/" + std::to_string(year.id) + "/loeschen/", {});
+        EXPECT_EQ(deleted.status, 302);
+        const auto kept = snapshots(session, "vor-loeschen-school_year-");
+        if (!demo) {
+            EXPECT_EQ(kept.size(), 6u);
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 3u);
+        EXPECT_TRUE(std::filesystem::exists(
+            backups / "vor-loeschen-school_year-2026-01-05_08-00-00.sqlite3"));
+        EXPECT_TRUE(std::filesystem::exists(
+            backups / "vor-loeschen-school_year-2026-01-04_08-00-00.sqlite3"));
+        EXPECT_EQ(snapshots(session, "vor-loeschen-class-").size(), 1u);
+        EXPECT_EQ(snapshots(session, "vor-datenuebernahme-").size(), 1u);
+    }
+}
+
 TEST(SchoolClassDeletePage, ListsWhatGoesWithItAndSnapshotsBeforeDeleting) {
     PageSession session;
     auto year = session.add_year("2025/26", "2025-09-01", true);

@@ -25,8 +25,18 @@ core::Decimal dec(const std::string& text) {
     return *value;
 }
 
-PageSession::PageSession()
-    : m_server(std::make_unique<ShellServer>(local_settings(m_folder.path()))),
+namespace {
+
+config::Settings session_settings(const std::filesystem::path& folder, bool demo_mode) {
+    auto settings = local_settings(folder);
+    settings.demo_mode = demo_mode;
+    return settings;
+}
+
+}  // namespace
+
+PageSession::PageSession(bool demo_mode)
+    : m_server(std::make_unique<ShellServer>(session_settings(m_folder.path(), demo_mode))),
       m_db(db::open_database(m_server->settings().database_path)) {
     auto page = get("/notenschluessel/neu/");
     std::smatch match;

@@ -19,7 +19,8 @@ namespace pennrix::test {
 
 class PageSession {
   public:
-    PageSession();
+    // In demo mode when asked, as the public demo runs.
+    explicit PageSession(bool demo_mode = false);
 
     HttpReply get(const std::string& path);
     // Adds the form token; the fields go as posted.

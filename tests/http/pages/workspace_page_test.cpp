@@ -237,8 +237,10 @@ TEST_F(WorkspaceTest, FinalGradesAreStoredAndTheSwitchMovesOnlyFromTheFirstTerm)
     ASSERT_EQ(reply.status, 302);
     EXPECT_EQ(reply.header("Location"), path(fach() + "&halbjahr=gesamt&bereich=abschlussnoten"));
     auto messages = session.messages_after(reply);
-    ASSERT_EQ(messages.size(), 1u);  // no term message: the subject is already in term 2
-    EXPECT_TRUE(messages[0].starts_with("error: ")) << messages[0];
+    // No term message: the subject is already in term 2. Zoe's refused row is named, not counted.
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "success: Abschlussnoten von 1 Schüler gespeichert, davon 1 geändert.");
+    EXPECT_TRUE(messages[1].starts_with("error: ")) << messages[1];
     records::FinalGradeRepository final_grades(session.db());
     EXPECT_EQ(final_grades.find_for(mia.id, group.id)->midyear_grade, 2);
     EXPECT_FALSE(final_grades.find_for(mia.id, group.id)->final_grade);

@@ -47,7 +47,8 @@ void plant_ledger(const std::filesystem::path& path, const std::vector<std::stri
         database->exec("INSERT INTO tarven_migrations (app, name, applied) VALUES ('grades', '" +
                        name + "', '2025-09-01 08:00:00')");
     }
-    database->exec("CREATE TABLE kept (x)");
+    // A mark in the header rather than a table: a table no migration creates is foreign.
+    database->exec("PRAGMA user_version = 7");
 }
 
 std::vector<std::string> grades_ledger(const std::filesystem::path& path) {
@@ -137,7 +138,7 @@ TEST_P(StartupCheck, PlantedLedger) {
                       "Datenbank der Vorversion nach " + moved[0].string() + " verschoben.\n");
             EXPECT_EQ(grades_ledger(moved[0]), c.ledger);
             SQLite::Database fresh(m_settings.database_path);
-            EXPECT_FALSE(fresh.tableExists("kept"));
+            EXPECT_EQ(query_int(fresh, "PRAGMA user_version"), 0);
             break;
         }
         case Outcome::Migrated:
@@ -174,6 +175,52 @@ INSTANTIATE_TEST_SUITE_P(
                                 Outcome::SetAside},
                       StartCase{"Garbage", Planted::Garbage, {}, Outcome::RefusedUnreadable}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file placed by hand with objects of its own: a trigger would run on every save.
+TEST(StartupCheckForeignObjects, AreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        bool migrated;  // the program's schema with its ledger, or a file without a ledger
+        const char* planted;
+        const char* object;
+    };
+    const std::vector<Case> cases{
+        {"trigger", true,
+         "CREATE TRIGGER wipe AFTER INSERT ON grades_studentobservation BEGIN DELETE FROM "
+         "grades_studentobservation; END",
+         "wipe"},
+        {"view", true, "CREATE VIEW v AS SELECT 1", "v"},
+        {"table", true, "CREATE TABLE extra (x)", "extra"},
+        {"index", true, "CREATE UNIQUE INDEX one_grade ON grades_grade (student_id)", "one_grade"},
+        {"changed table", true,
+         "DROP TABLE grades_changelog; CREATE TABLE grades_changelog (id integer)",
+         "grades_changelog"},
+        {"view without ledger", false, "CREATE VIEW v AS SELECT 1", "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto settings = settings_for(dir.path());
+        {
+            auto database = open_database(settings.database_path);
+            if (c.migrated)
+                migrate(*database);
+            database->exec("PRAGMA foreign_keys = OFF");
+            database->exec(c.planted);
+        }
+        write_file(dir.path() / "app_version", "0.3.1");
+        const auto before = folder_contents(dir.path());
+        std::ostringstream out;
+        try {
+            run_startup_database_steps(settings, out);
+            ADD_FAILURE() << "the start was not refused";
+        } catch (const DatabaseRefused& error) {
+            EXPECT_THAT(error.what(), HasSubstr("enthält fremde Datenbankobjekte („" +
+                                                std::string(c.object) + "“)"));
+        }
+        EXPECT_EQ(folder_contents(dir.path()), before);
+    }
+}
 
 TEST(StartupCheckLegacy, MovesTheJournalWithTheDatabase) {
     // A legacy file whose last writes still sit in its WAL, as after a crash: the WAL must go

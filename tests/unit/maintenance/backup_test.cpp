@@ -111,7 +111,7 @@ TEST_F(BackupTest, ArchiveHoldsInfoDatabaseAndMediaInPathOrderAndNothingElse) {
                                   "media/students/4/b.jpg", "media/z.txt"}));
     core::ZipReader reader(archive);
     fs::create_directories(m_uploads.path() / "out");
-    core::extract_all_safely(reader, m_uploads.path() / "out");
+    core::extract_all_safely(reader, m_uploads.path() / "out", core::ExtractedModes::Stored);
     const std::string info = read_file(m_uploads.path() / "out/backup-info.json");
     EXPECT_EQ(info.rfind("{\n \"format\": 1,\n \"app\": \"Pennrix\",\n \"app_version\": \"", 0), 0u)
         << info;
@@ -140,6 +140,22 @@ TEST_F(BackupTest, RefusedUploadsChangeNothing) {
     }
     std::string damaged = read_file(other.path() / "foreign.sqlite3");
     damaged.replace(100, 3000, std::string(3000, '\x5a'));
+    // A grade book of this program, changed afterwards by the given statements.
+    int variant = 0;
+    auto changed_grade_book = [&](const std::string& statements) {
+        const fs::path path = other.path() / ("variant" + std::to_string(++variant) + ".sqlite3");
+        make_database(path, "fremd");
+        {
+            SQLite::Database database(path, SQLite::OPEN_READWRITE);
+            database.exec(statements);
+        }
+        return read_file(path);
+    };
+    const std::string foreign_objects = "Das Backup enthält fremde Datenbankobjekte (";
+    // A write version above 2 in the header makes SQLite open the file read-only, for every
+    // user: the file would refuse every save after the restore.
+    std::string read_only = changed_grade_book("SELECT 1");
+    read_only[18] = '\x03';
 
     const std::string not_a_zip = "Die Datei ist kein Pennrix-Backup (kein ZIP-Archiv).";
     const std::string missing =
@@ -166,6 +182,41 @@ TEST_F(BackupTest, RefusedUploadsChangeNothing) {
         {"another program's database",
          {{"pennrix.sqlite3", read_file(other.path() / "foreign.sqlite3")}},
          "Die Datenbank im Backup stammt nicht von Pennrix."},
+        {"planted triggers",
+         {{"pennrix.sqlite3",
+           changed_grade_book(
+               "CREATE TRIGGER wipe AFTER INSERT ON grades_studentobservation BEGIN DELETE FROM "
+               "grades_studentobservation; END;"
+               "CREATE TRIGGER mark AFTER UPDATE ON grades_grade BEGIN UPDATE grades_grade SET "
+               "comment = 'TRIGGERED'; END")}},
+         foreign_objects + "„mark“, „wipe“)."},
+        {"planted view and table",
+         {{"pennrix.sqlite3",
+           changed_grade_book("CREATE VIEW v AS SELECT 1; CREATE TABLE zusatz (x)")}},
+         foreign_objects + "„v“, „zusatz“)."},
+        {"a table without its index",
+         {{"pennrix.sqlite3",
+           changed_grade_book("PRAGMA foreign_keys = OFF; DROP TABLE grades_grade")}},
+         "Der Datenbank im Backup fehlen Teile von Pennrix („grades_grade“, "},
+        {"a migration of a newer version",
+         {{"pennrix.sqlite3",
+           changed_grade_book("INSERT INTO tarven_migrations (app, name, applied) VALUES "
+                              "('grades', '0003_zukunft', '2030-01-01 00:00:00')")}},
+         "Deine Daten stammen von einer neueren Pennrix-Version. Bitte installiere die neueste "
+         "Version von Pennrix – deine Daten sind unverändert."},
+        {"the older program generation",
+         {{"pennrix.sqlite3",
+           changed_grade_book("INSERT INTO tarven_migrations (app, name, applied) VALUES "
+                              "('grades', '0008_organizations', '2024-01-01 00:00:00')")}},
+         "Das Backup stammt von einer älteren Pennrix-Generation und kann nicht "
+         "wiederhergestellt werden."},
+        {"a database that takes no writes",
+         {{"pennrix.sqlite3", read_only}},
+         "Die Datenbank aus dem Backup lässt sich nicht beschreiben. Es wurde nichts verändert."},
+        {"journal beside the database",
+         {{"pennrix.sqlite3", changed_grade_book("CREATE VIEW v AS SELECT 1")},
+          {"pennrix.sqlite3-journal", "kein Journal"}},
+         foreign_objects + "„v“)."},
     };
     const std::string before = read_file(m_settings.database_path);
     for (const Case& c : cases) {
@@ -174,13 +225,43 @@ TEST_F(BackupTest, RefusedUploadsChangeNothing) {
             write_file(upload, "Das ist nur Text.");
         else
             write_zip(upload, c.members);
-        EXPECT_EQ(restore_error(upload), c.message) << c.label;
+        EXPECT_EQ(restore_error(upload).substr(0, c.message.size()), c.message) << c.label;
         EXPECT_TRUE(no_work_folder_left()) << c.label;
         EXPECT_FALSE(fs::exists(m_tmp.path() / "boese.txt")) << c.label;
     }
     EXPECT_EQ(read_file(m_settings.database_path), before);
     EXPECT_EQ(read_file(m_settings.media_root / "z.txt"), "z");
     EXPECT_FALSE(fs::exists(m_settings.backups_dir_path()));
+    SQLite::Database live(m_settings.database_path, SQLite::OPEN_READONLY);
+    EXPECT_EQ(live.execAndGet("PRAGMA integrity_check").getString(), "ok");
+}
+
+// The stored modes of a backup's members are not taken over: a read-only database would fail
+// every save after the restore, a set-id or world-writable one is unsafe.
+TEST_F(BackupTest, RestoredFilesGetTheProgramsOwnModes) {
+    pennrix::testing::TempDir source{"pennrix-source"};
+    make_database(source.path() / "db.sqlite3", "restored");
+    const std::string database = read_file(source.path() / "db.sqlite3");
+    for (const std::uint32_t stored : {0444u, 04777u}) {
+        SCOPED_TRACE(stored);
+        const fs::path upload = m_uploads.path() / "modes.zip";
+        write_zip(upload, {{"pennrix.sqlite3", database}, {"media/students/1/a.jpg", "foto"}});
+        int code = 0;
+        zip_t* archive = zip_open(upload.c_str(), 0, &code);
+        for (zip_uint64_t i = 0; i < 2; ++i)
+            zip_file_set_external_attributes(archive, i, 0, ZIP_OPSYS_UNIX,
+                                             (0100000u | stored) << 16);
+        ASSERT_EQ(zip_close(archive), 0);
+
+        restore(upload);
+        const auto mode_of = [](const fs::path& path) {
+            return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
+        };
+        EXPECT_EQ(mode_of(m_settings.database_path), 0600u);
+        EXPECT_EQ(mode_of(m_settings.media_root / "students/1/a.jpg"), 0600u);
+        EXPECT_EQ(mode_of(m_settings.media_root / "students"), 0700u);
+        EXPECT_EQ(marker_of(m_settings.database_path), "restored");
+    }
 }
 
 TEST_F(BackupTest, RestoreSetsThePreviousStateAsideAndPutsTheBackupInPlace) {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core/image_check.h"
 #include "records/final_grade_repository.h"
 #include "records/grade_computation.h"
 #include "records/grade_scale_template_repository.h"
@@ -19,7 +22,11 @@ using testing::ReportsTest;
 using ::testing::StartsWith;
 using json = nlohmann::json;
 
-const std::string PHOTO_BYTES = "\xFF\xD8\xFF photo bytes";
+std::string png_photo(int side) {
+    return testing::png_picture(side, side);
+}
+
+const std::string PHOTO_BYTES = png_photo(2);
 
 // The server edition's export: its own keys beside ours, ids far apart, a photo member.
 json organization_data() {
@@ -333,6 +340,89 @@ TEST_F(DataImportTest, AnyFailureLeavesNothingBehind) {
     EXPECT_EQ(files_in_media(), 0u);
 }
 
+// A small archive must not unpack to gigabytes in memory or in the media folder: sizes are
+// checked before reading, and photos pass the checks of an uploaded photo.
+TEST_F(DataImportTest, RefusesMembersThatUnpackTooLargeAndPhotosThatAreNoPictures) {
+    const std::string pennrix = "pennrix-export-v1";
+    const std::string random_bytes = [] {
+        std::string bytes(core::MAX_IMAGE_BYTES + 1, '\0');
+        std::uint32_t state = 2026;
+        for (char& byte : bytes) {
+            state = state * 1664525u + 1013904223u;
+            byte = static_cast<char>(state >> 24);
+        }
+        return bytes;
+    }();
+    // A padded PNG, so that only the size is wrong with it.
+    const std::string oversized_photo = PHOTO_BYTES + random_bytes;
+    const std::string forty_two_megapixels = testing::png_picture(7000, 6000, 1, 0);
+    struct Case {
+        const char* label;
+        std::string archive;
+        std::string message;
+    };
+    const std::string photo = "media/student_photos/40-40-foto.jpg";
+    const std::vector<Case> cases{
+        {"data document of spaces that packs a thousandfold",
+         testing::zip_of({{"manifest.json", "{\"format\": \"pennrix-export-v1\"}"},
+                          {"data/pennrix.json", "{" + std::string(3 << 20, ' ') + "}"}}),
+         "Die Export-Datei ist beschädigt oder zu groß: „data/pennrix.json“ würde entpackt mehr "
+         "Platz belegen als erlaubt."},
+        {"member above the cap of any member",
+         testing::zip_of({{"manifest.json", "{\"format\": \"pennrix-export-v1\"}"},
+                          {"csv/noten-export.csv", std::string(65 << 20, 'x')}}),
+         "Die Export-Datei ist beschädigt oder zu groß: „csv/noten-export.csv“ würde entpackt "
+         "mehr Platz belegen als erlaubt."},
+        {"photo above 10 MB",
+         export_zip(pennrix, "data/pennrix.json", organization_data(), {{photo, oversized_photo}}),
+         "Das Foto " + photo + " ist größer als 10 MB."},
+        {"photo that is no picture",
+         export_zip(pennrix, "data/pennrix.json", organization_data(), {{photo, "\xFF\xD8\xFF"}}),
+         "Das Foto " + photo + " ist kein gültiges Bild (JPEG oder PNG) oder hat zu viele Pixel."},
+        {"photo above the pixel limit",
+         export_zip(pennrix, "data/pennrix.json", organization_data(),
+                    {{photo, forty_two_megapixels}}),
+         "Das Foto " + photo + " ist kein gültiges Bild (JPEG oder PNG) oder hat zu viele Pixel."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THAT(refusal(c.archive), HasSubstr(c.message)) << c.label;
+        EXPECT_EQ(count("grades_student"), 0) << c.label;
+        EXPECT_EQ(files_in_media(), 0u) << c.label;
+    }
+}
+
+// Values that no form of the program would store make pages fail later; the import refuses them.
+TEST_F(DataImportTest, RefusesValuesOutsideTheFieldsRules) {
+    struct Case {
+        const char* table;
+        const char* key;
+        json value;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"categories", "entry_type", "evil", "\"evil\""},
+        {"assessments", "term", 9, "9"},
+        {"grades", "value", "99.0", "\"99.0\""},
+        {"grades", "points", "-1.00", "\"-1.00\""},
+        {"grades", "participation_symbol", "++", "\"++\""},
+        {"final_grades", "midyear_grade", 0, "0"},
+        {"assessments", "threshold_1_percent", "100.01", "\"100.01\""},
+        {"assessments", "point_step", "0.30", "\"0.30\""},
+        {"categories", "weight", "0.00", "\"0.00\""},
+        {"students", "first_name", std::string(81, 'x'), "\"" + std::string(59, 'x') + "…"},
+        {"students", "notes", std::string("a\0b", 3), "\"a\\u0000b\""},
+    };
+    for (const Case& c : cases) {
+        json data = organization_data();
+        data[c.table][0][c.key] = c.value;
+        EXPECT_EQ(refusal(organization_zip(data)),
+                  "Die Datei ist beschädigt: „" + std::string(c.key) + "“ in " + c.table +
+                      " hat den unzulässigen Wert " + c.shown + ".");
+        EXPECT_EQ(count("grades_schoolyear"), 0);
+        EXPECT_EQ(files_in_media(), 0u);
+    }
+}
+
 TEST_F(DataImportTest, PhotoNamesNeverChooseTheFolderAndNeverOverwrite) {
     pennrix::testing::write_file(media_root() / "students/7/40-foto.jpg", "older file");
     json data = organization_data();
@@ -355,8 +445,8 @@ TEST_F(DataImportTest, PhotoNamesNeverChooseTheFolderAndNeverOverwrite) {
     ImportCounts counts =
         import(export_zip("kardolin-organization-export-v1", "data/organization.json", data,
                           {{"media/student_photos/40-40-foto.jpg", PHOTO_BYTES},
-                           {"media/student_photos/41-evil.jpg", "evil"},
-                           {"media/student_photos/42-x.jpg", "x"}}));
+                           {"media/student_photos/41-evil.jpg", png_photo(3)},
+                           {"media/student_photos/42-x.jpg", png_photo(4)}}));
 
     records::StudentRepository students(db());
     std::string renamed = students.get(40).photo;

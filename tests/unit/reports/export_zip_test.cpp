@@ -92,7 +92,7 @@ TEST_F(ExportZipTest, SampleGradeBookArchive) {
     EXPECT_EQ(manifest["files"].size(), 9u);
     EXPECT_EQ(manifest["missing_media"], json::array({"students/1/gone.jpg"}));
     EXPECT_EQ(manifest["counts"]["grades"], 8);
-    EXPECT_EQ(archive.read(photo_member), "JPEG of Mia");
+    EXPECT_EQ(archive.read(photo_member), testing::MIA_PHOTO);
     EXPECT_EQ(archive.read("csv/fachliste.csv"),
               csv_text(collect_table(db(), write_subject_report)));
     EXPECT_EQ(archive.read("csv/noten-audit.csv"),
@@ -122,7 +122,8 @@ TEST_F(ExportZipTest, RoundTripIntoAnEmptyGradeBookKeepsEverything) {
     for (const auto& table : {write_grades, write_student_report, write_averages}) {
         EXPECT_EQ(csv_text(collect_table(*other, table)), csv_text(collect_table(db(), table)));
     }
-    EXPECT_EQ(pennrix::testing::read_file(other_dir.path() / "media" / mia.photo), "JPEG of Mia");
+    EXPECT_EQ(pennrix::testing::read_file(other_dir.path() / "media" / mia.photo),
+              testing::MIA_PHOTO);
 }
 
 }  // namespace

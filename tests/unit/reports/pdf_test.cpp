@@ -59,6 +59,19 @@ TEST_F(PdfTest, ReportRepeatsItsHeaderRowOnEveryPageAndSetsDataLiterally) {
     EXPECT_THAT(text, HasSubstr("Öztürk"));
 }
 
+// A stored name of any length still gives a document: libharu refuses strings of 64 KiB.
+TEST_F(PdfTest, TextsOfAnyLengthAreCutWithAnEllipsis) {
+    build_sample();
+    add_student(mia.school_class_id, std::string(70000, 'L'), std::string(200000, 'W') + " Ende");
+    for (const char* report : {"schuelerbericht", "durchschnittsliste"}) {
+        std::string pdf = build_report_pdf(db(), report);
+        ASSERT_EQ(pdf.rfind("%PDF", 0), 0u) << report;
+        std::string text = poppler("pdftotext", pdf);
+        EXPECT_THAT(text, HasSubstr("LLLL")) << report;
+        EXPECT_THAT(text, HasSubstr("…")) << report;
+    }
+}
+
 TEST_F(PdfTest, EmptyReportHasTitleMetaAndHeaderOnly) {
     std::string text = poppler("pdftotext -layout", build_report_pdf(db(), "fachliste"));
     EXPECT_EQ(pages(text).size(), 1u);

@@ -1,11 +1,13 @@
 // A migrated database with a media folder, and archives assembled from JSON, for the reports tests.
 #pragma once
 
+#include <stb_image_write.h>
 #include <nlohmann/json.hpp>
 
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/zip_archive.h"
 #include "unit/records/records_test_support.h"
@@ -22,6 +24,18 @@ class ReportsTest : public records::testing::RecordsTest {
   private:
     pennrix::testing::TempDir m_media{"pennrix-media"};
 };
+
+// A real PNG picture of one shade: photos are checked as uploads are.
+inline std::string png_picture(int width, int height, int channels = 3, unsigned char shade = 90) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * channels, shade);
+    std::string bytes;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
+        },
+        &bytes, width, height, channels, pixels.data(), width * channels);
+    return bytes;
+}
 
 // A ZIP archive with the given members (name → bytes), in the order of the map.
 inline std::string zip_of(const std::map<std::string, std::string>& members) {

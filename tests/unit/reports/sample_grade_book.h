@@ -13,6 +13,9 @@
 
 namespace pennrix::reports::testing {
 
+// Mia's photo file: a real picture, as every upload is.
+inline const std::string MIA_PHOTO = png_picture(3, 2);
+
 class SampleGradeBookTest : public ReportsTest {
   protected:
     void build_sample() {
@@ -50,7 +53,7 @@ class SampleGradeBookTest : public ReportsTest {
         mia.photo =
             "students/" + std::to_string(two_a.id) + "/" + std::to_string(mia.id) + "-foto.jpg";
         records::StudentRepository(db()).save(mia);
-        pennrix::testing::write_file(media_root() / mia.photo, "JPEG of Mia");
+        pennrix::testing::write_file(media_root() / mia.photo, MIA_PHOTO);
         auto ali = add_student(two_a.id, "Öztürk", "Ali");
         ali.photo = "students/" + std::to_string(two_a.id) + "/gone.jpg";  // file missing
         records::StudentRepository(db()).save(ali);

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "web/image_check.h"
+#include "core/image_check.h"
 
 namespace pennrix::web {
 namespace {
+
+using core::is_accepted_image;
+using core::is_accepted_image_file;
 
 struct FieldCase {
     std::string what;
@@ -206,6 +209,9 @@ TEST(ImageCheck, RefusesPicturesAboveThePixelLimitBeforeDecoding) {
     const std::string fitting = black_png(300, 200);
     EXPECT_FALSE(is_accepted_image(too_large));
     EXPECT_TRUE(is_accepted_image(fitting));
+    // A small picture padded behind its end decodes, but is far above any photo's size.
+    const std::string padded = fitting + std::string(core::MAX_IMAGE_BYTES, '\0');
+    EXPECT_FALSE(is_accepted_image(padded));
 
     const auto folder = std::filesystem::temp_directory_path() / "pennrix-image-check-test";
     std::filesystem::create_directories(folder);
@@ -215,6 +221,7 @@ TEST(ImageCheck, RefusesPicturesAboveThePixelLimitBeforeDecoding) {
     };
     EXPECT_FALSE(is_accepted_image_file(write("large.png", too_large)));
     EXPECT_TRUE(is_accepted_image_file(write("fitting.png", fitting)));
+    EXPECT_FALSE(is_accepted_image_file(write("padded.png", padded)));
     EXPECT_TRUE(is_accepted_image_file(write("photo.jpg", encoded_picture(false))));
     EXPECT_FALSE(is_accepted_image_file(write("page.png", "<html>kein Bild</html>")));
     EXPECT_FALSE(is_accepted_image_file(folder / "missing.png"));
@@ -235,7 +242,11 @@ TEST(FormImages, CheckTheUploadOfTheirField) {
     UploadedFile text = upload("mia.jpg", "kein Bild");
     UploadedFile empty = upload("leer.jpg", "");
     UploadedFile none = upload("", "");
+    UploadedFile padded =
+        upload("gross.png", encoded_picture(true) + std::string(core::MAX_IMAGE_BYTES, '\0'));
     EXPECT_EQ(printed(clean_field(photo, std::nullopt, &good).value), "file");
+    EXPECT_EQ(clean_field(photo, std::nullopt, &padded).errors.at(0),
+              "Das Bild ist zu groß (höchstens 10 MB).");
     EXPECT_EQ(clean_field(photo, std::nullopt, &text).errors.at(0),
               "Bitte ein gültiges Bild hochladen (JPEG oder PNG). Die Datei ist kein Bild oder "
               "ist beschädigt.");

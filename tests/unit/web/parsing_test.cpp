@@ -126,6 +126,17 @@ std::string describe(const ParseResult<MultipartBody>& result) {
     return text.str();
 }
 
+TEST(MultipartContentType, TakesTheWholeFamilyOddSpellingsIncluded) {
+    EXPECT_TRUE(is_multipart_content_type("multipart/form-data; boundary=X"));
+    EXPECT_TRUE(is_multipart_content_type("multipart/form-data, text/plain; boundary=X"));
+    EXPECT_TRUE(is_multipart_content_type(" Multipart/Mixed"));
+    EXPECT_FALSE(is_multipart_content_type("application/x-www-form-urlencoded"));
+    EXPECT_FALSE(is_multipart_content_type("text/plain, multipart/form-data"));
+    EXPECT_FALSE(is_multipart_content_type("multipart"));
+    // The parser itself takes only the proper type, so the odd one is refused.
+    EXPECT_FALSE(parse_content_type_boundary("multipart/form-data, text/plain; boundary=X"));
+}
+
 TEST(ParseContentTypeBoundary, AcceptsOnlyFormDataWithAValidBoundary) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"multipart/form-data; boundary=abc", "abc"},

@@ -79,6 +79,29 @@ Request request_with(std::string host, std::string forwarded_proto = "") {
     return request;
 }
 
+TEST(AmbiguousHeaders, ExactlyOneHostAndAtMostOneNonEmptyOrigin) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> headers;
+        bool ambiguous;
+    };
+    const std::vector<Case> cases{
+        {{{"Host", "localhost"}}, false},
+        {{{"Host", "localhost"}, {"Origin", "http://localhost"}}, false},
+        {{}, true},
+        {{{"Host", "localhost"}, {"host", "evil.example.com"}}, true},
+        {{{"Host", "localhost"}, {"Origin", ""}}, true},
+        {{{"Host", "localhost"}, {"Origin", "  "}}, true},
+        {{{"Host", "localhost"}, {"Origin", "http://localhost"}, {"Origin", "http://x"}}, true},
+    };
+    for (const Case& c : cases) {
+        Request request;
+        for (const auto& [name, value] : c.headers)
+            request.headers.add(name, value);
+        EXPECT_EQ(has_ambiguous_headers(request), c.ambiguous)
+            << (c.headers.empty() ? "" : c.headers.back().first + ": " + c.headers.back().second);
+    }
+}
+
 TEST(SecureRequests, HonourTheForwardedProtocolOnlyInDemoMode) {
     config::Settings local;
     local.local_mode = true;

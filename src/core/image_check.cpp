@@ -1,12 +1,11 @@
-#include "web/image_check.h"
+#include "core/image_check.h"
 
-#include <climits>
 #include <cstdio>
 #include <memory>
 
 #include <stb_image.h>
 
-namespace pennrix::web {
+namespace pennrix::core {
 
 namespace {
 
@@ -29,7 +28,7 @@ struct FileCloser {
 }  // namespace
 
 bool is_accepted_image(std::string_view bytes) {
-    if (!has_image_signature(bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    if (!has_image_signature(bytes) || bytes.size() > MAX_IMAGE_BYTES) {
         return false;
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
@@ -50,6 +49,10 @@ bool is_accepted_image(std::string_view bytes) {
 }
 
 bool is_accepted_image_file(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > MAX_IMAGE_BYTES)
+        return false;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return false;
@@ -73,4 +76,4 @@ bool is_accepted_image_file(const std::filesystem::path& path) {
     return true;
 }
 
-}  // namespace pennrix::web
+}  // namespace pennrix::core

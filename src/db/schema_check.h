@@ -1,0 +1,31 @@
+// Whether a database file holds exactly the schema objects that the migrations in its ledger
+// create: a file from outside may carry triggers, views or changed tables of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace pennrix::db {
+
+struct SchemaFindings {
+    // Triggers and views (never part of the schema), and tables and indexes that no applied
+    // migration creates or whose definition differs from the migration's.
+    std::vector<std::string> foreign;
+    // Tables and indexes of the applied migrations that the file lacks.
+    std::vector<std::string> missing;
+};
+
+// Compares the file's schema with the one the carried migrations named in its ledger build in
+// an empty database. Without a ledger only triggers and views count as foreign (such a file is
+// taken as fresh, and migrations run on it). Throws SQLite::Exception when the file cannot be
+// read.
+SchemaFindings compare_schema_with_ledger(SQLite::Database& database);
+
+// "„a“, „b“" for a message; at most the first five names, then "…".
+std::string listed_names(const std::vector<std::string>& names);
+
+}  // namespace pennrix::db
