@@ -21,7 +21,7 @@ constexpr std::uint16_t MADE_ON_UNIX = (3 << 8) | 20;
 constexpr std::uint16_t FLAGS = 0x0008 | 0x0800;  // sizes follow the data; UTF-8 names
 constexpr std::uint16_t DEFLATE = 8;
 constexpr std::uint32_t REGULAR_FILE_0644 = 0100644u << 16;
-constexpr std::size_t OUT_BUFFER = 64 * 1024;
+constexpr std::size_t OUT_BUFFER = std::size_t{64} * 1024;
 
 void put16(std::string& out, std::uint16_t value) {
     out += static_cast<char>(value & 0xff);

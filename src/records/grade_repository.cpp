@@ -157,7 +157,7 @@ void GradeRepository::for_each_in_book_order(const std::function<bool(const Grad
                     auto rank = order.student_rank.find(read.first.student_id);
                     bucket.push_back(
                         {rank == order.student_rank.end() ? order.student_rank.at(0) : rank->second,
-                         std::move(read.second), std::move(read.first)});
+                         read.second, std::move(read.first)});
                     return true;
                 },
                 subject);

@@ -54,7 +54,7 @@ web::Response reports_page(RequestContext& context) {
 }
 
 // A CSV download of one table under its file name, written while it is sent.
-web::RouteHandler csv_route(reports::TableProducer produce, std::string file_name) {
+web::RouteHandler csv_route(reports::TableProducer produce, const std::string& file_name) {
     return [produce, file_name](RequestContext& context) {
         return streamed_download(
             context,

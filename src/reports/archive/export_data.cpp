@@ -67,7 +67,7 @@ void write_profile(SQLite::Database& db, DocumentWriter& writer) {
 }
 
 // Text waiting to go out, passed on once it has grown to a piece.
-constexpr std::size_t PIECE_BYTES = 64 * 1024;
+constexpr std::size_t PIECE_BYTES = std::size_t{64} * 1024;
 
 // The table's records as a list; gives their number.
 std::size_t write_table(SQLite::Database& db, const ExportTable& table, const WrittenPhotos& photos,

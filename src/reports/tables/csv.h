@@ -19,7 +19,7 @@ using TextOutput = std::function<bool(std::string_view text)>;
 // `piece_bytes`, the rest at `end`; a refused piece refuses every later row.
 class CsvWriter : public TableSink {
   public:
-    static constexpr std::size_t PIECE_BYTES = 64 * 1024;
+    static constexpr std::size_t PIECE_BYTES = std::size_t{64} * 1024;
 
     explicit CsvWriter(TextOutput output, std::size_t piece_bytes = PIECE_BYTES);
     void begin(const std::vector<std::string>& headers) override;
