@@ -1,5 +1,6 @@
 // Page speed on a large generated grade book: median and 95th percentile of each page over
 // loopback, and each page's ratio to the same server's static-file response (the floor).
+#include <SQLiteCpp/Database.h>
 #include <httplib.h>
 #include <sys/resource.h>
 
@@ -13,8 +14,12 @@
 
 #include "config/settings.h"
 #include "core/allocator.h"
+#include "db/connection.h"
 #include "grade_book_generator.h"
+#include "pages/history/history_lines.h"
 #include "pages/shell.h"
+#include "records/history_search.h"
+#include "services/history/history_view.h"
 #include "web/http/server.h"
 
 namespace {
@@ -103,6 +108,8 @@ int main() {
     std::string conference = klasse(book.school_class_id) + "konferenz/";
     std::string small_pick = "&leistung=" + std::to_string(book.assessment_id);
     std::string large_pick = "&leistung=" + std::to_string(book.big_assessment_id);
+    std::string history = "/verlauf/?";
+    auto id = [](std::int64_t value) { return std::to_string(value); };
     struct Page {
         std::string name;
         std::string path;
@@ -118,7 +125,29 @@ int main() {
         {"Klasse: Abschlussnoten", small + "&bereich=abschlussnoten" + small_pick, 200, 20},
         {"Notenseite", "/leistungen/" + std::to_string(book.assessment_id) + "/noten/", 200, 20},
         {"Verlauf", "/verlauf/", 100, 20},
+        {"Verlauf: Klasse", history + "klasse=" + id(book.school_class_id), 100, 20},
+        {"Verlauf: Fach", history + "fach=" + id(book.class_group_id), 100, 20},
+        {"Verlauf: Schüler", history + "schueler=" + id(book.student_id), 100, 20},
+        {"Verlauf: Leistung", history + "leistung=" + id(book.assessment_id), 100, 20},
+        {"Verlauf: Noten", history + "art=noten", 100, 20},
+        {"Verlauf: Löschungen", history + "art=loeschungen", 100, 20},
+        {"Verlauf: Zeitraum", history + "von=2026-01-12&bis=2026-01-14", 100, 20},
+        {"Verlauf: Suche", history + "suche=Leistung%2012", 100, 20},
+        {"Verlauf: Suche Zahl", history + "suche=1%2C0", 100, 20},
+        {"Verlauf: kombiniert",
+         history + "klasse=" + id(book.school_class_id) + "&art=noten&suche=gut&von=2026-01-11",
+         100, 20},
+        {"Verlauf: Ältere Einträge", history + "vor=2026-01-20%2009%3A30%3A00&vor_eintrag=a5000",
+         100, 20},
         {"Schülerseite", "/schueler/" + std::to_string(book.student_id) + "/", 200, 20},
+        {"Elterngespräch", "/schueler/" + std::to_string(book.student_id) + "/elterngespraech/",
+         200, 20},
+        {"Wie kommt die Note zustande?",
+         "/schueler/" + std::to_string(book.student_id) + "/faecher/" +
+             std::to_string(book.class_group_id) + "/stand/?halbjahr=gesamt",
+         200, 20},
+        {"Frühwarnung", klasse(book.school_class_id) + "fruehwarnung/?grenzfall=1", 200, 20},
+        {"Gefährdete einer Klasse", klasse(book.school_class_id) + "gefaehrdet.json", 200, 20},
         {"Konferenz: 1. Halbjahr", conference + "?halbjahr=1", 200, 20},
         {"Konferenz: 2. Halbjahr", conference + "?halbjahr=2", 200, 20},
         {"Konferenz: Gesamt", conference + "?halbjahr=gesamt", 200, 20},
@@ -147,6 +176,42 @@ int main() {
         std::printf("%-30s %10.2f %10.2f %10.2f %10.1f %8s\n", page.name.c_str(), timing.median_ms,
                     timing.p95_ms, timing.cpu_ms, timing.median_ms / floor_ms,
                     page.target_ms == 0 ? "-" : (met ? "ok" : "VERFEHLT"));
+    }
+    // The history blocks of the grade page and the student page, read alone on the same book:
+    // what they add to their pages (at most 2 ms each).
+    auto db = pennrix::db::open_database(settings.database_path);
+    std::printf("\n%-30s %10s %10s %8s\n", "Verlauf-Block", "Median ms", "Seite ohne", "Ziel");
+    struct Block {
+        std::string name;
+        std::string page;
+        pennrix::records::HistorySearch search;
+    };
+    pennrix::records::HistorySearch results;
+    results.assessment_id = book.assessment_id;
+    results.kind = pennrix::records::HistoryKind::RESULTS;
+    pennrix::records::HistorySearch grades;
+    grades.student_id = book.student_id;
+    grades.kind = pennrix::records::HistoryKind::GRADES;
+    const std::vector<Block> blocks = {
+        {"Notenseite", "/leistungen/" + std::to_string(book.assessment_id) + "/noten/", results},
+        {"Schülerseite", "/schueler/" + std::to_string(book.student_id) + "/", grades},
+    };
+    for (const auto& block : blocks) {
+        std::vector<double> times;
+        for (int i = 0; i < 200; ++i) {
+            auto start = Clock::now();
+            pennrix::services::history_page(*db, block.search,
+                                            pennrix::pages::history::HISTORY_BLOCK_LIMIT);
+            std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
+            times.push_back(elapsed.count());
+        }
+        std::sort(times.begin(), times.end());
+        double block_ms = times[times.size() / 2];
+        double page_ms = measure(client, block.page, 50).median_ms;
+        bool met = block_ms < 2.0;
+        all_met = all_met && met;
+        std::printf("%-30s %10.2f %10.2f %8s\n", block.name.c_str(), block_ms, page_ms - block_ms,
+                    met ? "ok" : "VERFEHLT");
     }
     server.stop();
     fs::remove_all(data_dir);

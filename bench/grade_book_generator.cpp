@@ -125,26 +125,38 @@ class Writer {
     SQLite::Statement m_class, m_group, m_student, m_category, m_assessment, m_grade;
 };
 
-void add_history(SQLite::Database& db, std::int64_t first_grade, int entries) {
+// Tens of thousands of result changes spread over the results of every class, and record
+// changes of assessments and students with some deletions, over three weeks.
+void add_history(SQLite::Database& db, std::int64_t first_grade, std::int64_t grade_count,
+                 int audit_entries, int change_entries) {
     SQLite::Statement change(db,
                              "INSERT INTO grades_changelog (changed_at, object_type, object_id, "
                              "object_label, context, field_label, old_value, new_value) VALUES "
-                             "(?, 'assessment', 1, 'Leistung 1', '2025/26 · 1A · Fach 1', "
-                             "'Titel', 'Alt', 'Neu')");
+                             "(?, ?, ?, ?, '2025/26 · 1A · Fach 1', ?, 'Alt', 'Neu')");
     SQLite::Statement audit(
         db,
         "INSERT INTO grades_gradeauditlog (grade_id, changed_at, old_value, new_value, "
         "old_points, new_points, old_participation_symbol, new_participation_symbol, "
         "old_is_excused, new_is_excused, old_comment, new_comment) VALUES "
         "(?, ?, 2, 1, NULL, NULL, '', '', 0, 0, '', 'gut')");
-    for (int i = 0; i < entries; ++i) {
-        std::string when =
-            "2026-01-" + std::to_string(10 + i % 18) + " 09:" + std::to_string(10 + i % 50) + ":00";
-        change.bind(1, when);
+    auto when = [](int i) {
+        return "2026-01-" + std::to_string(10 + i % 18) +
+               " 09:" + std::to_string(10 + i / 18 % 50) + ":" + std::to_string(10 + i / 900 % 50);
+    };
+    for (int i = 0; i < change_entries; ++i) {
+        bool student = i % 3 == 0;
+        change.bind(1, when(i));
+        change.bind(2, student ? "student" : "assessment");
+        change.bind(3, std::int64_t{1 + i % 300});
+        change.bind(4, student ? "Schüler " + std::to_string(1 + i % 300)
+                               : "Leistung " + std::to_string(1 + i % 300));
+        change.bind(5, i % 50 == 0 ? "Gelöscht" : (student ? "Notizen" : "Titel"));
         change.exec();
         change.reset();
-        audit.bind(1, first_grade + i);
-        audit.bind(2, when);
+    }
+    for (int i = 0; i < audit_entries; ++i) {
+        audit.bind(1, first_grade + (std::int64_t{i} * 7) % grade_count);
+        audit.bind(2, when(i));
         audit.exec();
         audit.reset();
     }
@@ -184,7 +196,10 @@ GeneratedBook generate_grade_book(const std::filesystem::path& database_path, Bo
         book.big_assessment_id =
             writer.add_subject_work(book.big_group_id, students, 400, book.result_count);
     }
-    add_history(*db, 1, 2000);
+    // The history grows with the book: 40,000 result changes and 10,000 record changes for 10
+    // classes, on the results of the classes.
+    add_history(*db, 1, std::int64_t{size.classes} * 30 * 12 * 40, 4000 * size.classes,
+                1000 * size.classes);
     transaction.commit();
     return book;
 }

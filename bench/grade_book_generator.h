@@ -19,13 +19,13 @@ struct GeneratedBook {
 };
 
 struct BookSize {
-    int classes = 10;
+    int classes = 10;  // at least 1
     bool big_class = true;
 };
 
 // `classes` classes of 30 students with 12 subjects of 40 assessments each (144,000 results for
 // 10) and, with `big_class`, one class of 200 students with 400 assessments in one subject
-// (80,000 results), plus some history.
+// (80,000 results), plus a history of 4,000 result changes and 1,000 record changes per class.
 GeneratedBook generate_grade_book(const std::filesystem::path& database_path, BookSize size = {});
 
 }  // namespace pennrix::bench

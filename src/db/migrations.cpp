@@ -82,6 +82,10 @@ const std::vector<Migration>& carried_migrations() {
     static const std::vector<Migration> migrations = {
         {"grades", "0001_initial", {}, grades_initial_statements()},
         {"grades", "0002_change_log", {{"grades", "0001_initial"}}, grades_change_log_statements()},
+        {"grades",
+         "0003_history_time_indexes",
+         {{"grades", "0002_change_log"}},
+         grades_history_time_index_statements()},
         {"sessions", "0001_initial", {}, sessions_initial_statements()},
     };
     return migrations;

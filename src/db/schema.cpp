@@ -233,6 +233,14 @@ std::vector<std::string> grades_change_log_statements() {
     return statements;
 }
 
+std::vector<std::string> grades_history_time_index_statements() {
+    return {
+        "CREATE INDEX \"gradeauditlog_changed_at_idx\" ON \"grades_gradeauditlog\" "
+        "(\"changed_at\")",
+        "CREATE INDEX \"changelog_changed_at_idx\" ON \"grades_changelog\" (\"changed_at\")",
+    };
+}
+
 std::vector<std::string> sessions_initial_statements() {
     return {
         "CREATE TABLE \"tarven_sessions\" (\"session_key\" varchar(40) NOT NULL PRIMARY KEY, "

@@ -6,6 +6,7 @@
 #include "demo/demo_guard.h"
 #include "pages/assessments/assessment_pages.h"
 #include "pages/conference/conference_page.h"
+#include "pages/conference/early_warning_page.h"
 #include "pages/history/change_history.h"
 #include "pages/maintenance/maintenance_routes.h"
 #include "pages/manage/manage_pages.h"
@@ -56,6 +57,7 @@ web::Router build_routes(const config::Settings& settings) {
     add_rollover_routes(router);
     add_student_routes(router);
     add_conference_routes(router);
+    add_early_warning_routes(router);
     add_maintenance_routes(router);
     add_report_routes(router);
     add_media_route(router, settings);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "records/grading.h"
@@ -24,6 +25,10 @@ class AssessmentRepository {
     std::vector<Assessment> list_by_category(std::int64_t category_id);        // assessments
     // The entry type of the assessment's category (core::NotFound when either is missing).
     EntryType entry_type(const Assessment& assessment);
+    // The assessments with these ids (those that exist) with their category's entry type, in one
+    // query: for lists that show results of many assessments.
+    std::vector<std::pair<Assessment, EntryType>> list_with_entry_types(
+        const std::vector<std::int64_t>& ids);
 
     // Save rule: the category must be one of the assessment's own subject; any other (also one
     // that does not exist) throws SaveRefused and nothing is stored.

@@ -59,6 +59,9 @@ struct GradeAuditEntry {
     std::string subject;
     std::string class_name;
     std::string school_year_name;
+    std::int64_t student_id = 0;
+    std::int64_t class_group_id = 0;
+    std::optional<std::int64_t> school_class_id;
 };
 
 // Longest object_label and context of a change log entry, in characters.

@@ -1,5 +1,6 @@
 #include "records/history_repository.h"
 
+#include "records/detail/history_columns.h"
 #include "records/detail/lookup.h"
 #include "records/detail/record_queries.h"
 #include "records/detail/stored_columns.h"
@@ -12,17 +13,7 @@ namespace pennrix::records {
 
 using detail::RowReader;
 
-namespace {
-
-const std::string AUDIT_SELECT =
-    "SELECT id, grade_id, changed_at, old_value, new_value, old_points, new_points, "
-    "old_participation_symbol, new_participation_symbol, old_is_excused, new_is_excused, "
-    "old_comment, new_comment FROM grades_gradeauditlog ";
-const std::string CHANGE_SELECT =
-    "SELECT id, changed_at, object_type, object_id, object_label, context, field_label, "
-    "old_value, new_value FROM grades_changelog ";
-// Both logs: newest first, and entries of one instant in reverse order of writing.
-const std::string NEWEST_FIRST = " ORDER BY changed_at DESC, id DESC";
+namespace detail {
 
 GradeAuditLog read_audit(RowReader& row) {
     GradeAuditLog entry;
@@ -61,13 +52,13 @@ const std::string AUDIT_ENTRY_SELECT =
     "SELECT l.id, l.grade_id, l.changed_at, l.old_value, l.new_value, l.old_points, "
     "l.new_points, l.old_participation_symbol, l.new_participation_symbol, l.old_is_excused, "
     "l.new_is_excused, l.old_comment, l.new_comment, "
-    "s.last_name, s.first_name, a.id, a.title, cg.subject, cg.name, COALESCE(y.name, '') "
+    "s.last_name, s.first_name, a.id, a.title, cg.subject, cg.name, COALESCE(y.name, ''), "
+    "s.id, cg.id, cg.school_class_id "
     "FROM grades_gradeauditlog l JOIN grades_grade g ON g.id = l.grade_id "
     "JOIN grades_student s ON s.id = g.student_id "
     "JOIN grades_assessment a ON a.id = g.assessment_id "
     "JOIN grades_classgroup cg ON cg.id = a.class_group_id "
     "LEFT JOIN grades_schoolyear y ON y.id = cg.school_year_id ";
-const std::string AUDIT_ENTRY_ORDER = " ORDER BY l.changed_at DESC, l.id DESC";
 
 GradeAuditEntry read_audit_entry(RowReader& row) {
     GradeAuditEntry entry;
@@ -79,8 +70,31 @@ GradeAuditEntry read_audit_entry(RowReader& row) {
     entry.subject = row.text();
     entry.class_name = row.text();
     entry.school_year_name = row.text();
+    entry.student_id = row.int64();
+    entry.class_group_id = row.int64();
+    entry.school_class_id = row.optional_int64();
     return entry;
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::AUDIT_ENTRY_SELECT;
+using detail::read_audit;
+using detail::read_audit_entry;
+using detail::read_change;
+
+const std::string AUDIT_SELECT =
+    "SELECT id, grade_id, changed_at, old_value, new_value, old_points, new_points, "
+    "old_participation_symbol, new_participation_symbol, old_is_excused, new_is_excused, "
+    "old_comment, new_comment FROM grades_gradeauditlog ";
+const std::string CHANGE_SELECT =
+    "SELECT id, changed_at, object_type, object_id, object_label, context, field_label, "
+    "old_value, new_value FROM grades_changelog ";
+// Both logs: newest first, and entries of one instant in reverse order of writing.
+const std::string NEWEST_FIRST = " ORDER BY changed_at DESC, id DESC";
+const std::string AUDIT_ENTRY_ORDER = " ORDER BY l.changed_at DESC, l.id DESC";
 
 detail::RecordQueries<GradeAuditLog> audit_queries(SQLite::Database& db) {
     return {db, AUDIT_SELECT, NEWEST_FIRST, "id", read_audit};
@@ -93,7 +107,18 @@ detail::RecordQueries<ChangeLog> change_queries(SQLite::Database& db) {
 }  // namespace
 
 void GradeAuditLogRepository::insert(GradeAuditLog& entry) {
-    entry.changed_at = core::Timestamp::now();
+    insert_at(entry, core::Timestamp::now());
+}
+
+bool GradeAuditLogRepository::has_later_entry(const GradeAuditLog& entry) {
+    return detail::query_int64(m_db,
+                               "SELECT EXISTS (SELECT 1 FROM grades_gradeauditlog WHERE grade_id = "
+                               "? AND (changed_at > ? OR (changed_at = ? AND id > ?)))",
+                               entry.grade_id, entry.changed_at, entry.changed_at, entry.id) != 0;
+}
+
+void GradeAuditLogRepository::insert_at(GradeAuditLog& entry, const core::Timestamp& changed_at) {
+    entry.changed_at = changed_at;
     using detail::column;
     detail::insert_record(
         m_db, "grades_gradeauditlog", entry,
@@ -106,6 +131,10 @@ void GradeAuditLogRepository::insert(GradeAuditLog& entry) {
                    column("new_is_excused", entry.new_is_excused),
                    column("old_comment", entry.old_comment),
                    column("new_comment", entry.new_comment), column("grade_id", entry.grade_id)});
+}
+
+std::optional<GradeAuditLog> GradeAuditLogRepository::find(std::int64_t id) {
+    return audit_queries(m_db).find(id);
 }
 
 std::vector<GradeAuditLog> GradeAuditLogRepository::list() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,12 @@ class GradeAuditLogRepository {
 
     // Sets changed_at (now) and the new id; a nonzero id is kept (the data import).
     void insert(GradeAuditLog& entry);
+    // The same at a given time: the entries of one save share it, which is how the history
+    // finds every entry of that save again.
+    void insert_at(GradeAuditLog& entry, const core::Timestamp& changed_at);
+    // Whether the result has an audit entry after `entry` (later, or as late with a higher id).
+    bool has_later_entry(const GradeAuditLog& entry);
+    std::optional<GradeAuditLog> find(std::int64_t id);
     std::vector<GradeAuditLog> list();                                // newest first
     std::vector<GradeAuditLog> list_by_grade(std::int64_t grade_id);  // audit_logs
     // The newest `limit` entries, newest first (ties: higher id first), each with its result's

@@ -57,6 +57,9 @@ const pages = [
   `/faecher/${ids.group}/kategorien/neu/`, `/faecher/${ids.group}/leistungen/neu/`,
   `/kategorien/${ids.category}/bearbeiten/`, `/kategorien/${ids.category}/loeschen/`,
   `/schueler/${ids.student}/`, `/schueler/${ids.student}/bearbeiten/`, `/schueler/${ids.student}/loeschen/`,
+  `/schueler/${ids.student}/elterngespraech/?beobachtungen=1`,
+  `/schueler/${ids.student}/faecher/${ids.group}/stand/?halbjahr=gesamt`,
+  `/klassen/${ids.schoolClass}/fruehwarnung/?grenzfall=1`,
   ...(ids.observation ? [`/beobachtungen/${ids.observation}/bearbeiten/`, `/beobachtungen/${ids.observation}/loeschen/`] : []),
   '/gibt-es-nicht/',
 ];

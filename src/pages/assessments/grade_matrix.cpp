@@ -6,6 +6,7 @@
 #include "pages/grade_entry/entry_table.h"
 #include "pages/grade_entry/grade_column.h"
 #include "pages/grade_entry/grade_distribution.h"
+#include "pages/history/history_lines.h"
 #include "pages/links.h"
 #include "pages/workspace/workspace_links.h"
 #include "records/assessment_repository.h"
@@ -95,6 +96,7 @@ web::Response grade_matrix(web::RequestContext& context) {
         {"edit_url",
          url_if_routed(context, "assessment_update", {{"assessment_id", assessment.id}})},
         {"csrf_token", context.csrf_token()},
+        {"grade_history", history::assessment_results_block(context, assessment.id)},
     };
     return context.render("grades/grade_matrix.html", values_json);
 }

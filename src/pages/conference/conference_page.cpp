@@ -9,6 +9,7 @@
 #include "records/class_group_repository.h"
 #include "records/school_class_repository.h"
 #include "records/student_repository.h"
+#include "services/grading/early_warning.h"
 
 namespace pennrix::pages {
 
@@ -77,7 +78,20 @@ ordered_json risks_view(const services::ConferenceRow& row) {
     return risks;
 }
 
+// The Frühwarnung letters issued this term to the student: "Mathematik 02.01.2027".
+ordered_json warnings_view(const services::IssuedWarnings& issued,
+                           const ConferenceContext& conference, std::int64_t student_id) {
+    ordered_json warnings = ordered_json::array();
+    for (const auto& group : conference.class_groups) {
+        auto found = issued.find({student_id, group.id});
+        if (found != issued.end())
+            warnings.push_back({{"text", group.subject + " " + found->second.back().german()}});
+    }
+    return warnings;
+}
+
 ordered_json page_view(web::RequestContext& context, const ConferenceContext& conference) {
+    const auto issued = services::early_warnings_this_term(context.db(), conference.class_groups);
     ordered_json groups = ordered_json::array();
     for (const auto& group : conference.class_groups)
         groups.push_back({{"id", group.id}, {"subject", group.subject}});
@@ -91,6 +105,7 @@ ordered_json page_view(web::RequestContext& context, const ConferenceContext& co
         }
         rows.push_back({{"student", student_view(context, row.student)},
                         {"risks", risks_view(row)},
+                        {"warnings", warnings_view(issued, conference, row.student.id)},
                         {"cells", cells},
                         {"average", shown(row.average)}});
     }
@@ -149,12 +164,25 @@ ConferenceContext conference_context(web::RequestContext& context, std::int64_t 
 web::Response class_conference(web::RequestContext& context) {
     const ConferenceContext conference =
         conference_context(context, context.int_param("school_class_id"));
-    return context.render("grades/class_conference.html", page_view(context, conference));
+    ordered_json view = page_view(context, conference);
+    view["early_warning_url"] =
+        context.url_for("class_early_warning", {{"school_class_id", conference.school_class.id}});
+    return context.render("grades/class_conference.html", view);
+}
+
+web::Response class_risk_counts(web::RequestContext& context) {
+    const ConferenceContext conference =
+        conference_context(context, context.int_param("school_class_id"));
+    const ordered_json counts = {{"negativ", conference.summary.negativ},
+                                 {"grenzfall", conference.summary.grenzfall}};
+    return web::Response::json(counts.dump());
 }
 
 void add_conference_routes(web::Router& router) {
     router.add("class_conference", "/klassen/<int:school_class_id>/konferenz/",
                web::MethodRule::Any, class_conference);
+    router.add("class_risk_counts", "/klassen/<int:school_class_id>/gefaehrdet.json",
+               web::MethodRule::Any, class_risk_counts);
 }
 
 }  // namespace pennrix::pages

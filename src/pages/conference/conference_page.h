@@ -38,6 +38,11 @@ std::string conference_default_term(const std::vector<records::ClassGroup>& clas
 // whole year.
 ConferenceContext conference_context(web::RequestContext& context, std::int64_t school_class_id);
 
+// "class_risk_counts": {"negativ": n, "grenzfall": m} of the class's summary in the term view
+// the conference page opens on; the start page fetches it per class, so that a large grade book
+// never holds the start page up.
+web::Response class_risk_counts(web::RequestContext& context);
+
 // "class_conference": the page "grades/class_conference.html".
 web::Response class_conference(web::RequestContext& context);
 

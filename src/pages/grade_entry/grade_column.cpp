@@ -61,6 +61,8 @@ GradeColumn save_grade_column(SQLite::Database& db, const records::Assessment& a
     records::GradeRepository grades(db);
     GradeColumn column;
     db::Transaction transaction(db);
+    // One time for every audit entry of this save: the history takes the save back as a whole.
+    const core::Timestamp saved_at = core::Timestamp::now();
     for (const auto& student : students) {
         records::Grade grade = grades.find_or_create(student.id, assessment.id).record;
         web::Form form = grade_cell_form(student.id, grade, assessment);
@@ -79,7 +81,7 @@ GradeColumn save_grade_column(SQLite::Database& db, const records::Assessment& a
             case RowOutcome::STORE: {
                 auto before = services::grade_audit_snapshot(grade);
                 grades.save(entered);
-                if (services::log_grade_change(db, entered, before))
+                if (services::log_grade_change(db, entered, before, saved_at))
                     ++column.changed_count;
                 ++column.saved_count;
                 row.grade = entered;

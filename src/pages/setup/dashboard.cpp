@@ -65,6 +65,8 @@ nlohmann::ordered_json classes_json(const DashboardView& view, const web::Reques
         classes.push_back({{"name", entry.school_class.name},
                            {"url", context.url_for("school_class_detail", params)},
                            {"student_count", entry.student_count},
+                           {"conference_url", context.url_for("class_conference", params)},
+                           {"risk_counts_url", context.url_for("class_risk_counts", params)},
                            {"dashboard_subjects", subjects},
                            {"has_subjects", !subjects.empty()},
                            {"subject_create_url", context.url_for("subject_create", params)},

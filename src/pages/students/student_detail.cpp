@@ -6,10 +6,12 @@
 #include "core/errors.h"
 #include "core/number_format.h"
 #include "db/connection.h"
+#include "pages/history/history_lines.h"
 #include "pages/links.h"
 #include "pages/students/grade_trend.h"
 #include "pages/students/student_forms.h"
 #include "pages/students/student_pages.h"
+#include "pages/students/student_results.h"
 #include "pages/students/student_views.h"
 #include "records/assessment_repository.h"
 #include "records/class_group_repository.h"
@@ -41,72 +43,6 @@ std::string shown(const std::optional<core::Decimal>& value) {
 
 std::string shown(const std::optional<std::int64_t>& grade) {
     return grade ? std::to_string(*grade) : std::string(NO_VALUE);
-}
-
-// One subject of the class with what the page reads about it.
-struct Subject {
-    records::ClassGroup group;
-    std::vector<records::GradeCategory> categories;  // by name
-    std::map<std::int64_t, records::Assessment> assessments;
-};
-
-// One listed result.
-struct ResultEntry {
-    const Subject* subject = nullptr;
-    const records::Assessment* assessment = nullptr;
-    const records::GradeCategory* category = nullptr;
-    records::Grade grade;
-    std::optional<core::Decimal> value;
-};
-
-std::vector<Subject> read_subjects(SQLite::Database& db, std::int64_t class_id) {
-    std::vector<Subject> subjects;
-    records::GradeCategoryRepository categories(db);
-    records::AssessmentRepository assessments(db);
-    for (auto& group : records::ClassGroupRepository(db).list_by_class(class_id)) {
-        Subject subject{group, categories.list_by_class_group(group.id), {}};
-        for (auto& assessment : assessments.list_by_class_group(group.id))
-            subject.assessments.emplace(assessment.id, std::move(assessment));
-        subjects.push_back(std::move(subject));
-    }
-    return subjects;
-}
-
-const records::GradeCategory* category_of(const Subject& subject,
-                                          const records::Assessment& assessment) {
-    for (const auto& category : subject.categories) {
-        if (category.id == assessment.category_id)
-            return &category;
-    }
-    return nullptr;
-}
-
-// The student's results in the class's subjects that have a value, a comment or the excused
-// mark, by assessment date, subject name and assessment title.
-std::vector<ResultEntry> listed_results(SQLite::Database& db, const records::Student& student,
-                                        const std::vector<Subject>& subjects) {
-    std::vector<ResultEntry> entries;
-    for (auto& grade : records::GradeRepository(db).list_by_student(student.id)) {
-        for (const auto& subject : subjects) {
-            auto it = subject.assessments.find(grade.assessment_id);
-            if (it == subject.assessments.end())
-                continue;
-            const records::GradeCategory* category = category_of(subject, it->second);
-            if (category == nullptr)
-                break;
-            ResultEntry entry{&subject, &it->second, category, grade, {}};
-            entry.value = records::effective_value(grade, it->second,
-                                                   records::entry_type(it->second, *category));
-            if (entry.value || !grade.comment.empty() || grade.is_excused)
-                entries.push_back(std::move(entry));
-            break;
-        }
-    }
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.assessment->date, a.subject->group.subject, a.assessment->title) <
-               std::tie(b.assessment->date, b.subject->group.subject, b.assessment->title);
-    });
-    return entries;
 }
 
 ordered_json result_view(const ResultEntry& entry) {
@@ -204,9 +140,15 @@ ordered_json subject_row(web::RequestContext& context, const records::Student& s
             grades.push_back(result_view(entry));
     }
     const web::Form note_form = subject_note_form(subject.group.id, note ? note->notes : "");
+    const web::UrlArgs explained = {{"student_id", student.id},
+                                    {"class_group_id", subject.group.id}};
     return {{"class_group", {{"id", subject.group.id}, {"subject", subject.group.subject}}},
             {"midyear_standing", shown(standing.midyear.standing)},
             {"standing", shown(standing.overall.standing)},
+            {"midyear_explanation_url",
+             context.url_for("standing_explanation", explained, {{"halbjahr", "1"}})},
+            {"explanation_url",
+             context.url_for("standing_explanation", explained, {{"halbjahr", "gesamt"}})},
             {"midyear_grade", shown(final_grade ? final_grade->midyear_grade : std::nullopt)},
             {"final_grade", shown(final_grade ? final_grade->final_grade : std::nullopt)},
             {"category_rows", categories},
@@ -257,6 +199,10 @@ web::Response render_student_page(web::RequestContext& context, const records::S
                                    note_for(notes, subject.group.id)));
     }
     const ordered_json observations = observations_view(context, student, subjects);
+    const std::string parent_view =
+        context.url_for("student_parent_view", {{"student_id", student.id}});
+    const std::string early_warning = context.url_for(
+        "class_early_warning", {{"school_class_id", school_class.id}}, {{"schueler", student.id}});
     return context.render("grades/student_detail.html",
                           {{"title", records::text_form(student)},
                            {"student", student_view(context, student)},
@@ -266,8 +212,11 @@ web::Response render_student_page(web::RequestContext& context, const records::S
                            {"observation_form", observation.render(context.csrf_token())},
                            {"observations", observations},
                            {"has_observations", !observations.empty()},
+                           {"student_history", history::student_grades_block(context, student.id)},
                            {"student_update_url",
                             url_if_routed(context, "student_update", {{"student_id", student.id}})},
+                           {"parent_view_url", parent_view},
+                           {"early_warning_url", early_warning},
                            {"student_delete_url", url_if_routed(context, "student_delete",
                                                                 {{"student_id", student.id}})}});
 }

@@ -30,4 +30,11 @@ nlohmann::ordered_json student_view(web::RequestContext& context, const records:
             {"url", context.url_for("student_detail", {{"student_id", student.id}})}};
 }
 
+std::string teacher_name(const records::SchoolProfile& profile) {
+    std::string name = profile.teacher_first_name;
+    if (!name.empty() && !profile.teacher_last_name.empty())
+        name += " ";
+    return name + profile.teacher_last_name;
+}
+
 }  // namespace pennrix::pages

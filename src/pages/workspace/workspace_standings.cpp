@@ -77,13 +77,26 @@ ordered_json matrix_rows_json(const WorkspaceView& view, const web::RequestConte
         for (const auto& entry : standing.category_averages)
             averages.push_back({{"average", average_text(entry.average)}});
         const auto* final_grade = final_grade_of(view, student.id);
+        ordered_json midyear = standing_json(standing.midyear.standing);
+        ordered_json overall = standing_json(standing.overall.standing);
+        if (view.selection.class_group) {
+            // The explanation counts every category, as this matrix does.
+            const web::UrlArgs explained = {{"student_id", student.id},
+                                            {"class_group_id", view.selection.class_group->id}};
+            if (!midyear.is_null())
+                midyear["url"] = context.url_for("standing_explanation", explained,
+                                                 {{"halbjahr", "1"}, {"kategorien", "alle"}});
+            if (!overall.is_null())
+                overall["url"] = context.url_for("standing_explanation", explained,
+                                                 {{"halbjahr", "gesamt"}, {"kategorien", "alle"}});
+        }
         rows.push_back(
             {{"student_name", student.last_name + ", " + student.first_name},
              {"student_url",
               url_if_routed(context, "student_detail", {{"student_id", student.id}})},
              {"category_averages", averages},
-             {"midyear_standing", standing_json(standing.midyear.standing)},
-             {"standing", standing_json(standing.overall.standing)},
+             {"midyear_standing", midyear},
+             {"standing", overall},
              {"midyear_grade", final_grade ? grade_number(final_grade->midyear_grade) : ""},
              {"final_grade", final_grade ? grade_number(final_grade->final_grade) : ""}});
     }

@@ -12,7 +12,6 @@ namespace pennrix::reports {
 
 namespace {
 
-constexpr float MARGIN = mm(10);
 // Helvetica's ascent: where the first baseline sits below the top of a line.
 constexpr float ASCENT = 0.718f;
 
@@ -64,10 +63,12 @@ struct PdfDocument::Impl {
     HPDF_Page page = nullptr;
     float page_width = 0, page_height = 0;
     float cursor = 0;  // y of the frame's next free line (from the page's bottom)
+    Orientation orientation = Orientation::LANDSCAPE;
+    float margin = mm(10);
 
     HPDF_Font font(bool is_bold) const { return is_bold ? bold : regular; }
-    float bottom() const { return MARGIN; }
-    float frame_width() const { return page_width - 2 * MARGIN; }
+    float bottom() const { return margin; }
+    float frame_width() const { return page_width - 2 * margin; }
 
     // The page's graphics state as last set: every libharu operator costs a few thousand
     // instructions, and a long table sets the same colour, width and font for every cell.
@@ -80,10 +81,12 @@ struct PdfDocument::Impl {
 
     void new_page() {
         page = HPDF_AddPage(doc);
-        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_LANDSCAPE);
+        HPDF_Page_SetSize(
+            page, HPDF_PAGE_SIZE_A4,
+            orientation == Orientation::PORTRAIT ? HPDF_PAGE_PORTRAIT : HPDF_PAGE_LANDSCAPE);
         page_width = HPDF_Page_GetWidth(page);
         page_height = HPDF_Page_GetHeight(page);
-        cursor = page_height - MARGIN;
+        cursor = page_height - margin;
         state = {};
     }
 
@@ -154,7 +157,10 @@ std::string shown_part(const std::string& utf8) {
 
 }  // namespace
 
-PdfDocument::PdfDocument(const std::string& title) : m(std::make_unique<Impl>()) {
+PdfDocument::PdfDocument(const std::string& title, Orientation orientation, float margin)
+    : m(std::make_unique<Impl>()) {
+    m->orientation = orientation;
+    m->margin = margin;
     m->doc = HPDF_New(record_error, &m->status);
     if (m->doc == nullptr)
         throw PdfUnavailable(
@@ -223,7 +229,7 @@ void PdfDocument::paragraph(const std::string& text, const TextStyle& style, flo
     for (const auto& line : wrap(text, style.bold, style.size, m->frame_width())) {
         if (m->cursor - style.leading < m->bottom())
             m->new_page();
-        float x = MARGIN;
+        float x = m->margin;
         if (style.align == Align::CENTER)
             x += (m->frame_width() - text_width(line, style.bold, style.size)) / 2;
         float baseline = m->cursor - (style.leading - style.size) / 2 - style.size * ASCENT;
@@ -235,6 +241,17 @@ void PdfDocument::paragraph(const std::string& text, const TextStyle& style, flo
 
 void PdfDocument::space(float points) {
     m->cursor -= points;
+}
+
+void PdfDocument::rule(float width, const Color& color) {
+    if (m->cursor - width < m->bottom())
+        m->new_page();
+    m->line(m->margin, m->cursor - width / 2, m->margin + m->frame_width(), width, color);
+    m->cursor -= width;
+}
+
+void PdfDocument::new_page() {
+    m->new_page();
 }
 
 namespace {
@@ -256,8 +273,8 @@ void PdfDocument::table(const PdfTable& table) {
     for (float w : table.column_widths) {
         total_width += w;
     }
-    const float left = MARGIN + std::max(0.0f, (m->frame_width() - total_width) / 2);
-    const float max_height = m->page_height - 2 * MARGIN;
+    const float left = m->margin + std::max(0.0f, (m->frame_width() - total_width) / 2);
+    const float max_height = m->page_height - 2 * m->margin;
 
     auto lay_out = [&](const std::vector<PdfCell>& cells) {
         LaidOutRow row;

@@ -1,5 +1,6 @@
-// A PDF document in memory on libharu: A4 landscape pages with 10 mm margins, the standard fonts
-// Helvetica and Helvetica-Bold, and a frame that flows paragraphs and tables over the pages.
+// A PDF document in memory on libharu: A4 pages (landscape with 10 mm margins unless asked
+// otherwise), the standard fonts Helvetica and Helvetica-Bold, and a frame that flows paragraphs
+// and tables over the pages.
 #pragma once
 
 #include <memory>
@@ -56,17 +57,24 @@ struct PdfTable {
     std::optional<std::pair<float, Color>> last_row_top_line;
 };
 
+enum class Orientation { LANDSCAPE, PORTRAIT };
+
 class PdfDocument {
   public:
     // The document title goes into the PDF metadata (UTF-8). Throws PdfUnavailable when libharu
     // cannot make a document.
-    explicit PdfDocument(const std::string& title);
+    explicit PdfDocument(const std::string& title, Orientation orientation = Orientation::LANDSCAPE,
+                         float margin = mm(10));
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
     void paragraph(const std::string& text, const TextStyle& style, float space_after = 0);
     void space(float points);
+    // A horizontal line across the frame (on a new page when none is left on this one).
+    void rule(float width, const Color& color);
+    // Continues on a fresh page.
+    void new_page();
     // Rows that do not fit on the page move to the next one, under a repeated header row; a
     // table narrower than the frame is centred.
     void table(const PdfTable& table);

@@ -5,6 +5,7 @@
 
 #include "records/grade_category_repository.h"
 #include "records/standing_grades.h"
+#include "services/grading/standing_over.h"
 #include "services/grading/weighted_results.h"
 
 namespace pennrix::services {
@@ -15,28 +16,6 @@ using records::Term;
 
 namespace {
 
-// The standing algorithm over categories in list order; `average_of(i)` gives the unrounded
-// average of category i. The standing is computed from the unrounded averages.
-template <class AverageOf>
-Standing standing_over(std::span<const GradeCategory> categories, AverageOf average_of) {
-    Standing result;
-    result.breakdown.reserve(categories.size());
-    Decimal total;
-    Decimal weight_total;
-    for (std::size_t i = 0; i < categories.size(); ++i) {
-        const GradeCategory& category = categories[i];
-        std::optional<Decimal> average = average_of(i);
-        if (average) {
-            total += *average * category.weight;
-            weight_total += category.weight;
-        }
-        result.breakdown.push_back({category, quantize_grade(average)});
-    }
-    if (!weight_total.is_zero())
-        result.standing = quantize_grade(total / weight_total);
-    return result;
-}
-
 // Buckets of one student and category: all terms, term 1, term 2.
 enum Period { ALL_TERMS = 0, FIRST_TERM = 1, SECOND_TERM = 2 };
 using Buckets = std::array<detail::WeightedSum, 3>;
@@ -45,6 +24,24 @@ int period_of(std::optional<Term> term) {
     if (!term)
         return ALL_TERMS;
     return *term == Term::FIRST ? FIRST_TERM : SECOND_TERM;
+}
+
+// The distinct ids of records in the order given, and where each one stands.
+struct IdIndex {
+    std::vector<std::int64_t> ids;
+    std::unordered_map<std::int64_t, std::size_t> position;
+
+    std::size_t at(std::int64_t id) const { return position.at(id); }
+};
+
+template <class Record>
+IdIndex index_ids(std::span<const Record> records) {
+    IdIndex index;
+    for (const Record& record : records) {
+        if (index.position.emplace(record.id, index.ids.size()).second)
+            index.ids.push_back(record.id);
+    }
+    return index;
 }
 
 }  // namespace
@@ -81,7 +78,7 @@ Standing student_current_standing(SQLite::Database& db, const records::Student& 
         if (category.is_active)
             active.push_back(std::move(category));
     }
-    return standing_over(active, [&](std::size_t i) {
+    return detail::standing_over(active, [&](std::size_t i) {
         return student_category_average(db, student, active[i], term);
     });
 }
@@ -90,18 +87,10 @@ std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
     SQLite::Database& db, std::span<const records::Student> students,
     const records::ClassGroup& class_group, std::span<const GradeCategory> categories,
     std::optional<Term> term_filter) {
-    std::vector<std::int64_t> student_ids;
-    std::unordered_map<std::int64_t, std::size_t> student_index;
-    for (const records::Student& student : students) {
-        if (student_index.emplace(student.id, student_ids.size()).second)
-            student_ids.push_back(student.id);
-    }
-    std::vector<std::int64_t> category_ids;
-    std::unordered_map<std::int64_t, std::size_t> category_index;
-    for (const GradeCategory& category : categories) {
-        if (category_index.emplace(category.id, category_ids.size()).second)
-            category_ids.push_back(category.id);
-    }
+    const IdIndex student_index = index_ids(students);
+    const IdIndex category_index = index_ids(categories);
+    const std::vector<std::int64_t>& student_ids = student_index.ids;
+    const std::vector<std::int64_t>& category_ids = category_index.ids;
 
     std::vector<Buckets> buckets(student_ids.size() * category_ids.size());
     if (!buckets.empty()) {
@@ -135,9 +124,9 @@ std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
             };
         };
         StudentStandingRow row;
-        row.midyear = standing_over(categories, average_in(FIRST_TERM));
-        row.secondterm = standing_over(categories, average_in(SECOND_TERM));
-        row.overall = standing_over(categories, average_in(ALL_TERMS));
+        row.midyear = detail::standing_over(categories, average_in(FIRST_TERM));
+        row.secondterm = detail::standing_over(categories, average_in(SECOND_TERM));
+        row.overall = detail::standing_over(categories, average_in(ALL_TERMS));
         // The listed averages are the rounded ones of the breakdown of the filtered period.
         const int filtered = period_of(term_filter);
         row.category_averages = filtered == FIRST_TERM    ? row.midyear.breakdown
@@ -146,6 +135,36 @@ std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
         rows.emplace(student.id, std::move(row));
     }
     return rows;
+}
+
+std::map<std::int64_t, Standing> build_term_standings(SQLite::Database& db,
+                                                      std::span<const records::Student> students,
+                                                      const records::ClassGroup& class_group,
+                                                      std::span<const GradeCategory> categories,
+                                                      Term term) {
+    const IdIndex student_index = index_ids(students);
+    const IdIndex category_index = index_ids(categories);
+    const std::vector<std::int64_t>& student_ids = student_index.ids;
+    const std::vector<std::int64_t>& category_ids = category_index.ids;
+    std::vector<detail::WeightedSum> sums(student_ids.size() * category_ids.size());
+    if (!sums.empty()) {
+        detail::for_each_counting_result(
+            db, {class_group.id, student_ids, category_ids, term},
+            [&](const records::Grade& grade, const records::Assessment& assessment,
+                const Decimal& value) {
+                sums[student_index.at(grade.student_id) * category_ids.size() +
+                     category_index.at(assessment.category_id)]
+                    .add(value, assessment.weight);
+            });
+    }
+    std::map<std::int64_t, Standing> standings;
+    for (const records::Student& student : students) {
+        const std::size_t base = student_index.at(student.id) * category_ids.size();
+        standings.emplace(student.id, detail::standing_over(categories, [&](std::size_t i) {
+                              return sums[base + category_index.at(categories[i].id)].average();
+                          }));
+    }
+    return standings;
 }
 
 }  // namespace pennrix::services

@@ -72,4 +72,11 @@ std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
     const records::ClassGroup& class_group, std::span<const records::GradeCategory> categories,
     std::optional<records::Term> term_filter);
 
+// The standings of one term only, reading only that term's results in one query: the same as
+// `midyear` or `secondterm` of build_student_standing_rows, for pages that need no other view.
+std::map<std::int64_t, Standing> build_term_standings(
+    SQLite::Database& db, std::span<const records::Student> students,
+    const records::ClassGroup& class_group, std::span<const records::GradeCategory> categories,
+    records::Term term);
+
 }  // namespace pennrix::services

@@ -31,6 +31,13 @@ bool same_values(const GradeSnapshot& a, const GradeSnapshot& b) {
 std::optional<records::GradeAuditLog> log_grade_change(SQLite::Database& db,
                                                        const records::Grade& saved,
                                                        const GradeSnapshot& old) {
+    return log_grade_change(db, saved, old, core::Timestamp::now());
+}
+
+std::optional<records::GradeAuditLog> log_grade_change(SQLite::Database& db,
+                                                       const records::Grade& saved,
+                                                       const GradeSnapshot& old,
+                                                       const core::Timestamp& changed_at) {
     GradeSnapshot now = grade_audit_snapshot(saved);
     if (same_values(old, now))
         return std::nullopt;
@@ -46,7 +53,7 @@ std::optional<records::GradeAuditLog> log_grade_change(SQLite::Database& db,
     entry.new_is_excused = now.is_excused;
     entry.old_comment = old.comment;
     entry.new_comment = now.comment;
-    records::GradeAuditLogRepository(db).insert(entry);
+    records::GradeAuditLogRepository(db).insert_at(entry, changed_at);
     return entry;
 }
 

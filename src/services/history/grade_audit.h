@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/decimal.h"
 #include "records/grading.h"
 #include "records/history.h"
@@ -37,6 +38,12 @@ GradeSnapshot grade_audit_snapshot(const records::Grade& grade);
 std::optional<records::GradeAuditLog> log_grade_change(SQLite::Database& db,
                                                        const records::Grade& saved,
                                                        const GradeSnapshot& old);
+// The same with the entry's time given: every result of one column save is logged at the same
+// time, so that the save can be found and taken back as a whole.
+std::optional<records::GradeAuditLog> log_grade_change(SQLite::Database& db,
+                                                       const records::Grade& saved,
+                                                       const GradeSnapshot& old,
+                                                       const core::Timestamp& changed_at);
 
 // One result of an assessment with its student and its effective value then.
 struct EffectiveGrade {

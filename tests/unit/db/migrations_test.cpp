@@ -258,7 +258,9 @@ TEST_F(MigratedDatabase, EveryReferenceColumnHasItsHashedIndex) {
     EXPECT_EQ(reference_index_name("grades_grade", "student_id"),
               "grades_grade_student_id_c715344e");
 
-    std::set<std::string> expected = {"changelog_object_idx", "tarven_sessions_expire_date_idx"};
+    std::set<std::string> expected = {"changelog_changed_at_idx", "changelog_object_idx",
+                                      "gradeauditlog_changed_at_idx",
+                                      "tarven_sessions_expire_date_idx"};
     int references = 0;
     for (const auto& table : expected_tables()) {
         for (const auto& [column, declaration] : table.columns) {
@@ -292,10 +294,11 @@ TEST_F(MigratedDatabase, LedgerListsEachCarriedMigrationOnceAcrossRuns) {
         EXPECT_TRUE(core::Timestamp::parse_stored(query.getColumn(2).getString()));
     }
     EXPECT_THAT(rows, ElementsAre("grades/0001_initial", "grades/0002_change_log",
-                                  "sessions/0001_initial"));
+                                  "grades/0003_history_time_indexes", "sessions/0001_initial"));
     EXPECT_THAT(applied_migrations(*m_database, "grades"),
-                ElementsAre("0001_initial", "0002_change_log"));
-    EXPECT_THAT(carried_migration_names("grades"), ElementsAre("0001_initial", "0002_change_log"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
+    EXPECT_THAT(carried_migration_names("grades"),
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
 }
 
 TEST_F(MigratedDatabase, ValuesAreStoredInTheirDocumentedForms) {
@@ -449,7 +452,7 @@ TEST(Migrate, BringsAPartlyMigratedDatabaseUpToDate) {
     migrate(*database);
     EXPECT_TRUE(database->tableExists("grades_changelog"));
     EXPECT_THAT(applied_migrations(*database, "grades"),
-                ElementsAre("0001_initial", "0002_change_log"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
 }
 
 }  // namespace

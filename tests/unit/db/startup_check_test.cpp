@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <regex>
 #include <sstream>
@@ -42,8 +44,19 @@ std::map<std::string, std::string> folder_contents(const std::filesystem::path& 
 // A database in the live (WAL) form whose ledger lists the given "grades" names.
 void plant_ledger(const std::filesystem::path& path, const std::vector<std::string>& names) {
     auto database = open_database(path);
-    run_migrations(*database, {});  // the ledger table alone
+    // Our own names are applied for real, so that later migrations find their tables; legacy and
+    // unknown names only stand in the ledger.
+    std::vector<Migration> ours;
+    for (const auto& migration : carried_migrations()) {
+        if (migration.app == GRADES_APP &&
+            std::find(names.begin(), names.end(), migration.name) != names.end())
+            ours.push_back(migration);
+    }
+    run_migrations(*database, ours);
+    auto carried = carried_migration_names(GRADES_APP);
     for (const auto& name : names) {
+        if (std::find(carried.begin(), carried.end(), name) != carried.end())
+            continue;
         database->exec("INSERT INTO tarven_migrations (app, name, applied) VALUES ('grades', '" +
                        name + "', '2025-09-01 08:00:00')");
     }
@@ -146,7 +159,7 @@ TEST_P(StartupCheck, PlantedLedger) {
             break;
     }
     EXPECT_THAT(grades_ledger(m_settings.database_path),
-                ElementsAre("0001_initial", "0002_change_log"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
     EXPECT_EQ(read_file(m_dir.path() / "app_version"), "0.3.2");
     if (c.planted == Planted::DatabaseWithoutLedger) {
         SQLite::Database database(m_settings.database_path);
@@ -264,7 +277,7 @@ TEST(StartupCheckVersion, SnapshotIsTakenBeforeMigrationsAndVersionWrittenAfter)
     EXPECT_EQ(out.str(), "Sicherung vor Update angelegt: " + snapshots[0].string() + "\n");
     EXPECT_THAT(grades_ledger(snapshots[0]), ElementsAre("0001_initial"));
     EXPECT_THAT(grades_ledger(settings.database_path),
-                ElementsAre("0001_initial", "0002_change_log"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
     EXPECT_EQ(read_file(dir.path() / "app_version"), "0.3.2");
 }
 

@@ -2,6 +2,8 @@
 // assessments and results.
 #pragma once
 
+#include <random>
+#include <span>
 #include <string>
 
 #include "db/statement_counter.h"
@@ -59,6 +61,41 @@ class ServicesTest : public records::testing::RecordsTest {
         grade.is_excused = excused;
         records::GradeRepository(db()).save(grade);
         return grade;
+    }
+
+    // Random results for the students in the subject: `category_count` categories of every entry
+    // type (about one in five inactive), each with `assessment_count` assessments in both terms,
+    // and results of every kind (grades by hand, points with and without maximum, symbols,
+    // excused, empty, none at all).
+    void fill_randomly(std::mt19937& random, std::int64_t group_id,
+                       std::span<const records::Student> students, int category_count,
+                       int assessment_count) {
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const char* symbols[] = {"+", "+~", "~", "~-", "-", ""};
+        const char* names[] = {"Zeugnis", "arbeit", "Übung", "Ähnlich", "Mitarbeit", "Test"};
+        for (int c = 0; c < category_count; ++c) {
+            auto type = static_cast<records::EntryType>(pick(3));
+            auto made = category(group_id, names[c % 6], type,
+                                 std::to_string(1 + pick(4)) + "." + std::to_string(pick(10)) + "0",
+                                 pick(5) != 0);
+            for (int a = 0; a < assessment_count; ++a) {
+                auto work =
+                    assessment(made, std::to_string(1 + pick(7)) + "." + std::to_string(pick(100)),
+                               pick(2) ? records::Term::FIRST : records::Term::SECOND,
+                               type == records::EntryType::POINTS && pick(5)
+                                   ? std::optional<std::string>("47.00")
+                                   : std::nullopt);
+                for (const records::Student& student : students) {
+                    if (pick(6) == 0)
+                        continue;
+                    std::optional<std::string> value;
+                    if (pick(2))
+                        value = std::to_string(1 + pick(5)) + ".0";
+                    result(student.id, work.id, value, symbols[pick(6)],
+                           std::to_string(pick(48)) + ".50", pick(8) == 0);
+                }
+            }
+        }
     }
 
     void run_sql(const std::string& sql) { db().exec(sql); }

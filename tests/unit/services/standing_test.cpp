@@ -207,37 +207,14 @@ TEST_F(StandingTest, OddStoredValuesCountAsNotCountingWithAWarning) {
     EXPECT_NE(warnings[1].find("2 Ergebnisse"), std::string::npos) << warnings[1];
 }
 
-// Random classes: the per-student form and the batch form with the active categories by name
-// give the same numbers.
+// Random classes: the per-student form, the batch form and the one-term form with the active
+// categories by name give the same numbers.
 TEST_F(StandingTest, BatchAndPerStudentFormsAgree) {
     std::mt19937 random(20260915);
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const char* symbols[] = {"+", "+~", "~", "~-", "-", ""};
-    const char* names[] = {"Zeugnis", "arbeit", "Übung", "Ähnlich", "Mitarbeit", "Test"};
     std::vector<records::Student> students = {mia, max};
     for (int i = 0; i < 4; ++i)
         students.push_back(add_student(klasse.id, "Kind", std::to_string(i)));
-    for (int c = 0; c < 6; ++c) {
-        auto type = static_cast<EntryType>(pick(3));
-        auto made =
-            category(fach.id, names[c], type, std::to_string(1 + pick(4)) + ".50", pick(4) != 0);
-        for (int a = 0; a < 4; ++a) {
-            auto work = assessment(
-                made, std::to_string(1 + pick(7)) + "." + std::to_string(pick(10)),
-                pick(2) ? Term::FIRST : Term::SECOND,
-                type == EntryType::POINTS && pick(5) ? std::optional<std::string>("24.00")
-                                                     : std::nullopt);
-            for (const records::Student& student : students) {
-                if (pick(5) == 0)
-                    continue;
-                std::optional<std::string> value;
-                if (pick(2))
-                    value = std::to_string(1 + pick(5)) + ".0";
-                result(student.id, work.id, value, symbols[pick(6)],
-                       std::to_string(pick(25)) + ".50", pick(8) == 0);
-            }
-        }
-    }
+    fill_randomly(random, fach.id, students, 6, 4);
     std::vector<records::GradeCategory> active;
     for (auto& category : categories_by_name()) {
         if (category.is_active)
@@ -252,6 +229,12 @@ TEST_F(StandingTest, BatchAndPerStudentFormsAgree) {
                                     : *term == Term::FIRST ? row.midyear
                                                            : row.secondterm;
             Standing single = student_current_standing(db(), student, &fach, term);
+            if (term) {
+                Standing of_term =
+                    build_term_standings(db(), students, fach, active, *term).at(student.id);
+                EXPECT_EQ(shown(of_term.standing), shown(batch.standing)) << student.first_name;
+                EXPECT_EQ(shown(of_term.breakdown), shown(batch.breakdown));
+            }
             EXPECT_EQ(shown(batch.standing), shown(single.standing)) << student.first_name;
             EXPECT_EQ(shown(batch.breakdown), shown(single.breakdown));
             EXPECT_EQ(shown(row.category_averages), shown(single.breakdown));

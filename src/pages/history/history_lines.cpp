@@ -1,0 +1,220 @@
+#include "pages/history/history_lines.h"
+
+#include <map>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "pages/history/history_filters.h"
+#include "pages/links.h"
+#include "web/context.h"
+#include "web/html.h"
+#include "web/templates.h"
+
+namespace pennrix::pages::history {
+
+namespace {
+
+using nlohmann::ordered_json;
+using services::HistoryLine;
+
+// Links of one route with one id, built once per page and then only filled in: a page of 500
+// lines needs thousands of them.
+class Links {
+  public:
+    explicit Links(web::RequestContext& context) : m_context(context) {}
+
+    // The route's address for the id; empty while the route does not exist.
+    std::string to(const char* name, const char* parameter, std::int64_t id) {
+        auto found = m_patterns.find(name);
+        if (found == m_patterns.end()) {
+            std::string url = url_if_routed(m_context, name, {{parameter, SENTINEL}});
+            auto at = url.find(std::to_string(SENTINEL));
+            Pattern pattern;
+            if (at != std::string::npos)
+                pattern = {url.substr(0, at), url.substr(at + std::to_string(SENTINEL).size())};
+            found = m_patterns.emplace(name, std::move(pattern)).first;
+        }
+        if (found->second.before.empty())
+            return {};
+        return found->second.before + std::to_string(id) + found->second.after;
+    }
+
+  private:
+    static constexpr std::int64_t SENTINEL = 918273645546372819;
+    struct Pattern {
+        std::string before;
+        std::string after;
+    };
+    web::RequestContext& m_context;
+    std::map<std::string, Pattern, std::less<>> m_patterns;
+};
+
+std::string workspace_url(Links& links, const HistoryLine& line) {
+    if (!line.school_class_id)
+        return {};
+    std::string url = links.to("school_class_detail", "school_class_id", *line.school_class_id);
+    if (line.class_group_id && !url.empty())
+        url += "?fach=" + std::to_string(*line.class_group_id);
+    return url;
+}
+
+std::string student_url(Links& links, const HistoryLine& line) {
+    if (!line.student_id)
+        return {};
+    return links.to("student_detail", "student_id", *line.student_id);
+}
+
+// The page of the record a line describes, while it exists.
+std::string object_url(Links& links, const HistoryLine& line) {
+    if (!line.record_exists)
+        return {};
+    if (line.audit_id)
+        return links.to("grade_matrix", "assessment_id", *line.assessment_id);
+    const std::string& type = line.object_type;
+    std::int64_t id = line.object_id;
+    if (type == services::OBJECT_SCHOOL_YEAR)
+        return links.to("school_year_update", "year_id", id);
+    if (type == services::OBJECT_SCHOOL_CLASS || type == services::OBJECT_SUBJECT)
+        return workspace_url(links, line);
+    if (type == services::OBJECT_CATEGORY)
+        return links.to("category_update", "category_id", id);
+    if (type == services::OBJECT_ASSESSMENT)
+        return links.to("assessment_update", "assessment_id", id);
+    if (type == services::OBJECT_STUDENT || type == services::OBJECT_OBSERVATION ||
+        type == services::OBJECT_FINAL_GRADE)
+        return student_url(links, line);
+    if (type == services::OBJECT_GRADE_SCALE_TEMPLATE)
+        return links.to("grade_scale_template_update", "template_id", id);
+    return {};
+}
+
+// How many result changes of one save (same assessment, same time) the list holds.
+using SaveKey = std::tuple<std::int64_t, std::int64_t>;
+
+std::map<SaveKey, int> save_sizes(const std::vector<HistoryLine>& lines) {
+    std::map<SaveKey, int> sizes;
+    for (const auto& line : lines) {
+        if (line.audit_id && line.first_of_entry)
+            ++sizes[{*line.assessment_id, line.position.changed_at.microseconds_since_epoch}];
+    }
+    return sizes;
+}
+
+// The text as a link to the address, or the plain text when there is none; both escaped.
+std::string cell(const std::string& text, const std::string& url) {
+    if (url.empty())
+        return web::html_escape(text);
+    return "<a href=\"" + web::html_escape(url) + "\">" + web::html_escape(text) + "</a>";
+}
+
+// A small form with one button; the hidden fields say where the undo leads back to.
+std::string undo_form(const std::string& url, const std::string& hidden, const std::string& label,
+                      const std::string& title) {
+    return "<form method=\"post\" action=\"" + web::html_escape(url) + "\" class=\"undo-form\">" +
+           hidden + "<button type=\"submit\" class=\"button button-small\" title=\"" +
+           web::html_escape(title) + "\">" + web::html_escape(label) + "</button></form>";
+}
+
+std::string hidden_fields(web::RequestContext& context, const web::UrlArgs& fields) {
+    std::string html = "<input type=\"hidden\" name=\"csrf_token\" value=\"" +
+                       web::html_escape(context.csrf_token()) + "\">";
+    for (const auto& [name, value] : fields) {
+        html += "<input type=\"hidden\" name=\"" + web::html_escape(name) + "\" value=\"" +
+                web::html_escape(value.text) + "\">";
+    }
+    return html;
+}
+
+}  // namespace
+
+ordered_json history_lines_json(web::RequestContext& context, const std::vector<HistoryLine>& lines,
+                                const web::UrlArgs& return_fields) {
+    Links links(context);
+    std::string hidden;
+    auto sizes = save_sizes(lines);
+    std::map<SaveKey, bool> offered;
+    auto list = ordered_json::array();
+    for (const auto& line : lines) {
+        std::string student = line.audit_id ? student_url(links, line) : "";
+        ordered_json item = {{"changed_at", line.row.changed_at.local_display()},
+                             {"kind", line.row.kind},
+                             {"student_cell", cell(line.student_name, student)},
+                             {"object_cell", cell(line.row.object, object_url(links, line))},
+                             {"context_cell", cell(line.row.context, workspace_url(links, line))},
+                             {"label", line.row.label},
+                             {"old", line.row.old_value},
+                             {"new", line.row.new_value},
+                             {"effect", line.effect},
+                             {"undo", ""}};
+        std::string undo_url = line.audit_id && line.first_of_entry
+                                   ? links.to("grade_change_undo", "audit_id", *line.audit_id)
+                                   : "";
+        if (!undo_url.empty()) {
+            if (hidden.empty())
+                hidden = hidden_fields(context, return_fields);
+            std::string forms =
+                undo_form(undo_url, hidden, "Rückgängig", "Diese Änderung zurücknehmen");
+            SaveKey key{*line.assessment_id, line.position.changed_at.microseconds_since_epoch};
+            if (sizes[key] > 1 && !offered[key]) {
+                offered[key] = true;
+                forms += undo_form(
+                    links.to("grade_save_undo", "audit_id", *line.audit_id), hidden,
+                    "Ganze Speicherung rückgängig",
+                    "Alle Noten zurücknehmen, die mit dieser Speicherung geändert wurden");
+            }
+            item["undo"] = forms;
+        }
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+namespace {
+
+struct BlockLayout {
+    const char* section_class;
+    const char* heading_id;
+    bool show_student;  // else the record the change is about
+    const char* all_text;
+};
+
+std::string history_block(web::RequestContext& context, const records::HistorySearch& search,
+                          const web::UrlArgs& filter_query, const web::UrlArgs& return_fields,
+                          const BlockLayout& layout) {
+    services::HistoryPage page = services::history_page(context.db(), search, HISTORY_BLOCK_LIMIT);
+    ordered_json view = {{"rows", history_lines_json(context, page.lines, return_fields)},
+                         {"has_rows", !page.lines.empty()},
+                         {"section_class", layout.section_class},
+                         {"heading_id", layout.heading_id},
+                         {"show_student", layout.show_student},
+                         {"about", layout.show_student ? "Schüler" : "Objekt"},
+                         {"all_url", context.url_for("change_history", {}, filter_query)},
+                         {"all_text", layout.all_text}};
+    return context.environment().templates.render("grades/history_block.html", view,
+                                                  [&] { return context.csrf_token(); });
+}
+
+}  // namespace
+
+std::string assessment_results_block(web::RequestContext& context, std::int64_t assessment_id) {
+    records::HistorySearch search;
+    search.assessment_id = assessment_id;
+    search.kind = records::HistoryKind::RESULTS;
+    return history_block(context, search,
+                         {{FILTER_ASSESSMENT, assessment_id}, {FILTER_KIND, "noten"}},
+                         {{"zurueck", "notenseite"}},
+                         {"grade-history", "grade-history-heading", true,
+                          "Alle Notenänderungen dieser Leistung im Änderungsverlauf"});
+}
+
+std::string student_grades_block(web::RequestContext& context, std::int64_t student_id) {
+    records::HistorySearch search;
+    search.student_id = student_id;
+    search.kind = records::HistoryKind::GRADES;
+    return history_block(context, search, {{FILTER_STUDENT, student_id}}, {{"zurueck", "schueler"}},
+                         {"student-section", "student-history-heading", false,
+                          "Alle Änderungen dieses Schülers im Änderungsverlauf"});
+}
+
+}  // namespace pennrix::pages::history

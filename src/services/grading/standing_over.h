@@ -1,0 +1,33 @@
+// Internal to the standings: the standing algorithm over categories in list order, shared by the
+// standings and their written-out explanation so both always give the same number.
+#pragma once
+
+#include <span>
+
+#include "services/grading/standing.h"
+
+namespace pennrix::services::detail {
+
+// `average_of(i)` gives the unrounded average of category i; the standing is computed from the
+// unrounded averages and rounded once at the end.
+template <class AverageOf>
+Standing standing_over(std::span<const records::GradeCategory> categories, AverageOf average_of) {
+    Standing result;
+    result.breakdown.reserve(categories.size());
+    core::Decimal total;
+    core::Decimal weight_total;
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        const records::GradeCategory& category = categories[i];
+        std::optional<core::Decimal> average = average_of(i);
+        if (average) {
+            total += *average * category.weight;
+            weight_total += category.weight;
+        }
+        result.breakdown.push_back({category, quantize_grade(average)});
+    }
+    if (!weight_total.is_zero())
+        result.standing = quantize_grade(total / weight_total);
+    return result;
+}
+
+}  // namespace pennrix::services::detail
