@@ -286,9 +286,23 @@ int main(int argc, char** argv) {
         {"CSV Notenliste", sqlite_floor_ms(database, "1", 0)},
     };
 
+    // The baseline gets the same book in a database of its own schema: it refuses the schema of
+    // a newer build. It makes the schema at its first start; the generator only fills it.
     std::optional<Run> before;
-    if (baseline)
-        before = run_all(*baseline, data_dir, targets);
+    if (baseline) {
+        char baseline_pattern[] = "/tmp/pennrix-bench-baseline-XXXXXX";
+        const fs::path baseline_dir = ::mkdtemp(baseline_pattern);
+        { Server first_start(*baseline, baseline_dir, free_port()); }
+        try {
+            pennrix::bench::generate_grade_book(baseline_dir / "pennrix.sqlite3",
+                                                {10, true, false});
+            before = run_all(*baseline, baseline_dir, targets);
+        } catch (const std::exception& error) {
+            std::printf("Basis nicht vergleichbar (ihr Schema nimmt das Buch nicht): %s\n",
+                        error.what());
+        }
+        fs::remove_all(baseline_dir);
+    }
     const Run now = run_all(binary, data_dir, targets);
 
     std::printf("%-28s %9s %9s %6s %8s %8s %8s %8s %8s %6s\n", "Anfrage", "Basis ms", "ms", "x",

@@ -166,7 +166,8 @@ void add_history(SQLite::Database& db, std::int64_t first_grade, std::int64_t gr
 
 GeneratedBook generate_grade_book(const std::filesystem::path& database_path, BookSize size) {
     auto db = db::open_database(database_path);
-    db::migrate(*db);
+    if (size.migrate)
+        db::migrate(*db);
     GeneratedBook book;
     SQLite::Transaction transaction(*db);
     db->exec(

@@ -21,6 +21,8 @@ struct GeneratedBook {
 struct BookSize {
     int classes = 10;  // at least 1
     bool big_class = true;
+    // False for a database whose schema another (older) build of the program has made.
+    bool migrate = true;
 };
 
 // `classes` classes of 30 students with 12 subjects of 40 assessments each (144,000 results for
