@@ -16,6 +16,7 @@
 #include "config/settings.h"
 #include "core/allocator.h"
 #include "db/startup_check.h"
+#include "maintenance/backup/auto_backup.h"
 #include "maintenance/http_client.h"
 #include "maintenance/notifications/ntfy_handler.h"
 #include "pages/shell.h"
@@ -45,10 +46,25 @@ std::optional<int> read_port() {
 }
 
 // Steps 4 to 6; false when the start is refused.
+// What the teacher can do about a damaged database: the newest automatic backup that passes the
+// restore's checks, restored through the maintenance page once the damaged file is set aside.
+std::string offer_of_automatic_backup(const config::Settings& settings) {
+    const auto archive = maintenance::newest_good_auto_backup(settings);
+    if (!archive)
+        return "";
+    return " Die neueste gute automatische Sicherung ist „" + archive->string() +
+           "“. So lässt sie sich zurückholen: die beschädigte Datei „" +
+           settings.database_path.filename().string() +
+           "“ aus dem Datenordner an einen anderen Ort verschieben, Pennrix starten und auf der "
+           "Seite „Sicherung & Updates“ diese Sicherung wiederherstellen.";
+}
+
 bool prepare_database(const config::Settings& settings) {
     try {
         db::run_startup_database_steps(settings, std::cout);
         return true;
+    } catch (const db::DatabaseDamaged& damage) {
+        report_start_refusal(damage.what() + offer_of_automatic_backup(settings));
     } catch (const db::DatabaseRefused& refusal) {
         report_start_refusal(refusal.what());
     } catch (const std::exception& error) {

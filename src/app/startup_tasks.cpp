@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "maintenance/backup/auto_backup.h"
 #include "maintenance/updates/update_check.h"
 
 namespace pennrix::app {
@@ -23,6 +24,7 @@ void start_background_tasks(const config::Settings& settings) {
     for (StartupTask& task : startup_tasks()) {
         std::thread([task = std::move(task), settings] { task(settings); }).detach();
     }
+    maintenance::start_auto_backups(settings);
 }
 
 }  // namespace pennrix::app

@@ -270,7 +270,11 @@ std::int64_t Date::days_until(const Date& later) const {
 }
 
 std::string file_time_stamp() {
-    const std::tm parts = local_tm(std::time(nullptr));
+    return file_time_stamp(std::time(nullptr));
+}
+
+std::string file_time_stamp(std::int64_t unix_seconds) {
+    const std::tm parts = local_tm(static_cast<std::time_t>(unix_seconds));
     return fmt::format("{:04}-{:02}-{:02}_{:02}-{:02}-{:02}", parts.tm_year + 1900,
                        parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }

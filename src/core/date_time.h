@@ -58,5 +58,7 @@ struct Timestamp {
 
 // Local date and time to the second for file names: "2026-10-06_14-05-09".
 std::string file_time_stamp();
+// The same for a given moment (seconds since the epoch).
+std::string file_time_stamp(std::int64_t unix_seconds);
 
 }  // namespace pennrix::core

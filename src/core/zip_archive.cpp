@@ -23,6 +23,17 @@ std::string error_text(int code) {
     return text;
 }
 
+// Opening a member is where libzip checks the password (WinZip AES carries a verifier).
+zip_file_t* open_member(zip_t* archive, std::uint64_t index) {
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (file != nullptr)
+        return file;
+    const int code = zip_error_code_zip(zip_get_error(archive));
+    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD)
+        throw WrongZipPassword(zip_strerror(archive));
+    throw ZipFailed(zip_strerror(archive));
+}
+
 }  // namespace
 
 ZipWriter::ZipWriter(const fs::path& path) {
@@ -68,7 +79,16 @@ std::int64_t ZipWriter::add_source(const std::string& name, zip_source_t* source
     if (zip_set_file_compression(m_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
                                  static_cast<zip_uint32_t>(m_deflate_level)) < 0)
         throw ZipFailed(zip_strerror(m_archive));
+    if (!m_password.empty() && zip_file_set_encryption(m_archive, static_cast<zip_uint64_t>(index),
+                                                       ZIP_EM_AES_256, m_password.c_str()) < 0)
+        throw ZipFailed(zip_strerror(m_archive));
     return index;
+}
+
+void ZipWriter::encrypt_with(std::string password) {
+    if (!password.empty() && zip_encryption_method_supported(ZIP_EM_AES_256, 1) == 0)
+        throw ZipFailed("this libzip cannot encrypt with AES-256");
+    m_password = std::move(password);
 }
 
 void ZipWriter::add_bytes(const std::string& name, std::string bytes) {
@@ -156,6 +176,8 @@ void ZipReader::list_members() {
                 member.size = stat.size;
             if ((stat.valid & ZIP_STAT_COMP_SIZE) != 0)
                 member.compressed_size = stat.comp_size;
+            if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0)
+                member.is_encrypted = stat.encryption_method != ZIP_EM_NONE;
         }
         member.is_directory = !member.name.empty() && member.name.back() == '/';
         zip_uint8_t system = 0;
@@ -173,6 +195,16 @@ void ZipReader::list_members() {
 ZipReader::~ZipReader() {
     if (m_archive != nullptr)
         zip_discard(m_archive);
+}
+
+bool ZipReader::has_encrypted_members() const {
+    return std::any_of(m_members.begin(), m_members.end(),
+                       [](const ZipMember& member) { return member.is_encrypted; });
+}
+
+void ZipReader::decrypt_with(const std::string& password) {
+    if (zip_set_default_password(m_archive, password.empty() ? nullptr : password.c_str()) != 0)
+        throw ZipFailed(zip_strerror(m_archive));
 }
 
 bool ZipReader::contains(std::string_view name) const {
@@ -199,9 +231,7 @@ std::optional<std::string> ZipReader::read(std::string_view name, std::uint64_t 
         return std::nullopt;
     if (found->size > max_bytes)
         throw ZipTooLarge(found->name);
-    zip_file_t* file = zip_fopen_index(m_archive, found->index, 0);
-    if (file == nullptr)
-        throw ZipFailed(zip_strerror(m_archive));
+    zip_file_t* file = open_member(m_archive, found->index);
     // Read to the end, whatever size the directory states: that also checks the checksum. The
     // stated size only sets aside room, within reason.
     std::string bytes;
@@ -229,9 +259,7 @@ void ZipReader::extract(const ZipMember& member, const fs::path& destination,
         return;
     }
     fs::create_directories(destination.parent_path());
-    zip_file_t* file = zip_fopen_index(m_archive, member.index, 0);
-    if (file == nullptr)
-        throw ZipFailed(zip_strerror(m_archive));
+    zip_file_t* file = open_member(m_archive, member.index);
     std::ofstream out(destination, std::ios::binary | std::ios::trunc);
     std::string block(READ_BLOCK, '\0');
     zip_int64_t read = 0;

@@ -41,6 +41,10 @@ class ZipWriter {
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
+    // Every member added from now on is encrypted with WinZip AES-256 under this password (7-Zip
+    // and other unzip tools read it). An empty password leaves the members unencrypted.
+    void encrypt_with(std::string password);
+
     void add_bytes(const std::string& name, std::string bytes);
     // The file is read when the archive is closed; it keeps its permission bits.
     void add_file(const std::string& name, const std::filesystem::path& source);
@@ -55,7 +59,14 @@ class ZipWriter {
     ::zip* m_archive = nullptr;
     ::zip_source* m_memory = nullptr;  // the buffer of an archive in memory
     int m_deflate_level = 0;
+    std::string m_password;
     std::vector<std::unique_ptr<std::string>> m_buffers;  // must live until close()
+};
+
+// An encrypted member was read without its password or with a wrong one.
+class WrongZipPassword : public ZipFailed {
+  public:
+    using ZipFailed::ZipFailed;
 };
 
 // The permission bits of unpacked files.
@@ -75,7 +86,8 @@ struct ZipMember {
     std::uint64_t compressed_size = 0;  // packed size as the archive states it
     bool is_directory = false;          // the name ends in "/"
     bool is_symlink = false;            // stored with the Unix mode of a symbolic link
-    std::uint32_t unix_mode = 0;        // permission bits when stored, else 0
+    bool is_encrypted = false;
+    std::uint32_t unix_mode = 0;  // permission bits when stored, else 0
 };
 
 // A member, or the whole archive, would unpack to more than a limit allows; carries the
@@ -108,6 +120,10 @@ class ZipReader {
     ZipReader& operator=(const ZipReader&) = delete;
 
     const std::vector<ZipMember>& members() const { return m_members; }
+    bool has_encrypted_members() const;
+    // The password that encrypted members are read with; a wrong one makes reading them throw
+    // WrongZipPassword.
+    void decrypt_with(const std::string& password);
     bool contains(std::string_view name) const;
     // The bytes of the member with this name; nothing when there is none. Throws ZipFailed when
     // the member is damaged (its checksum or its compressed data).

@@ -152,7 +152,10 @@ auto read_without_trace(const std::filesystem::path& database, Read read) {
         return result;
     } catch (const SQLite::Exception& error) {
         remove_created_journal_files(database, existed);
-        throw DatabaseRefused(unreadable_message(database, error));
+        throw DatabaseDamaged(unreadable_message(database, error));
+    } catch (const DatabaseRefused&) {
+        remove_created_journal_files(database, existed);
+        throw;
     }
 }
 
@@ -192,7 +195,17 @@ std::vector<std::string> read_applied_grades_migrations(const std::filesystem::p
     if (!std::filesystem::exists(database)) {
         return {};
     }
-    return read_without_trace(database, query_ledger);
+    return read_without_trace(database, [&database](SQLite::Database& connection) {
+        auto names = query_ledger(connection);
+        // A file that opens may still be damaged inside; it must not be migrated or snapshotted
+        // as if it were sound.
+        SQLite::Statement check(connection, "PRAGMA quick_check");
+        if (!check.executeStep() || check.getColumn(0).getString() != "ok")
+            throw DatabaseDamaged("Die Datenbank „" + database.string() +
+                                  "“ ist beschädigt (quick_check). Pennrix startet nicht, damit "
+                                  "die Datei unverändert bleibt.");
+        return names;
+    });
 }
 
 void check_compatibility(const config::Settings& settings, std::ostream& out) {

@@ -18,9 +18,17 @@ class DatabaseRefused : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The database file cannot be read or fails SQLite's quick check: a case of its own, since the
+// launcher then offers the newest good automatic backup.
+class DatabaseDamaged : public DatabaseRefused {
+  public:
+    using DatabaseRefused::DatabaseRefused;
+};
+
 // The names of the applied "grades" migrations, read with a plain read-only connection that
 // leaves the file and its folder as they were. Empty when the file or its ledger does not exist.
-// Throws DatabaseRefused when SQLite cannot read the file (not a database, damaged, locked).
+// Throws DatabaseDamaged when SQLite cannot read the file (not a database, damaged, locked) or
+// its quick check finds damage.
 std::vector<std::string> read_applied_grades_migrations(const std::filesystem::path& database);
 
 // What the "grades" names of a ledger say about the program that wrote the file.

@@ -12,6 +12,7 @@
 #include "pages/manage/manage_pages.h"
 #include "pages/manifest.h"
 #include "pages/navigation.h"
+#include "pages/privacy_screen.h"
 #include "pages/reports/report_pages.h"
 #include "pages/rollover/school_year_rollover.h"
 #include "pages/scale_templates/grade_scale_template_pages.h"
@@ -60,6 +61,7 @@ web::Router build_routes(const config::Settings& settings) {
     add_early_warning_routes(router);
     add_maintenance_routes(router);
     add_report_routes(router);
+    add_privacy_screen_route(router);
     add_media_route(router, settings);
     return router;
 }

@@ -1,4 +1,5 @@
 // The real pennrix executable: refusals, the first start, a second instance, the window fallback.
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -13,6 +14,10 @@
 #include <thread>
 
 #include "child_process.h"
+#include "config/settings.h"
+#include "db/connection.h"
+#include "db/migrations.h"
+#include "maintenance/backup/backup_archive.h"
 #include "support/test_files.h"
 
 namespace pennrix::testing {
@@ -163,6 +168,30 @@ TEST_F(LauncherTest, DataOfANewerVersionIsRefusedUntouched) {
     EXPECT_EQ(read_file(data_dir() / "pennrix.sqlite3"), database_before);
     EXPECT_EQ(read_file(data_dir() / "app_version"), "0.4.0");
     EXPECT_FALSE(fs::exists(data_dir() / "backups"));
+}
+
+TEST_F(LauncherTest, ADamagedDatabaseStopsTheStartAndNamesTheNewestGoodAutomaticBackup) {
+    // A good automatic archive of another grade book, and a newer one that is broken.
+    TempDir source{"pennrix-launcher-source"};
+    config::Settings source_settings;
+    source_settings.data_dir = source.path();
+    source_settings.database_path = source.path() / "pennrix.sqlite3";
+    source_settings.media_root = source.path() / "media";
+    db::migrate(*db::open_database(source_settings.database_path));
+    const fs::path good = data_dir() / "backups" / "Pennrix-Autosicherung-2026-10-01_10-00-00.zip";
+    fs::create_directories(good.parent_path());
+    maintenance::write_backup_archive(source_settings, good, "");
+    write_file(data_dir() / "backups" / "Pennrix-Autosicherung-2026-10-02_10-00-00.zip", "kaputt");
+    write_file(data_dir() / "pennrix.sqlite3", std::string(4096, 'x'));
+
+    const ProcessResult result = run_process(PENNRIX_BINARY, environment());
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("kann nicht gelesen werden"), std::string::npos) << result.err;
+    EXPECT_NE(
+        result.err.find("Die neueste gute automatische Sicherung ist „" + good.string() + "“"),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(read_file(data_dir() / "pennrix.sqlite3"), std::string(4096, 'x'));
 }
 
 TEST_F(LauncherTest, WithoutADisplayTheWindowGivesUpSilently) {

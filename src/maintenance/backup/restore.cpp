@@ -133,7 +133,7 @@ fs::path restore_backup(const config::Settings& settings, const RestoreHooks& ho
         throw BackupError("Die hochgeladene Datei konnte nicht gespeichert werden (" +
                           reason_of(error) + ").");
     }
-    const fs::path extracted = check_and_extract_upload(work);
+    const fs::path extracted = check_and_extract_upload(work, hooks.password);
 
     fs::path safety;
     try {

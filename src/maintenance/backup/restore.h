@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "config/settings.h"
 
@@ -24,6 +25,8 @@ struct RestoreHooks {
     // Called before each step that changes the data folder; a throw there counts as that step
     // failing (for tests).
     std::function<void(RestoreStep)> before_step;
+    // The password an encrypted archive is read with; empty when the teacher gave none.
+    std::string password;
 };
 
 // Checks the uploaded archive completely (ZIP, top-level "pennrix.sqlite3", member paths, SQLite

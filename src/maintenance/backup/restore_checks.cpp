@@ -103,10 +103,17 @@ void check_database(const fs::path& file) {
 
 }  // namespace
 
-fs::path check_and_extract_upload(const fs::path& work_folder) {
+fs::path check_and_extract_upload(const fs::path& work_folder, const std::string& password) {
     const fs::path extracted = work_folder / "extracted";
     try {
         core::ZipReader archive(work_folder / "upload.zip");
+        if (archive.has_encrypted_members()) {
+            if (password.empty())
+                throw BackupError(
+                    "Das Backup ist mit einem Passwort verschlüsselt. Bitte das "
+                    "Sicherungspasswort mit angeben.");
+            archive.decrypt_with(password);
+        }
         if (!archive.contains("pennrix.sqlite3"))
             throw BackupError(
                 "Im Archiv fehlt die Datenbank – ist das wirklich ein Pennrix-Backup?");
@@ -116,6 +123,8 @@ fs::path check_and_extract_upload(const fs::path& work_folder) {
         throw BackupError("Die Datei ist kein Pennrix-Backup (kein ZIP-Archiv).");
     } catch (const core::UnsafeZipPath&) {
         throw BackupError("Das Backup enthält unzulässige Dateipfade.");
+    } catch (const core::WrongZipPassword&) {
+        throw BackupError("Das Passwort passt nicht zu diesem Backup. Es wurde nichts verändert.");
     } catch (const core::ZipFailed& error) {
         throw BackupError("Das Backup ließ sich nicht entpacken (" + std::string(error.what()) +
                           ").");

@@ -25,7 +25,7 @@ web::Response change_history(web::RequestContext& context) {
             query.push_back(std::move(pair));
         older_url = context.url_for("change_history", {}, query);
     }
-    auto rows = history_lines_json(context, page.lines, filters.query);
+    std::string rows = history_table_rows(context, page.lines, filters.query);
     bool filtered = filters.any() || filters.matches_nothing;
     bool older_page = filters.search.before.has_value();
     return context.render("grades/change_history.html",

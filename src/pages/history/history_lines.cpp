@@ -126,48 +126,132 @@ std::string hidden_fields(web::RequestContext& context, const web::UrlArgs& fiel
     return html;
 }
 
+// The cells of one line, ready for the page: texts as they are, the link cells and the undo
+// forms as escaped HTML.
+struct LineCells {
+    std::string changed_at;
+    std::string_view kind;
+    std::string student_cell;
+    std::string object_cell;
+    std::string context_cell;
+    std::string_view label;
+    std::string_view old_value;
+    std::string_view new_value;
+    std::string_view effect;
+    std::string undo;
+};
+
+// Turns the lines of one list into cells; a column save's undo is offered once, on its first
+// line in the list.
+class LineCellWriter {
+  public:
+    LineCellWriter(web::RequestContext& context, const std::vector<HistoryLine>& lines,
+                   const web::UrlArgs& return_fields)
+        : m_context(context),
+          m_links(context),
+          m_return_fields(return_fields),
+          m_sizes(save_sizes(lines)) {}
+
+    LineCells cells(const HistoryLine& line) {
+        std::string student = line.audit_id ? student_url(m_links, line) : "";
+        return {line.row.changed_at.local_display(),
+                line.row.kind,
+                cell(line.student_name, student),
+                cell(line.row.object, object_url(m_links, line)),
+                cell(line.row.context, workspace_url(m_links, line)),
+                line.row.label,
+                line.row.old_value,
+                line.row.new_value,
+                line.effect,
+                undo_forms(line)};
+    }
+
+  private:
+    std::string undo_forms(const HistoryLine& line) {
+        std::string undo_url = line.audit_id && line.first_of_entry
+                                   ? m_links.to("grade_change_undo", "audit_id", *line.audit_id)
+                                   : "";
+        if (undo_url.empty())
+            return {};
+        if (m_hidden.empty())
+            m_hidden = hidden_fields(m_context, m_return_fields);
+        std::string forms =
+            undo_form(undo_url, m_hidden, "Rückgängig", "Diese Änderung zurücknehmen");
+        SaveKey key{*line.assessment_id, line.position.changed_at.microseconds_since_epoch};
+        if (m_sizes[key] > 1 && !m_offered[key]) {
+            m_offered[key] = true;
+            forms +=
+                undo_form(m_links.to("grade_save_undo", "audit_id", *line.audit_id), m_hidden,
+                          "Ganze Speicherung rückgängig",
+                          "Alle Noten zurücknehmen, die mit dieser Speicherung geändert wurden");
+        }
+        return forms;
+    }
+
+    web::RequestContext& m_context;
+    Links m_links;
+    const web::UrlArgs& m_return_fields;
+    std::string m_hidden;
+    std::map<SaveKey, int> m_sizes;
+    std::map<SaveKey, bool> m_offered;
+};
+
 }  // namespace
 
 ordered_json history_lines_json(web::RequestContext& context, const std::vector<HistoryLine>& lines,
                                 const web::UrlArgs& return_fields) {
-    Links links(context);
-    std::string hidden;
-    auto sizes = save_sizes(lines);
-    std::map<SaveKey, bool> offered;
+    LineCellWriter writer(context, lines, return_fields);
     auto list = ordered_json::array();
     for (const auto& line : lines) {
-        std::string student = line.audit_id ? student_url(links, line) : "";
-        ordered_json item = {{"changed_at", line.row.changed_at.local_display()},
-                             {"kind", line.row.kind},
-                             {"student_cell", cell(line.student_name, student)},
-                             {"object_cell", cell(line.row.object, object_url(links, line))},
-                             {"context_cell", cell(line.row.context, workspace_url(links, line))},
-                             {"label", line.row.label},
-                             {"old", line.row.old_value},
-                             {"new", line.row.new_value},
-                             {"effect", line.effect},
-                             {"undo", ""}};
-        std::string undo_url = line.audit_id && line.first_of_entry
-                                   ? links.to("grade_change_undo", "audit_id", *line.audit_id)
-                                   : "";
-        if (!undo_url.empty()) {
-            if (hidden.empty())
-                hidden = hidden_fields(context, return_fields);
-            std::string forms =
-                undo_form(undo_url, hidden, "Rückgängig", "Diese Änderung zurücknehmen");
-            SaveKey key{*line.assessment_id, line.position.changed_at.microseconds_since_epoch};
-            if (sizes[key] > 1 && !offered[key]) {
-                offered[key] = true;
-                forms += undo_form(
-                    links.to("grade_save_undo", "audit_id", *line.audit_id), hidden,
-                    "Ganze Speicherung rückgängig",
-                    "Alle Noten zurücknehmen, die mit dieser Speicherung geändert wurden");
-            }
-            item["undo"] = forms;
-        }
-        list.push_back(std::move(item));
+        LineCells cells = writer.cells(line);
+        list.push_back({{"changed_at", std::move(cells.changed_at)},
+                        {"kind", cells.kind},
+                        {"student_cell", std::move(cells.student_cell)},
+                        {"object_cell", std::move(cells.object_cell)},
+                        {"context_cell", std::move(cells.context_cell)},
+                        {"label", cells.label},
+                        {"old", cells.old_value},
+                        {"new", cells.new_value},
+                        {"effect", cells.effect},
+                        {"undo", std::move(cells.undo)}});
     }
     return list;
+}
+
+std::string history_table_rows(web::RequestContext& context, const std::vector<HistoryLine>& lines,
+                               const web::UrlArgs& return_fields) {
+    LineCellWriter writer(context, lines, return_fields);
+    std::string html;
+    html.reserve(lines.size() * 900);
+    for (const auto& line : lines) {
+        LineCells cells = writer.cells(line);
+        struct Cell {
+            const char* open;
+            std::string_view content;
+            bool is_html;  // a link or a form, escaped already
+        };
+        const Cell row[] = {{"<td class=\"nowrap\">", cells.changed_at, false},
+                            {"<td>", cells.kind, false},
+                            {"<td>", cells.student_cell, true},
+                            {"<td>", cells.object_cell, true},
+                            {"<td class=\"muted\">", cells.context_cell, true},
+                            {"<td>", cells.label, false},
+                            {"<td>", cells.old_value, false},
+                            {"<td>", cells.new_value, false},
+                            {"<td class=\"history-effect\">", cells.effect, false},
+                            {"<td class=\"row-actions\">", cells.undo, true}};
+        html += html.empty() ? "<tr>" : "\n<tr>";
+        for (const Cell& column : row) {
+            html += column.open;
+            if (column.is_html)
+                html += column.content;
+            else
+                html += web::html_escape(column.content);
+            html += "</td>";
+        }
+        html += "</tr>";
+    }
+    return html;
 }
 
 namespace {

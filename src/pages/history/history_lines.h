@@ -27,6 +27,12 @@ nlohmann::ordered_json history_lines_json(web::RequestContext& context,
                                           const std::vector<services::HistoryLine>& lines,
                                           const web::UrlArgs& return_fields);
 
+// The same cells as the `<tr>` rows of the history table, built without a view model: a page
+// of 500 lines spends most of its time there otherwise. The rows are joined by line breaks.
+std::string history_table_rows(web::RequestContext& context,
+                               const std::vector<services::HistoryLine>& lines,
+                               const web::UrlArgs& return_fields);
+
 // Lines a record's page lists of its own history.
 inline constexpr std::size_t HISTORY_BLOCK_LIMIT = 10;
 

@@ -28,6 +28,13 @@ void add_maintenance_routes(web::Router& router) {
                local_only(backup_restore), web::DataAccess::Exclusive);
     router.add("backup_import", "/backup/datenuebernahme/", MethodRule::PostOnly,
                local_only(backup_import), web::DataAccess::Exclusive);
+    // The same restore as an upload's, so it waits for every other request the same way.
+    router.add("backup_restore_auto", "/backup/autosicherung/wiederherstellen/",
+               MethodRule::PostOnly, local_only(backup_restore_auto), web::DataAccess::Exclusive);
+    router.add("backup_unlock", "/backup/passwort/", MethodRule::PostOnly,
+               local_only(backup_unlock));
+    router.add("backup_settings", "/einstellungen/sicherung/", MethodRule::PostOnly,
+               local_only(backup_settings));
     router.add("update_check", "/updates/pruefen/", MethodRule::PostOnly, local_only(update_check));
     router.add("update_install", "/updates/installieren/", MethodRule::PostOnly,
                local_only(update_install));

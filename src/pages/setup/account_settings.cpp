@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "pages/maintenance/maintenance_pages.h"
 #include "pages/setup/setup_pages.h"
 #include "records/school_profile_repository.h"
 #include "web/context.h"
@@ -44,7 +45,9 @@ web::Response account_settings(web::RequestContext& context) {
         }
     }
     return context.render("grades/account_settings.html",
-                          {{"title", "Einstellungen"}, {"form", web::form_view(form, context)}});
+                          {{"title", "Einstellungen"},
+                           {"form", web::form_view(form, context)},
+                           {"backup_settings", backup_settings_values(context)}});
 }
 
 }  // namespace pennrix::pages::setup

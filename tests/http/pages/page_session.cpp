@@ -63,6 +63,22 @@ HttpReply PageSession::post(const std::string& path, HeaderList fields) {
     return reply;
 }
 
+HttpReply PageSession::post_file(const std::string& path, const HeaderList& fields,
+                                 const std::string& file_field, const std::string& content) {
+    MultipartBuilder body;
+    body.field("csrf_token", m_token);
+    for (const auto& [name, value] : fields)
+        body.field(name, value);
+    body.file(file_field, "upload.zip", "application/zip", content);
+    auto reply = http_request(m_server->port(),
+                              {"POST",
+                               path,
+                               {{"Cookie", m_cookies}, {"Content-Type", body.content_type()}},
+                               body.body()});
+    remember(reply);
+    return reply;
+}
+
 std::vector<std::string> PageSession::messages_of(const HttpReply& reply) const {
     std::vector<std::string> found;
     std::regex pattern(R"re(data-level="([a-z]+)">([^<]*)</li>)re");

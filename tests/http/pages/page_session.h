@@ -25,6 +25,9 @@ class PageSession {
     HttpReply get(const std::string& path);
     // Adds the form token; the fields go as posted.
     HttpReply post(const std::string& path, HeaderList fields);
+    // A multipart form with the form token, the fields and one file.
+    HttpReply post_file(const std::string& path, const HeaderList& fields,
+                        const std::string& file_field, const std::string& content);
     // The messages a page shows, in order ("success: Einstellungen gespeichert.").
     std::vector<std::string> messages_of(const HttpReply& reply) const;
     // Follows a redirect once and gives the flash messages of the page it leads to.

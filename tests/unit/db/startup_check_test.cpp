@@ -342,5 +342,35 @@ TEST(StartupCheckMigrations, FailingMigrationStopsTheStartAndTheSnapshotRemains)
               0);
 }
 
+TEST(StartupCheckDamage, ADatabaseThatOpensButFailsTheQuickCheckIsRefusedUnchanged) {
+    TempDir dir;
+    const auto settings = settings_for(dir.path());
+    {
+        auto database = open_database(settings.database_path);
+        migrate(*database);
+        database->exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO grades_schoolyear (name, starts_on, ends_on, is_active) "
+            "SELECT printf('Jahr %05d mit einem langen Namen', i), '2026-09-01', "
+            "'2027-06-30', 0 FROM n");
+        database->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    // Garbage in the middle of the last page: the schema and the ledger still read.
+    std::string bytes = read_file(settings.database_path);
+    ASSERT_GT(bytes.size(), 8192u);
+    std::fill_n(bytes.end() - 3000, 2000, '\xFF');
+    write_file(settings.database_path, bytes);
+    const auto before = folder_contents(dir.path());
+
+    std::ostringstream out;
+    try {
+        run_startup_database_steps(settings, out);
+        ADD_FAILURE() << "the start was not refused";
+    } catch (const DatabaseDamaged& error) {
+        EXPECT_THAT(error.what(), HasSubstr("ist beschädigt (quick_check)"));
+    }
+    EXPECT_EQ(folder_contents(dir.path()), before);
+}
+
 }  // namespace
 }  // namespace pennrix::db

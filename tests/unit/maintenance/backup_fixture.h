@@ -41,12 +41,15 @@ class DataFolderTest : public ::testing::Test {
 
     // A migrated database with one school year named `marker`.
     static void make_database(const std::filesystem::path& path, const std::string& marker) {
+        db::migrate(*db::open_database(path));
+        add_school_year(path, marker);
+    }
+    static void add_school_year(const std::filesystem::path& path, const std::string& name) {
         auto database = db::open_database(path);
-        db::migrate(*database);
         SQLite::Statement insert(*database,
                                  "INSERT INTO grades_schoolyear (name, starts_on, ends_on, "
                                  "is_active) VALUES (?, '2026-09-01', '2027-06-30', 1)");
-        insert.bind(1, marker);
+        insert.bind(1, name);
         insert.exec();
     }
     static std::string marker_of(const std::filesystem::path& path) {
