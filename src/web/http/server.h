@@ -1,4 +1,6 @@
 // The HTTP server: loopback only, a fixed number of request workers, bodies read and limited here.
+// Connections are served by a small number of I/O threads that wait on no client; pipelined
+// requests are answered in turn.
 #pragma once
 
 #include <chrono>
@@ -13,16 +15,22 @@
 namespace pennrix::web {
 
 struct ServerLimits {
-    // Handlers that run at once. Connections are served by their own, larger pool, so an idle
-    // keep-alive connection never holds one of these.
+    // Handlers that run at once. Connections are read and written asynchronously, so an idle
+    // keep-alive connection or a slow client never holds one of these; handlers run on the I/O
+    // threads, of which there are more, so that other connections go on while all workers work.
     int workers = 4;
-    int connection_threads = 32;
+    int io_threads = 8;
+    // Producers of streamed bodies that run at once (each while its body is sent).
+    int stream_threads = 4;
+    // Open connections; further clients wait in the listen queue until one ends.
+    int max_connections = 1024;
     // How long an idle keep-alive connection is kept open.
     std::chrono::seconds keep_alive_timeout{1};
     // Waiting for a slow client's next bytes.
     std::chrono::seconds read_timeout{30};
     // Everything of one request but its handler: receiving it whole, and writing the response.
-    // A connection that takes longer is cut off.
+    // A connection that takes longer is cut off. A streamed body has no overall deadline, only
+    // the read timeout for each of its pieces.
     std::chrono::milliseconds request_deadline{std::chrono::minutes(2)};
     // Whole request body, uploaded files included.
     std::uint64_t max_body_bytes = std::uint64_t{2} * 1024 * 1024 * 1024;
@@ -53,7 +61,9 @@ class HttpServer {
     int bind(int port);
     // Serves until stop(); needs bind() first.
     void listen();
-    // Ends listen() from any thread; requests in progress finish first.
+    // From any thread: stops accepting (the port is free when it returns) and ends idle and
+    // reading connections; listen() returns once the requests in progress are answered, and
+    // cuts off what is still being sent after a second.
     void stop();
     // bind() then listen() on a thread of its own; returns the port once requests are accepted.
     int start_in_background(int port = 0);
