@@ -31,7 +31,7 @@ constexpr int ROUNDS = 60;
 }  // namespace
 
 int main() {
-    pennrix::core::keep_freed_memory_for_reuse();
+    pennrix::core::configure_heap();
     char pattern[] = "/tmp/pennrix-bench-XXXXXX";
     const fs::path data_dir = ::mkdtemp(pattern);
     const auto settings = pennrix::bench::bench_settings(data_dir);

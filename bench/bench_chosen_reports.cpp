@@ -61,7 +61,7 @@ void reset_peak_memory() {
 }  // namespace
 
 int main() {
-    core::keep_freed_memory_for_reuse();  // as the program does
+    core::configure_heap();  // as the program does
     char pattern[] = "/tmp/pennrix-bench-chosen-XXXXXX";
     const std::filesystem::path folder = ::mkdtemp(pattern);
     const auto book = bench::generate_grade_book(folder / "book.sqlite3");

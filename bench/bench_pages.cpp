@@ -33,7 +33,7 @@ using pennrix::bench::measure;
 
 int main() {
     // As the program does at its start.
-    pennrix::core::keep_freed_memory_for_reuse();
+    pennrix::core::configure_heap();
     char pattern[] = "/tmp/pennrix-bench-XXXXXX";
     fs::path data_dir = ::mkdtemp(pattern);
     auto settings = bench_settings(data_dir);

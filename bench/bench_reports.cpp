@@ -138,7 +138,7 @@ std::unique_ptr<SQLite::Database> fresh_database(const std::filesystem::path& pa
 }  // namespace
 
 int main(int argc, char** argv) {
-    core::keep_freed_memory_for_reuse();  // as the program does
+    core::configure_heap();  // as the program does
     if (argc > 1)
         classes = std::max(1, std::atoi(argv[1]));
     auto folder = std::filesystem::temp_directory_path() / "pennrix-bench-reports";

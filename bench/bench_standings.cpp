@@ -173,7 +173,7 @@ Measured measure(SQLite::Database& db, Work&& work) {
 
 int main() {
     // As the program does at its start.
-    pennrix::core::keep_freed_memory_for_reuse();
+    pennrix::core::configure_heap();
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("pennrix-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

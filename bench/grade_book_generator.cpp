@@ -164,16 +164,17 @@ void add_history(SQLite::Database& db, std::int64_t first_grade, std::int64_t gr
 
 }  // namespace
 
-GeneratedBook generate_grade_book(const std::filesystem::path& database_path) {
+GeneratedBook generate_grade_book(const std::filesystem::path& database_path, BookSize size) {
     auto db = db::open_database(database_path);
-    db::migrate(*db);
+    if (size.migrate)
+        db::migrate(*db);
     GeneratedBook book;
     SQLite::Transaction transaction(*db);
     db->exec(
         "INSERT INTO grades_schoolyear (id, name, starts_on, ends_on, is_active) VALUES "
         "(1, '2025/26', '2025-09-01', '2026-07-03', 1)");
     Writer writer(*db);
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < size.classes; ++k) {
         std::string name =
             std::to_string(1 + k / 4) + std::string(1, static_cast<char>('A' + k % 4));
         auto class_id = writer.add_class(name);
@@ -189,12 +190,17 @@ GeneratedBook generate_grade_book(const std::filesystem::path& database_path) {
             }
         }
     }
-    book.big_class_id = writer.add_class("9Z");
-    auto students = writer.add_students(book.big_class_id, 200);
-    book.big_group_id = writer.add_group(book.big_class_id, "9Z", "Mathematik");
-    book.big_assessment_id =
-        writer.add_subject_work(book.big_group_id, students, 400, book.result_count);
-    add_history(*db, 1, 144000, 40000, 10000);
+    if (size.big_class) {
+        book.big_class_id = writer.add_class("9Z");
+        auto students = writer.add_students(book.big_class_id, 200);
+        book.big_group_id = writer.add_group(book.big_class_id, "9Z", "Mathematik");
+        book.big_assessment_id =
+            writer.add_subject_work(book.big_group_id, students, 400, book.result_count);
+    }
+    // The history grows with the book: 40,000 result changes and 10,000 record changes for 10
+    // classes, on the results of the classes.
+    add_history(*db, 1, std::int64_t{size.classes} * 30 * 12 * 40, 4000 * size.classes,
+                1000 * size.classes);
     transaction.commit();
     return book;
 }

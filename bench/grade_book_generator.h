@@ -18,9 +18,16 @@ struct GeneratedBook {
     std::int64_t result_count = 0;
 };
 
-// 10 classes of 30 students with 12 subjects of 40 assessments each (144,000 results) and one
-// class of 200 students with 400 assessments in one subject (80,000 results), plus a history of
-// 40,000 result changes and 10,000 record changes.
-GeneratedBook generate_grade_book(const std::filesystem::path& database_path);
+struct BookSize {
+    int classes = 10;  // at least 1
+    bool big_class = true;
+    // False for a database whose schema another (older) build of the program has made.
+    bool migrate = true;
+};
+
+// `classes` classes of 30 students with 12 subjects of 40 assessments each (144,000 results for
+// 10) and, with `big_class`, one class of 200 students with 400 assessments in one subject
+// (80,000 results), plus a history of 4,000 result changes and 1,000 record changes per class.
+GeneratedBook generate_grade_book(const std::filesystem::path& database_path, BookSize size = {});
 
 }  // namespace pennrix::bench

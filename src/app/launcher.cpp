@@ -14,6 +14,7 @@
 #include "app/window_mode.h"
 #include "config/environment.h"
 #include "config/settings.h"
+#include "core/allocator.h"
 #include "db/startup_check.h"
 #include "maintenance/backup/auto_backup.h"
 #include "maintenance/http_client.h"
@@ -159,6 +160,7 @@ int run_local() {
 
     std::cout << "Pennrix läuft auf " << address << "\n"
               << "Daten liegen in: " << settings->data_dir.string() << std::endl;
+    const core::IdleHeapTrimmer trimmer;
     serve(server, *settings, *port, address, signals);
     return 0;
 }

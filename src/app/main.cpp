@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     // Every local time the program writes (file names, backup records) is Vienna time.
     setenv("TZ", "Europe/Vienna", 1);
     tzset();
-    pennrix::core::keep_freed_memory_for_reuse();
+    pennrix::core::configure_heap();
     if (argc == 1)
         return pennrix::app::run_local();
     const std::string_view command = argv[1];

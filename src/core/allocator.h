@@ -1,12 +1,40 @@
-// How the process's heap treats freed memory.
+// How the process's heap gives freed memory back to the system.
 #pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace pennrix::core {
 
-// Keeps freed heap memory for the next request instead of handing it back to the system at once.
-// A page's work allocates and frees a few megabytes; with the allocator's defaults every request
-// gave them back and took them again, and each page taken anew costs a page fault (which
-// dominated the profile of the larger pages). Call once at the start of the process.
-void keep_freed_memory_for_reuse();
+// Call once at the start of the process, before any thread: a few heaps (arenas) shared by all
+// threads instead of one per thread, so that memory freed by one request can serve the next on
+// any thread rather than sit in the heap of a thread that happens to be idle; and fixed, small
+// limits for the free memory kept at the top of a heap and for blocks served from the heaps.
+void configure_heap();
+
+// Called when a piece of work (a request) is done that may have grown the heap.
+void note_heap_work();
+
+// Gives the free memory of every heap back to the system (malloc_trim) once no work was noted
+// for `idle`: after a large download the process shrinks back while the teacher reads, and a
+// burst of page views pays nothing for it. Stops when destroyed.
+class IdleHeapTrimmer {
+  public:
+    explicit IdleHeapTrimmer(std::chrono::milliseconds idle = std::chrono::milliseconds(500));
+    ~IdleHeapTrimmer();
+    IdleHeapTrimmer(const IdleHeapTrimmer&) = delete;
+    IdleHeapTrimmer& operator=(const IdleHeapTrimmer&) = delete;
+
+  private:
+    void run();
+
+    const std::chrono::milliseconds m_idle;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
 
 }  // namespace pennrix::core

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "db/startup_check.h"
+#include "db/write_generation.h"
 
 namespace pennrix::db {
 
@@ -31,6 +32,7 @@ std::unique_ptr<SQLite::Database> open_database(const std::filesystem::path& pat
                               "“ kann nicht im WAL-Modus geöffnet werden (Modus „" + mode +
                               "“). Bitte lege den Datenordner auf ein lokales Laufwerk.");
     }
+    count_commits(database->getHandle());
     return database;
 }
 

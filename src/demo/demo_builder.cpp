@@ -181,7 +181,7 @@ void DemoBuilder::add_final_grades(const records::ClassGroup& group,
     auto categories = records::GradeCategoryRepository(m_db).list_by_class_group(group.id);
     std::erase_if(categories, [](const auto& category) { return !category.is_active; });
     const auto rows =
-        services::build_student_standing_rows(m_db, students, group, categories, std::nullopt);
+        services::compute_student_standing_rows(m_db, students, group, categories, std::nullopt);
 
     records::FinalGradeRepository final_grades(m_db);
     for (const auto& student : students) {

@@ -1,5 +1,10 @@
 #include "records/grade_repository.h"
 
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <utility>
+
 #include "records/detail/cascade.h"
 #include "records/detail/insert_or_find.h"
 #include "records/detail/lookup.h"
@@ -63,11 +68,117 @@ const std::string BOOK_ORDER =
     "ORDER BY COALESCE(y.starts_on, '1970-01-01'), COALESCE(cg.name, ''), "
     "COALESCE(s.last_name, ''), COALESCE(s.first_name, ''), a.date, g.id";
 
+// Ranks in the orders of the book order's text keys, so that results sort on whole numbers:
+// sorting all results on their texts took SQLite most of the grade list's time.
+struct BookOrder {
+    // Subjects by (year start, class name); the subjects of one bucket share that pair.
+    std::vector<std::vector<std::int64_t>> buckets;
+    std::unordered_map<std::int64_t, std::int64_t> student_rank;  // by (last name, first name)
+};
+
+BookOrder book_order(SQLite::Database& db) {
+    BookOrder order;
+    struct Subject {
+        std::int64_t id;
+        std::string starts_on, name;
+    };
+    // A subject without its year sorts like the empty year of the report tables.
+    auto subjects = detail::query_rows(
+        db,
+        "SELECT cg.id, COALESCE(y.starts_on, '1970-01-01'), cg.name FROM grades_classgroup cg "
+        "LEFT JOIN grades_schoolyear y ON y.id = cg.school_year_id",
+        [](RowReader& row) {
+            return Subject{row.int64(), row.text(), row.text()};
+        });
+    std::stable_sort(subjects.begin(), subjects.end(), [](const Subject& a, const Subject& b) {
+        return std::tie(a.starts_on, a.name) < std::tie(b.starts_on, b.name);
+    });
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        if (i == 0 || std::tie(subjects[i].starts_on, subjects[i].name) !=
+                          std::tie(subjects[i - 1].starts_on, subjects[i - 1].name))
+            order.buckets.emplace_back();
+        order.buckets.back().push_back(subjects[i].id);
+    }
+    struct Name {
+        std::int64_t id;
+        std::string last, first;
+    };
+    auto names = detail::query_rows(db, "SELECT id, last_name, first_name FROM grades_student",
+                                    [](RowReader& row) {
+                                        return Name{row.int64(), row.text(), row.text()};
+                                    });
+    names.push_back({0, "", ""});  // where a result of a missing student sorts
+    std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
+        return std::tie(a.last, a.first) < std::tie(b.last, b.first);
+    });
+    std::int64_t rank = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0 && std::tie(names[i].last, names[i].first) !=
+                         std::tie(names[i - 1].last, names[i - 1].first))
+            ++rank;
+        order.student_rank[names[i].id] = rank;
+    }
+    return order;
+}
+
+// The number of results of the subjects.
+std::int64_t count_of(SQLite::Database& db, const std::vector<std::int64_t>& subjects) {
+    std::int64_t count = 0;
+    for (std::int64_t subject : subjects) {
+        count += detail::query_int64(db,
+                                     "SELECT COUNT(*) FROM grades_grade g JOIN grades_assessment a "
+                                     "ON a.id = g.assessment_id WHERE a.class_group_id = ?",
+                                     subject);
+    }
+    return count;
+}
+
 }  // namespace
 
 void GradeRepository::for_each_in_book_order(const std::function<bool(const Grade&)>& visit) {
-    static const std::string sql = SELECT + BOOK_JOINS + BOOK_ORDER;
-    detail::for_each_row(m_db, sql, read_grade, visit);
+    const BookOrder order = book_order(m_db);
+    // The columns of SELECT and the assessment's date after them.
+    static const std::string OF_SUBJECT = [] {
+        std::string sql = SELECT;
+        sql.replace(sql.find(" FROM grades_grade g"), 0, ", a.date");
+        return sql + "WHERE a.class_group_id = ?";
+    }();
+    struct Placed {
+        std::int64_t student_rank;
+        core::Date date;
+        Grade grade;
+    };
+    // One bucket at a time in memory: the results of one class's subjects.
+    std::vector<Placed> bucket;
+    for (const auto& subjects : order.buckets) {
+        // Cleared and shrunk: the largest class need not stay held while the next ones are read.
+        std::vector<Placed>().swap(bucket);
+        bucket.reserve(static_cast<std::size_t>(count_of(m_db, subjects)));
+        for (std::int64_t subject : subjects) {
+            detail::for_each_row(
+                m_db, OF_SUBJECT,
+                [](RowReader& row) {
+                    Grade grade = read_grade(row);
+                    return std::pair(std::move(grade), row.date());
+                },
+                [&](std::pair<Grade, core::Date> read) {
+                    auto rank = order.student_rank.find(read.first.student_id);
+                    bucket.push_back(
+                        {rank == order.student_rank.end() ? order.student_rank.at(0) : rank->second,
+                         read.second, std::move(read.first)});
+                    return true;
+                },
+                subject);
+        }
+        std::sort(bucket.begin(), bucket.end(), [](const Placed& a, const Placed& b) {
+            return std::tie(a.student_rank, a.date, a.grade.id) <
+                   std::tie(b.student_rank, b.date, b.grade.id);
+        });
+        for (const Placed& placed : bucket) {
+            if (!visit(placed.grade))
+                return;
+        }
+    }
 }
 
 void GradeRepository::for_each_in_book_order(const BookSlice& slice,

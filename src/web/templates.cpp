@@ -2,6 +2,8 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <kainjow/mustache.hpp>
 #include <nlohmann/json.hpp>
@@ -66,31 +68,46 @@ std::string read_template(const std::filesystem::path& path) {
     return *text;
 }
 
-struct CachedTemplate {
+// Parsed templates waiting for their next render, shared by all threads: mustache's render()
+// changes the object, so a render takes one for itself and gives it back. (Kept per thread,
+// every connection thread held its own parsed copy of every page it had once shown.)
+struct ParsedPool {
     std::filesystem::file_time_type modified;
-    std::shared_ptr<km::mustache> parsed;
+    std::vector<std::unique_ptr<km::mustache>> idle;
 };
 
-// Parsed templates of this worker thread: mustache's render() changes the object, so threads
-// never share one. A changed file is parsed anew.
-std::map<std::filesystem::path, CachedTemplate>& template_cache() {
-    thread_local std::map<std::filesystem::path, CachedTemplate> cache;
-    return cache;
+// As many as renders run at once (the request workers).
+constexpr std::size_t MAX_IDLE_PER_TEMPLATE = 4;
+
+std::mutex g_pool_mutex;
+std::map<std::filesystem::path, ParsedPool> g_pools;
+
+// A parsed template of the file as it is now: one that waits, else parsed anew.
+std::unique_ptr<km::mustache> take_parsed(const std::filesystem::path& path,
+                                          std::filesystem::file_time_type modified) {
+    {
+        std::lock_guard lock(g_pool_mutex);
+        auto& pool = g_pools[path];
+        if (pool.modified == modified && !pool.idle.empty()) {
+            auto parsed = std::move(pool.idle.back());
+            pool.idle.pop_back();
+            return parsed;
+        }
+    }
+    auto parsed = std::make_unique<km::mustache>(read_template(path));
+    if (!parsed->is_valid())
+        throw TemplateError("Vorlage " + path.string() + ": " + parsed->error_message());
+    return parsed;
 }
 
-km::mustache& parsed_template(const std::filesystem::path& path) {
-    auto& cache = template_cache();
-    auto modified = std::filesystem::last_write_time(path);
-    auto& entry = cache[path];
-    if (!entry.parsed || entry.modified != modified) {
-        auto parsed = std::make_shared<km::mustache>(read_template(path));
-        if (!parsed->is_valid()) {
-            cache.erase(path);
-            throw TemplateError("Vorlage " + path.string() + ": " + parsed->error_message());
-        }
-        entry = {modified, std::move(parsed)};
-    }
-    return *entry.parsed;
+void give_back(const std::filesystem::path& path, std::filesystem::file_time_type modified,
+               std::unique_ptr<km::mustache> parsed) {
+    std::lock_guard lock(g_pool_mutex);
+    auto& pool = g_pools[path];
+    if (pool.modified != modified)
+        pool = {modified, {}};
+    if (pool.idle.size() < MAX_IDLE_PER_TEMPLATE)
+        pool.idle.push_back(std::move(parsed));
 }
 
 bool is_safe_name(std::string_view name) {
@@ -117,19 +134,19 @@ std::filesystem::path TemplateEngine::find(std::string_view name) const {
 std::string TemplateEngine::render(std::string_view name, const nlohmann::ordered_json& view,
                                    const std::function<std::string()>& csrf_token) const {
     auto path = find(name);
-    km::mustache& page = parsed_template(path);
+    const auto modified = std::filesystem::last_write_time(path);
+    std::unique_ptr<km::mustache> page = take_parsed(path, modified);
     // A view that is no object (an empty "{}" argument is null) still gets the token.
     km::data data = view.is_object() ? to_mustache(view) : km::data{km::data::type::object};
     if (csrf_token) {
         data.set("csrf_token",
                  km::lambda{[&csrf_token](const std::string&) { return csrf_token(); }});
     }
-    std::string html = page.render(data);
-    if (!page.is_valid()) {
-        std::string message = page.error_message();
-        template_cache().erase(path);  // the failed render leaves the parsed object unusable
-        throw TemplateError("Vorlage " + std::string(name) + ": " + message);
-    }
+    std::string html = page->render(data);
+    // A failed render leaves the parsed object unusable: it is not given back.
+    if (!page->is_valid())
+        throw TemplateError("Vorlage " + std::string(name) + ": " + page->error_message());
+    give_back(path, modified, std::move(page));
     return html;
 }
 

@@ -86,6 +86,8 @@ class ServerTest : public ::testing::Test {
             response.compressible = false;
             return response;
         }
+        if (request.path.starts_with("/stream"))
+            return streamed(request.path);
         if (request.path == "/pre-gzipped") {
             Response response;
             response.headers.set("Content-Type", "text/plain; charset=utf-8");
@@ -113,6 +115,36 @@ class ServerTest : public ::testing::Test {
             }
         }
         return Response::text(describe(request));
+    }
+
+    // "Zeile 0\n" ... in pieces, chunked or with a length; "-short" announces a byte more than
+    // it writes, "-long" a byte less, "-throw" fails after its first piece.
+    static Response streamed(const std::string& path) {
+        Response response = Response::text("");
+        response.compressible = false;
+        const bool fails = path.ends_with("-throw");
+        response.body_stream = [fails](const BodyWriter& write) {
+            for (int i = 0; i < 3000; ++i) {
+                if (!write("Zeile " + std::to_string(i) + "\n"))
+                    return;
+                if (fails)
+                    throw std::runtime_error("kaputt");
+            }
+        };
+        const std::size_t length = streamed_text().size();
+        if (path.starts_with("/stream-length"))
+            response.body_stream_length = length;
+        if (path == "/stream-length-short")
+            response.body_stream_length = length + 1;
+        if (path == "/stream-length-long")
+            response.body_stream_length = length - 1;
+        return response;
+    }
+    static std::string streamed_text() {
+        std::string text;
+        for (int i = 0; i < 3000; ++i)
+            text += "Zeile " + std::to_string(i) + "\n";
+        return text;
     }
 
     Response slow() {
@@ -244,6 +276,25 @@ TEST_F(ServerTest, ALengthOverALimitIsRefusedFromTheHeadersWithoutWaitingForTheB
         EXPECT_TRUE(connection.closed_by_server(5000)) << test.label;
     }
     EXPECT_EQ(m_calls, 0);
+}
+
+TEST_F(ServerTest, StreamedBodiesGoOutChunkedOrWithTheirLengthAndNeverBeyondIt) {
+    start();
+    HttpConnection connection(m_port);
+    const auto chunked = connection.send({"GET", "/stream"});
+    EXPECT_EQ(chunked.header("Transfer-Encoding"), "chunked");
+    EXPECT_EQ(chunked.body, streamed_text());
+    const auto sized = connection.send({"GET", "/stream-length", {{"Accept-Encoding", "gzip"}}});
+    EXPECT_EQ(sized.header("Content-Length"), std::to_string(streamed_text().size()));
+    EXPECT_EQ(sized.header("Content-Encoding"), std::nullopt);
+    EXPECT_EQ(sized.body, streamed_text()) << "on the same connection";
+    // A body that breaks its framing ends the connection: the client sees a cut-off reply, never
+    // a wrong one, and the server goes on.
+    for (const char* broken : {"/stream-length-short", "/stream-length-long", "/stream-throw"}) {
+        HttpConnection fresh(m_port);
+        EXPECT_THROW(fresh.send({"GET", broken}), std::runtime_error) << broken;
+    }
+    EXPECT_EQ(HttpConnection(m_port).send({"GET", "/stream"}).body, streamed_text());
 }
 
 TEST_F(ServerTest, EmptyFilesAreSentWithALengthOfZeroOnAConnectionThatGoesOn) {

@@ -6,6 +6,7 @@
 #include "core/date_time.h"
 #include "core/files.h"
 #include "db/snapshot.h"
+#include "db/write_generation.h"
 #include "maintenance/backup/backup_error.h"
 #include "maintenance/backup/restore_checks.h"
 
@@ -146,6 +147,10 @@ fs::path restore_backup(const config::Settings& settings, const RestoreHooks& ho
 
     const DataPaths paths(settings);
     SwapProgress progress;
+    // Whatever the swap leaves in place, values computed from the file before are no longer its.
+    struct Replaced {
+        ~Replaced() { db::note_database_replaced(); }
+    } replaced;
     try {
         swap_in(paths, extracted, safety, hooks, progress);
     } catch (const std::exception& error) {

@@ -1,11 +1,18 @@
 #include "pages/reports/downloads.h"
 
+#include <SQLiteCpp/Database.h>
+
+#include "config/settings.h"
+#include "db/connection.h"
 #include "reports/tables/csv.h"
+#include "web/context.h"
 
 namespace pennrix::pages {
 
-web::Response download(std::string bytes, std::string_view content_type,
-                       std::string_view file_name) {
+namespace {
+
+// Status, type and attachment name of a download, without its body.
+web::Response download_head(std::string_view content_type, std::string_view file_name) {
     web::Response response;
     response.headers.set("Content-Type", std::string(content_type));
     // File names here are fixed texts or class names; quotes and line breaks are dropped so
@@ -16,8 +23,29 @@ web::Response download(std::string bytes, std::string_view content_type,
             safe_name += c;
     }
     response.headers.set("Content-Disposition", "attachment; filename=\"" + safe_name + "\"");
-    response.body = std::move(bytes);
     response.compressible = false;
+    return response;
+}
+
+}  // namespace
+
+web::Response download(std::string bytes, std::string_view content_type,
+                       std::string_view file_name) {
+    web::Response response = download_head(content_type, file_name);
+    response.body = std::move(bytes);
+    return response;
+}
+
+web::Response streamed_download(const web::RequestContext& context, DownloadProducer produce,
+                                std::string_view content_type, std::string_view file_name) {
+    web::Response response = download_head(content_type, file_name);
+    response.body_stream = [path = context.settings().database_path,
+                            produce = std::move(produce)](const web::BodyWriter& write) {
+        std::unique_ptr<SQLite::Database> db = db::open_database(path);
+        // Read only: closing the connection ends the transaction.
+        db->exec("BEGIN");
+        produce(*db, write);
+    };
     return response;
 }
 

@@ -66,11 +66,16 @@ web::Response reports_page(RequestContext& context) {
                            {"export_zip_url", context.url_for("export_data_zip")}});
 }
 
-// A CSV download of one table under its file name.
-web::RouteHandler csv_route(reports::TableProducer produce, std::string file_name) {
+// A CSV download of one table under its file name, written while it is sent.
+web::RouteHandler csv_route(reports::TableProducer produce, const std::string& file_name) {
     return [produce, file_name](RequestContext& context) {
-        return download(csv_text_of([&](reports::TableSink& sink) { produce(context.db(), sink); }),
-                        CSV_TYPE, file_name);
+        return streamed_download(
+            context,
+            [produce](SQLite::Database& db, const web::BodyWriter& write) {
+                reports::CsvWriter writer(write);
+                produce(db, writer);
+            },
+            CSV_TYPE, file_name);
     };
 }
 
@@ -88,8 +93,16 @@ web::Response report_pdf(RequestContext& context) {
 }
 
 web::Response export_zip(RequestContext& context) {
-    return download(reports::build_export_zip(context.db(), context.settings().media_root),
-                    "application/zip", "pennrix-export.zip");
+    // Reading the profile creates an empty one where there is none: done here, so that the
+    // archive's own read transaction never has to write.
+    records::SchoolProfileRepository(context.db()).load();
+    return streamed_download(
+        context,
+        [media_root = context.settings().media_root](SQLite::Database& db,
+                                                     const web::BodyWriter& write) {
+            reports::write_export_zip(db, media_root, write);
+        },
+        "application/zip", "pennrix-export.zip");
 }
 
 // The same context as the conference page, so that the sheet shows what the page shows.

@@ -118,7 +118,7 @@ auto query_rows(SQLite::Database& db, const std::string& sql, Read read, const V
     for_each_row(
         db, sql, read,
         [&rows](auto&& row) {
-            rows.push_back(std::move(row));
+            rows.push_back(std::forward<decltype(row)>(row));
             return true;
         },
         values...);

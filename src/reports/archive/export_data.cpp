@@ -1,7 +1,10 @@
 #include "reports/archive/export_data.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include "core/files.h"
-#include "core/zip_archive.h"
+#include "core/zip_stream.h"
 #include "records/school_profile_repository.h"
 #include "reports/archive/export_tables.h"
 #include "reports/archive/json_values.h"
@@ -63,9 +66,13 @@ void write_profile(SQLite::Database& db, DocumentWriter& writer) {
     writer.close_record(1);
 }
 
+// Text waiting to go out, passed on once it has grown to a piece.
+constexpr std::size_t PIECE_BYTES = std::size_t{64} * 1024;
+
 // The table's records as a list; gives their number.
 std::size_t write_table(SQLite::Database& db, const ExportTable& table, const WrittenPhotos& photos,
-                        std::string& out, DocumentWriter& writer) {
+                        std::string& out, DocumentWriter& writer,
+                        const std::function<void(std::string_view)>& output) {
     const bool students = table.key == "students";
     std::size_t count = 0;
     out += '[';
@@ -82,6 +89,10 @@ std::size_t write_table(SQLite::Database& db, const ExportTable& table, const Wr
                 writer.field("photo_export_path", member->second);
         }
         writer.close_record(2);
+        if (out.size() >= PIECE_BYTES) {
+            output(out);
+            out.clear();
+        }
     });
     if (count > 0)
         writer.newline_and_indent(1);
@@ -116,9 +127,10 @@ const ExportTable& students_table() {
 
 }  // namespace
 
-DataDocument export_data_text(SQLite::Database& db, const WrittenPhotos& photos) {
-    DataDocument document;
-    std::string& out = document.text;
+RecordCounts write_export_data(SQLite::Database& db, const WrittenPhotos& photos,
+                               const std::function<void(std::string_view piece)>& output) {
+    RecordCounts counts;
+    std::string out;
     DocumentWriter writer(out);
     out += "{\n  \"school_profile\": ";
     write_profile(db, writer);
@@ -126,17 +138,37 @@ DataDocument export_data_text(SQLite::Database& db, const WrittenPhotos& photos)
         out += ",\n  \"";
         out += table.key;
         out += "\": ";
-        document.counts.emplace_back(table.key, write_table(db, table, photos, out, writer));
+        counts.emplace_back(table.key, write_table(db, table, photos, out, writer, output));
     }
     out += "\n}";
+    output(out);
+    return counts;
+}
+
+DataDocument export_data_text(SQLite::Database& db, const WrittenPhotos& photos) {
+    DataDocument document;
+    document.counts = write_export_data(
+        db, photos, [&document](std::string_view piece) { document.text += piece; });
     return document;
+}
+
+RecordCounts export_counts(SQLite::Database& db) {
+    RecordCounts counts;
+    for (const auto& table : export_tables()) {
+        // The table names are the fixed names of the export's own tables.
+        SQLite::Statement count(db,
+                                "SELECT COUNT(*) FROM \"" + std::string(table.sql_table) + "\"");
+        count.executeStep();
+        counts.emplace_back(table.key, static_cast<std::size_t>(count.getColumn(0).getInt64()));
+    }
+    return counts;
 }
 
 nlohmann::ordered_json export_data(SQLite::Database& db) {
     return nlohmann::ordered_json::parse(export_data_text(db, {}).text);
 }
 
-WrittenPhotos write_student_photos(core::ZipWriter& archive, SQLite::Database& db,
+WrittenPhotos write_student_photos(core::ZipStreamWriter& archive, SQLite::Database& db,
                                    const std::filesystem::path& media_root) {
     const ExportTable& table = students_table();
     std::size_t photo_column = 0;
@@ -155,7 +187,7 @@ WrittenPhotos write_student_photos(core::ZipWriter& archive, SQLite::Database& d
         const std::int64_t id = std::get<std::int64_t>(row[0]);
         std::string member =
             "media/student_photos/" + std::to_string(id) + "-" + last_path_component(*photo);
-        archive.add_bytes(member, std::move(*bytes));
+        archive.add_member(member, *bytes);
         written.members_by_student.emplace(id, member);
         written.members.push_back(std::move(member));
     });

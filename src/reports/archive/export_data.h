@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ class Database;
 }
 
 namespace pennrix::core {
-class ZipWriter;
+class ZipStreamWriter;
 }
 
 namespace pennrix::reports {
@@ -31,12 +32,14 @@ struct WrittenPhotos {
 // Writes the photo of every student with a stored photo name, in ascending id order, as
 // "media/student_photos/<id>-<file name>". A file that does not exist (or a stored name that
 // leads outside the media folder) is listed as missing and gives no member.
-WrittenPhotos write_student_photos(core::ZipWriter& archive, SQLite::Database& db,
+WrittenPhotos write_student_photos(core::ZipStreamWriter& archive, SQLite::Database& db,
                                    const std::filesystem::path& media_root);
 
+using RecordCounts = std::vector<std::pair<std::string_view, std::size_t>>;
+
 struct DataDocument {
-    std::string text;                                              // as json_text prints it
-    std::vector<std::pair<std::string_view, std::size_t>> counts;  // records per table key
+    std::string text;     // as json_text prints it
+    RecordCounts counts;  // records per table key
 };
 
 // The whole grade book as the data document "data/pennrix.json": "school_profile" (read through
@@ -45,6 +48,13 @@ struct DataDocument {
 // the records of the students whose photos were written. The text is written record by record,
 // never held as a document as well.
 DataDocument export_data_text(SQLite::Database& db, const WrittenPhotos& photos);
+// The same text passed to `output` in pieces of some kilobytes while it is written; gives the
+// counts.
+RecordCounts write_export_data(SQLite::Database& db, const WrittenPhotos& photos,
+                               const std::function<void(std::string_view piece)>& output);
+// The number of records of every table of the document, as it would count them, without writing
+// it (for the manifest, which comes first).
+RecordCounts export_counts(SQLite::Database& db);
 
 // The same document without photo paths, parsed (for comparing grade books).
 nlohmann::ordered_json export_data(SQLite::Database& db);

@@ -1,6 +1,6 @@
 #include "reports/archive/export_zip.h"
 
-#include "core/zip_archive.h"
+#include "core/zip_stream.h"
 #include "reports/archive/export_data.h"
 #include "reports/archive/export_format.h"
 #include "reports/archive/json_values.h"
@@ -23,10 +23,10 @@ std::string report_member(const ReportDefinition& report) {
     return "csv/" + std::string(report.csv_file_name);
 }
 
-nlohmann::ordered_json manifest(const DataDocument& data, const core::Timestamp& generated_at,
-                                const WrittenPhotos& photos) {
+nlohmann::ordered_json manifest(const RecordCounts& record_counts,
+                                const core::Timestamp& generated_at, const WrittenPhotos& photos) {
     nlohmann::ordered_json counts = nlohmann::ordered_json::object();
-    for (const auto& [key, count] : data.counts) {
+    for (const auto& [key, count] : record_counts) {
         counts[std::string(key)] = count;
     }
     nlohmann::ordered_json files = {"manifest.json", DATA_MEMBER, GRADES_MEMBER};
@@ -45,48 +45,66 @@ nlohmann::ordered_json manifest(const DataDocument& data, const core::Timestamp&
             {"notes", "Enthaelt alle Daten, Reports und Schuelerfotos."}};
 }
 
-// The CSV text of a table as the archive stores it, written row by row.
-template <class Produce>
-std::string csv_member(Produce produce) {
-    std::string text;
-    CsvWriter writer([&text](std::string_view piece) {
-        text += piece;
-        return true;
-    });
-    produce(writer);
-    return text;
-}
+// A sink that writes a table's CSV text into the member begun last, piece by piece.
+class CsvMember {
+  public:
+    CsvMember(core::ZipStreamWriter& archive, const std::string& name)
+        : m_archive(archive), m_writer([this](std::string_view piece) {
+              m_archive.write(piece);
+              return m_archive.receiving();
+          }) {
+        m_archive.begin_member(name);
+    }
+    TableSink& sink() { return m_writer; }
+
+  private:
+    core::ZipStreamWriter& m_archive;
+    CsvWriter m_writer;
+};
 
 // The archive's copy of a report; the two reports over the standings share one computation.
-std::string archived_report(SQLite::Database& db, const ReportDefinition& report,
-                            std::span<const SubjectStandings> standings) {
-    return csv_member([&](TableSink& sink) {
-        if (report.write == write_student_report)
-            write_student_report_of(db, standings, sink);
-        else if (report.write == write_averages)
-            write_averages_of(standings, sink);
-        else
-            report.write(db, sink);
-    });
+void write_archived_report(SQLite::Database& db, const ReportDefinition& report,
+                           std::span<const SubjectStandings> standings, TableSink& sink) {
+    if (report.write == write_student_report)
+        write_student_report_of(db, standings, sink);
+    else if (report.write == write_averages)
+        write_averages_of(standings, sink);
+    else
+        report.write(db, sink);
 }
 
 }  // namespace
 
-std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& media_root) {
+void write_export_zip(SQLite::Database& db, const std::filesystem::path& media_root,
+                      const std::function<bool(std::string_view bytes)>& output) {
     const core::Timestamp generated_at = core::Timestamp::now();
-    core::ZipWriter archive(DEFLATE_LEVEL);
+    core::ZipStreamWriter archive(output, DEFLATE_LEVEL);
     WrittenPhotos photos = write_student_photos(archive, db, media_root);
-    DataDocument data = export_data_text(db, photos);
-    archive.add_bytes("manifest.json", json_text(manifest(data, generated_at, photos)));
-    archive.add_bytes(DATA_MEMBER, std::move(data.text));
-    archive.add_bytes(GRADES_MEMBER, csv_member([&](TableSink& sink) { write_grades(db, sink); }));
+    archive.add_member("manifest.json",
+                       json_text(manifest(export_counts(db), generated_at, photos)));
+    archive.begin_member(DATA_MEMBER);
+    write_export_data(db, photos, [&archive](std::string_view piece) { archive.write(piece); });
+    if (!archive.receiving())
+        return;
+    write_grades(db, CsvMember(archive, GRADES_MEMBER).sink());
     const std::vector<SubjectStandings> standings = all_subject_standings(db);
     for (const auto& report : REPORT_DEFINITIONS) {
-        archive.add_bytes(report_member(report), archived_report(db, report, standings));
+        if (!archive.receiving())
+            return;
+        write_archived_report(db, report, standings,
+                              CsvMember(archive, report_member(report)).sink());
     }
-    archive.add_bytes(AUDIT_MEMBER,
-                      csv_member([&](TableSink& sink) { write_grade_audit(db, sink); }));
-    return archive.finish();
+    write_grade_audit(db, CsvMember(archive, AUDIT_MEMBER).sink());
+    archive.finish();
+}
+
+std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& media_root) {
+    std::string bytes;
+    write_export_zip(db, media_root, [&bytes](std::string_view piece) {
+        bytes += piece;
+        return true;
+    });
+    return bytes;
 }
 
 }  // namespace pennrix::reports

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace SQLite {
 class Database;
@@ -10,9 +12,15 @@ class Database;
 
 namespace pennrix::reports {
 
-// The archive's bytes, built in memory: the photo members (ascending student id), then
-// "manifest.json", "data/pennrix.json", "csv/noten-export.csv", the four report CSVs in
-// definition order and "csv/noten-audit.csv", each compressed with Deflate.
+// Writes the archive into `output` while it is built, never holding a member whole: the photo
+// members (ascending student id), then "manifest.json", "data/pennrix.json",
+// "csv/noten-export.csv", the four report CSVs in definition order and "csv/noten-audit.csv",
+// each compressed with Deflate. Stops early once `output` returns false. The grade book must not
+// change meanwhile (one read transaction), else the manifest's counts may not match the data.
+void write_export_zip(SQLite::Database& db, const std::filesystem::path& media_root,
+                      const std::function<bool(std::string_view bytes)>& output);
+
+// The same archive's bytes, in memory.
 std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& media_root);
 
 }  // namespace pennrix::reports

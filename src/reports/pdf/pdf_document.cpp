@@ -37,6 +37,14 @@ std::vector<std::string> split_lines(const std::string& text) {
     }
 }
 
+bool same_color(const Color& a, const Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+bool same_background(const std::optional<Color>& a, const std::optional<Color>& b) {
+    return a.has_value() == b.has_value() && (!a || same_color(*a, *b));
+}
+
 }  // namespace
 
 Color Color::hex(const char* text) {
@@ -62,6 +70,15 @@ struct PdfDocument::Impl {
     float bottom() const { return margin; }
     float frame_width() const { return page_width - 2 * margin; }
 
+    // The page's graphics state as last set: every libharu operator costs a few thousand
+    // instructions, and a long table sets the same colour, width and font for every cell.
+    struct State {
+        std::optional<Color> fill, stroke;
+        std::optional<float> line_width;
+        HPDF_Font font = nullptr;
+        float font_size = 0;
+    } state;
+
     void new_page() {
         page = HPDF_AddPage(doc);
         HPDF_Page_SetSize(
@@ -70,24 +87,41 @@ struct PdfDocument::Impl {
         page_width = HPDF_Page_GetWidth(page);
         page_height = HPDF_Page_GetHeight(page);
         cursor = page_height - margin;
+        state = {};
+    }
+
+    void set_fill(const Color& color) {
+        if (state.fill && same_color(*state.fill, color))
+            return;
+        HPDF_Page_SetRGBFill(page, color.r, color.g, color.b);
+        state.fill = color;
+    }
+
+    void set_stroke(float width, const Color& color) {
+        if (state.line_width != width) {
+            HPDF_Page_SetLineWidth(page, width);
+            state.line_width = width;
+        }
+        if (state.stroke && same_color(*state.stroke, color))
+            return;
+        HPDF_Page_SetRGBStroke(page, color.r, color.g, color.b);
+        state.stroke = color;
     }
 
     void fill_rect(float x, float y, float w, float h, const Color& color) {
-        HPDF_Page_SetRGBFill(page, color.r, color.g, color.b);
+        set_fill(color);
         HPDF_Page_Rectangle(page, x, y, w, h);
         HPDF_Page_Fill(page);
     }
 
     void stroke_rect(float x, float y, float w, float h, float width, const Color& color) {
-        HPDF_Page_SetLineWidth(page, width);
-        HPDF_Page_SetRGBStroke(page, color.r, color.g, color.b);
+        set_stroke(width, color);
         HPDF_Page_Rectangle(page, x, y, w, h);
         HPDF_Page_Stroke(page);
     }
 
     void line(float x1, float y, float x2, float width, const Color& color) {
-        HPDF_Page_SetLineWidth(page, width);
-        HPDF_Page_SetRGBStroke(page, color.r, color.g, color.b);
+        set_stroke(width, color);
         HPDF_Page_MoveTo(page, x1, y);
         HPDF_Page_LineTo(page, x2, y);
         HPDF_Page_Stroke(page);
@@ -95,8 +129,12 @@ struct PdfDocument::Impl {
 
     void text(float x, float baseline, const std::string& winansi, const TextStyle& style) {
         HPDF_Page_BeginText(page);
-        HPDF_Page_SetFontAndSize(page, font(style.bold), style.size);
-        HPDF_Page_SetRGBFill(page, style.color.r, style.color.g, style.color.b);
+        if (state.font != font(style.bold) || state.font_size != style.size) {
+            HPDF_Page_SetFontAndSize(page, font(style.bold), style.size);
+            state.font = font(style.bold);
+            state.font_size = style.size;
+        }
+        set_fill(style.color);
         HPDF_Page_TextOut(page, x, baseline, winansi.c_str());
         HPDF_Page_EndText(page);
     }
@@ -293,13 +331,27 @@ void PdfDocument::table(const PdfTable& table) {
     auto draw = [&](const LaidOutRow& row, bool top_line) {
         float top = m->cursor;
         float bottom = top - row.height;
+        // Neighbouring cells of one background get one rectangle.
+        float run_left = left;
+        for (std::size_t c = 0; c < row.cells.size();) {
+            const std::optional<Color>& background = row.cells[c].cell->background;
+            float run_width = 0;
+            std::size_t end = c;
+            while (end < row.cells.size() &&
+                   same_background(row.cells[end].cell->background, background)) {
+                run_width += table.column_widths[end];
+                ++end;
+            }
+            if (background)
+                m->fill_rect(run_left, bottom, run_width, row.height, *background);
+            run_left += run_width;
+            c = end;
+        }
         float x = left;
         for (std::size_t c = 0; c < row.cells.size(); ++c) {
             const auto& laid = row.cells[c];
             const PdfCell& cell = *laid.cell;
             float width = table.column_widths[c];
-            if (cell.background)
-                m->fill_rect(x, bottom, width, row.height, *cell.background);
             float content = static_cast<float>(laid.lines.size()) * cell.style.leading;
             float offset = table.pad_top;
             if (table.vertical_align == VerticalAlign::MIDDLE)

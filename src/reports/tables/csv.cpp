@@ -10,8 +10,17 @@ namespace {
 // them as a formula worth guarding against, so they stay as they are.
 constexpr std::array<std::string_view, 5> PARTICIPATION_SYMBOLS = {"+", "+~", "~", "~-", "-"};
 
+bool needs_quotes(std::string_view field) {
+    // A plain loop: find_first_of searches the four characters once per byte of the field.
+    for (char c : field) {
+        if (c == ';' || c == '"' || c == '\r' || c == '\n')
+            return true;
+    }
+    return false;
+}
+
 void append_field(std::string& out, std::string_view field) {
-    if (field.find_first_of(";\"\r\n") == std::string_view::npos) {
+    if (!needs_quotes(field)) {
         out += field;
         return;
     }
@@ -48,13 +57,6 @@ bool reads_as_formula(std::string_view text) {
     return true;
 }
 
-std::string csv_cell_text(const Cell& cell) {
-    const auto* text = std::get_if<std::string>(&cell);
-    if (text != nullptr && reads_as_formula(*text))
-        return "'" + *text;
-    return text_value(cell);
-}
-
 CsvWriter::CsvWriter(TextOutput output, std::size_t piece_bytes)
     : m_output(std::move(output)), m_piece_bytes(piece_bytes) {
     m_pending.reserve(m_piece_bytes + 4096);
@@ -68,7 +70,22 @@ void CsvWriter::begin(const std::vector<std::string>& headers) {
 bool CsvWriter::row(const TableRow& row) {
     if (!m_receiving)
         return false;
-    append_row(m_pending, row, csv_cell_text);
+    // Texts go in as they are stored, without a copy of their own; one that a spreadsheet would
+    // run as a formula gets an apostrophe in front. Numbers, dates and empty cells never do.
+    bool first = true;
+    for (const Cell& cell : row) {
+        if (!first)
+            m_pending += ';';
+        first = false;
+        const auto* text = std::get_if<std::string>(&cell);
+        if (text == nullptr)
+            append_field(m_pending, text_value(cell));
+        else if (reads_as_formula(*text))
+            append_field(m_pending, "'" + *text);
+        else
+            append_field(m_pending, *text);
+    }
+    m_pending += "\r\n";
     return m_pending.size() < m_piece_bytes || pass_on();
 }
 

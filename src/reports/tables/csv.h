@@ -20,7 +20,7 @@ using TextOutput = std::function<bool(std::string_view text)>;
 // `piece_bytes`, the rest at `end`; a refused piece refuses every later row.
 class CsvWriter : public TableSink {
   public:
-    static constexpr std::size_t PIECE_BYTES = 64 * 1024;
+    static constexpr std::size_t PIECE_BYTES = std::size_t{64} * 1024;
 
     explicit CsvWriter(TextOutput output, std::size_t piece_bytes = PIECE_BYTES);
     void begin(const std::vector<std::string>& headers) override;
@@ -43,9 +43,5 @@ std::string csv_text(const Table& table);
 // character, starting with "=", "+", "-", "@", a tab or a carriage return; the participation
 // symbols ("+~", "~-", ...) excepted.
 bool reads_as_formula(std::string_view text);
-
-// One cell as a CSV field's content (before quoting): `text_value`, with an apostrophe in front
-// of a text that reads as a formula. Numbers, dates and empty cells are never changed.
-std::string csv_cell_text(const Cell& cell);
 
 }  // namespace pennrix::reports

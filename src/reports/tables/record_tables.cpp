@@ -36,6 +36,14 @@ const std::array<records::GradeThreshold, 4>& threshold_map_of(
     return found->second;
 }
 
+// Sets a text cell, reusing the text it holds.
+void assign_text(Cell& cell, std::string_view text) {
+    if (auto* held = std::get_if<std::string>(&cell))
+        held->assign(text);
+    else
+        cell = std::string(text);
+}
+
 }  // namespace
 
 void write_final_grades(SQLite::Database& db, TableSink& sink) {
@@ -84,20 +92,31 @@ void write_grades_for(SQLite::Database& db, const ReportFilter& filter, TableSin
     // Each assessment's point thresholds once, not once per result.
     std::unordered_map<std::int64_t, std::array<records::GradeThreshold, 4>> thresholds;
     bool receiving = true;
+    TableRow row(15, std::string());
     auto write = [&](const records::Grade& grade) {
         const records::Assessment& assessment = index.assessment(grade.assessment_id);
         const records::GradeCategory& category = index.category(assessment.category_id);
         Place place = place_of(index, assessment.class_group_id);
         const records::Student& student = index.student(grade.student_id);
-        receiving = sink.row(
-            {place.year.name, place.group.name, place.group.subject,
-             std::string(records::term_label(assessment.term)), student.last_name,
-             student.first_name, assessment.title, category.name,
-             std::string(records::entry_type_label(category.entry_type)), assessment.date,
-             assessment.weight,
-             optional_cell(records::effective_value(grade, assessment, category.entry_type,
-                                                    threshold_map_of(thresholds, assessment))),
-             optional_cell(grade.points), yes_no(grade.is_excused), grade.comment});
+        // One row's cells reused for the next: a text cell takes the next text into the room it
+        // already has, so 200,000 rows cost no allocations for their names.
+        assign_text(row[0], place.year.name);
+        assign_text(row[1], place.group.name);
+        assign_text(row[2], place.group.subject);
+        assign_text(row[3], records::term_label(assessment.term));
+        assign_text(row[4], student.last_name);
+        assign_text(row[5], student.first_name);
+        assign_text(row[6], assessment.title);
+        assign_text(row[7], category.name);
+        assign_text(row[8], records::entry_type_label(category.entry_type));
+        row[9] = assessment.date;
+        row[10] = assessment.weight;
+        row[11] = optional_cell(records::effective_value(grade, assessment, category.entry_type,
+                                                         threshold_map_of(thresholds, assessment)));
+        row[12] = optional_cell(grade.points);
+        row[13] = yes_no(grade.is_excused);
+        assign_text(row[14], grade.comment);
+        receiving = sink.row(row);
         return receiving;
     };
     records::GradeRepository grades(db);

@@ -25,7 +25,10 @@ std::vector<SubjectStandings> all_subject_standings(SQLite::Database& db,
         std::erase_if(active, [](const records::Student& s) { return !s.is_active; });
         std::vector<records::GradeCategory> counted = categories.list_by_class_group(group.id);
         std::erase_if(counted, [](const records::GradeCategory& c) { return !c.is_active; });
-        auto rows = services::build_student_standing_rows(db, active, group, counted, std::nullopt);
+        // Computed anew: a download reads every subject once, and keeping them all would hold
+        // the whole book's standings.
+        auto rows =
+            services::compute_student_standing_rows(db, active, group, counted, std::nullopt);
         std::string year_name = year_names[group.school_year_id];
         subjects.push_back({std::move(group), std::move(year_name), std::move(active),
                             std::move(counted), std::move(rows)});

@@ -83,7 +83,7 @@ Standing student_current_standing(SQLite::Database& db, const records::Student& 
     });
 }
 
-std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
+std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
     SQLite::Database& db, std::span<const records::Student> students,
     const records::ClassGroup& class_group, std::span<const GradeCategory> categories,
     std::optional<Term> term_filter) {

@@ -59,8 +59,15 @@ Standing student_current_standing(SQLite::Database& db, const records::Student& 
 
 // The rows of a whole class in one subject from one query: every given student has a row, the
 // given categories (active or not) count in the given order; `term_filter` selects the terms of
-// `category_averages`.
+// `category_averages`. Rows computed before are given again while no change has been committed
+// since (and the connection is in no transaction of its own).
 std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
+    SQLite::Database& db, std::span<const records::Student> students,
+    const records::ClassGroup& class_group, std::span<const records::GradeCategory> categories,
+    std::optional<records::Term> term_filter);
+
+// The same rows, always computed anew.
+std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
     SQLite::Database& db, std::span<const records::Student> students,
     const records::ClassGroup& class_group, std::span<const records::GradeCategory> categories,
     std::optional<records::Term> term_filter);

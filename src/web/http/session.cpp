@@ -14,6 +14,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "core/allocator.h"
 #include "core/text.h"
 #include "web/http/request_head.h"
 #include "web/parsing/urlencoded.h"
@@ -436,6 +437,7 @@ void Session::send_stream() {
 }
 
 void Session::finish_stream(bool complete) {
+    core::note_heap_work();  // also when the client left: the producer's memory is free now
     const bool short_of_length = m_out.length && m_sent != *m_out.length;
     if (!complete || short_of_length) {
         close();
@@ -445,6 +447,7 @@ void Session::finish_stream(bool complete) {
 }
 
 void Session::on_answered(const error_code& error) {
+    core::note_heap_work();
     m_message.reset();
     m_serializer.reset();
     m_out = Outgoing{};

@@ -196,13 +196,14 @@ TEST_F(StandingTest, OddStoredValuesCountAsNotCountingWithAWarning) {
         if (record.level == core::LogLevel::Warning)
             warnings.push_back(record.message);
     });
+    // The second batch is the first one kept: its query does not run again.
     StudentStandingRow row = batch_row(mia);
     StudentStandingRow other = batch_row(max);
     core::logger().set_writer({});
 
     EXPECT_EQ(shown(row.overall.standing), "2.00");
     EXPECT_FALSE(other.overall.standing);  // its unreadable grade reads as not entered
-    ASSERT_EQ(warnings.size(), 4u);        // per query: the unreadable grade, the rows left out
+    ASSERT_EQ(warnings.size(), 2u);        // for its query: the unreadable grade, the rows left out
     EXPECT_NE(warnings[1].find("2 Ergebnisse"), std::string::npos) << warnings[1];
 }
 
