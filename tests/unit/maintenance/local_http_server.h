@@ -22,11 +22,11 @@ class LocalHttpServer {
   public:
     LocalHttpServer() {
         // Recorded before the response leaves, so a client that got its answer finds its request.
-        m_server.set_post_routing_handler([this](const httplib::Request& request,
-                                                 httplib::Response&) {
-            std::lock_guard lock(m_mutex);
-            m_seen.push_back({request.method, request.path, request.headers, request.body});
-        });
+        m_server.set_post_routing_handler(
+            [this](const httplib::Request& request, httplib::Response&) {
+                std::lock_guard lock(m_mutex);
+                m_seen.push_back({request.method, request.path, request.headers, request.body});
+            });
     }
     ~LocalHttpServer() {
         m_server.stop();

@@ -1,11 +1,11 @@
 // Year-end rollover: suggested names and dates, the checks of the posted page, the copying.
 #include <gtest/gtest.h>
 
-#include "unit/records/records_test_support.h"
 #include "records/grade_scale_template_repository.h"
 #include "services/rollover/carry_over.h"
 #include "services/rollover/names.h"
 #include "services/rollover/plan.h"
+#include "unit/records/records_test_support.h"
 
 namespace pennrix::services {
 namespace {
