@@ -9,9 +9,10 @@ namespace pennrix::core {
 
 namespace {
 
-// The four request workers and the connection threads share these; more heaps only keep more
-// memory that no request of the moment is using.
-constexpr int HEAPS = 4;
+// One heap for each of the HTTP engine's I/O threads, on which the handlers run. With fewer,
+// concurrent requests wait for each other's heap lock: 4 heaps cost the workspace page a third
+// of its throughput on 16 connections, 6 heaps a sixth. The idle trim empties every heap.
+constexpr int HEAPS = 8;
 // Fixed instead of glibc's sliding thresholds: after one large block (a 20 MB text) it raised
 // both, and then kept up to twice that free at the top of every heap, where the idle trim cannot
 // reach outside the main heap. Larger blocks are mapped apart and given back when freed.

@@ -8,10 +8,10 @@
 
 namespace pennrix::core {
 
-// Call once at the start of the process, before any thread: a few heaps (arenas) shared by all
-// threads instead of one per thread, so that memory freed by one request can serve the next on
-// any thread rather than sit in the heap of a thread that happens to be idle; and fixed, small
-// limits for the free memory kept at the top of a heap and for blocks served from the heaps.
+// Call once at the start of the process, before any thread: a bounded number of heaps (arenas),
+// about one per thread that serves requests, instead of glibc's eight per processor core, so that
+// few heaps hold memory no request of the moment is using; and fixed, small limits for the free
+// memory kept at the top of a heap and for blocks served from the heaps.
 void configure_heap();
 
 // Called when a piece of work (a request) is done that may have grown the heap.
