@@ -5,10 +5,13 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "db/connection.h"
+#include "db/data_gate.h"
 #include "grade_book_generator.h"
 #include "reports/tables/builders.h"
 #include "reports/tables/csv.h"
@@ -97,6 +100,39 @@ TEST_F(StreamedDownload, ClientThatGoesAwayStopsTheWorkAndTheServerStaysHealthy)
     auto again = client().Get("/export/noten.csv");
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->body == m_expected);
+}
+
+// A restore replaces the file under a reading connection at its peril: closing that connection
+// would remove the new file's journal. So a restore (an exclusive pass) waits for the download.
+TEST_F(StreamedDownload, ARestoreWaitsUntilTheDownloadHasBeenRead) {
+    std::promise<void> first_piece;
+    std::promise<void> go_on;
+    std::shared_future<void> go_on_signal = go_on.get_future().share();
+    std::thread reader([&] {
+        std::string body;
+        auto reply = client().Get("/export/noten.csv", [&](const char* data, std::size_t size) {
+            if (body.empty()) {
+                first_piece.set_value();
+                go_on_signal.wait();
+            }
+            body.append(data, size);
+            return true;
+        });
+        EXPECT_TRUE(reply);
+        EXPECT_TRUE(body == m_expected) << "the download came incomplete or changed";
+    });
+    first_piece.get_future().wait();
+    std::atomic<bool> restored{false};
+    std::thread restore([&] {
+        const db::DataGate::Pass pass(db::data_gate(), db::DataGate::Access::Exclusive);
+        restored = true;
+    });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(restored) << "the restore ran while the download was still reading";
+    go_on.set_value();
+    reader.join();
+    restore.join();
+    EXPECT_TRUE(restored);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/zip_archive.h"
+#include "db/data_gate.h"
 #include "db/snapshot.h"
 #include "maintenance/backup/auto_backup_rotation.h"
 #include "maintenance/backup/backup_archive.h"
@@ -141,6 +142,9 @@ bool auto_backup_due(const AutoBackupState& state, const BookFingerprint& book, 
 
 std::optional<fs::path> run_auto_backup(const config::Settings& settings, bool at_start,
                                         std::int64_t now) {
+    // A restore or data import waits until the copy is taken, and none runs while it is: a
+    // connection to a file swapped away would remove the new file's journal when it closes.
+    const db::DataGate::Pass pass(db::data_gate(), db::DataGate::Access::Shared);
     BookFingerprint book;
     try {
         book = read_book_fingerprint(settings.database_path);

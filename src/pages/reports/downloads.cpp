@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "db/connection.h"
+#include "db/data_gate.h"
 #include "reports/tables/csv.h"
 #include "web/context.h"
 
@@ -41,6 +42,10 @@ web::Response streamed_download(const web::RequestContext& context, DownloadProd
     web::Response response = download_head(content_type, file_name);
     response.body_stream = [path = context.settings().database_path,
                             produce = std::move(produce)](const web::BodyWriter& write) {
+        // The request's own pass on the data gate ended with the handler. A restore must not
+        // swap the file while this connection reads it: closing a connection to the file set
+        // aside would remove the new file's journal, which SQLite finds by name.
+        const db::DataGate::Pass pass(db::data_gate(), db::DataGate::Access::Shared);
         std::unique_ptr<SQLite::Database> db = db::open_database(path);
         // Read only: closing the connection ends the transaction.
         db->exec("BEGIN");
