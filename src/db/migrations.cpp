@@ -3,20 +3,14 @@
 #include "core/crypto.h"
 #include "core/date_time.h"
 #include "db/connection.h"
+#include "db/record_tables.h"
 #include "db/schema.h"
-
-#include "db/connection.h"
 
 #include <algorithm>
 
 namespace pennrix::db {
 
 namespace {
-
-constexpr const char* CREATE_LEDGER =
-    "CREATE TABLE IF NOT EXISTS \"tarven_migrations\" (\"id\" integer NOT NULL PRIMARY KEY "
-    "AUTOINCREMENT, \"app\" varchar(255) NOT NULL, \"name\" varchar(255) NOT NULL, \"applied\" "
-    "datetime NOT NULL)";
 
 bool is_applied(const std::vector<MigrationName>& applied, const MigrationName& wanted) {
     return std::any_of(applied.begin(), applied.end(), [&](const MigrationName& name) {
@@ -59,7 +53,7 @@ const Migration* next_runnable(const std::vector<Migration>& migrations,
 void apply(db::Connection& database, const Migration& migration) {
     try {
         Transaction transaction(database);
-        for (const auto& statement : migration.statements) {
+        for (const auto& statement : migration.statements_for(database.engine())) {
             database.exec(statement);
         }
         auto record =
@@ -79,13 +73,26 @@ void apply(db::Connection& database, const Migration& migration) {
 
 const std::vector<Migration>& carried_migrations() {
     static const std::vector<Migration> migrations = {
-        {"grades", "0001_initial", {}, grades_initial_statements()},
-        {"grades", "0002_change_log", {{"grades", "0001_initial"}}, grades_change_log_statements()},
+        {"grades",
+         "0001_initial",
+         {},
+         grades_initial_statements(Engine::sqlite),
+         grades_initial_statements(Engine::postgres)},
+        {"grades",
+         "0002_change_log",
+         {{"grades", "0001_initial"}},
+         grades_change_log_statements(Engine::sqlite),
+         grades_change_log_statements(Engine::postgres)},
         {"grades",
          "0003_history_time_indexes",
          {{"grades", "0002_change_log"}},
-         grades_history_time_index_statements()},
-        {"sessions", "0001_initial", {}, sessions_initial_statements()},
+         grades_history_time_index_statements(Engine::sqlite),
+         grades_history_time_index_statements(Engine::postgres)},
+        {"sessions",
+         "0001_initial",
+         {},
+         sessions_initial_statements(Engine::sqlite),
+         sessions_initial_statements(Engine::postgres)},
     };
     return migrations;
 }
@@ -128,7 +135,7 @@ void migrate(db::Connection& database) {
 }
 
 void run_migrations(db::Connection& database, const std::vector<Migration>& migrations) {
-    database.exec(CREATE_LEDGER);
+    database.exec(create_table_statement(database.engine(), migration_ledger_table(), true));
     auto applied = all_applied(database);
     while (const Migration* migration = next_runnable(migrations, applied)) {
         apply(database, *migration);

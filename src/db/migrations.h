@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/connection.h"
+
 namespace pennrix::db {
 class Connection;
 }
@@ -18,12 +20,19 @@ struct MigrationName {
     std::string name;
 };
 
-// One schema version: its statements and its ledger row are saved in one transaction.
+// One schema version: its statements and its ledger row are saved in one transaction. The
+// statements are the file's; a server database runs `postgres_statements` where there are any.
 struct Migration {
     std::string app;
     std::string name;
     std::vector<MigrationName> dependencies;
     std::vector<std::string> statements;
+    std::vector<std::string> postgres_statements = {};
+
+    const std::vector<std::string>& statements_for(Engine engine) const {
+        return engine == Engine::postgres && !postgres_statements.empty() ? postgres_statements
+                                                                          : statements;
+    }
 };
 
 // A migration failed; it was rolled back, the ones applied before it stay applied.
