@@ -1,5 +1,6 @@
 // The stored tables of the grade book, described once: every column with its kind, width or
-// places, null rule and reference target. The schema of both engines is written from these.
+// places, null rule and reference target, and the German label and history rule of the field it
+// holds. The schema of both engines, the records' statements and their labels come from these.
 #pragma once
 
 #include <string_view>
@@ -28,8 +29,27 @@ struct ColumnDescription {
     int digits = 0;
     int places = 0;
     std::string_view references = {};
-    bool unique = false;       // a uniqueness rule of the column alone
-    bool primary_key = false;  // the key of a table without an id
+    bool unique = false;          // a uniqueness rule of the column alone
+    bool primary_key = false;     // the key of a table without an id
+    std::string_view field = {};  // the field's name in code where it differs ("school_year")
+    std::string_view label = {};  // the field's German label, as forms and the history show it
+    bool tracked = false;         // edits of the field are written to the change history
+    bool written_once = false;    // set when the row is inserted, never by an update
+
+    // The field's name in code: `field` where set, else the column name.
+    constexpr std::string_view field_name() const { return field.empty() ? name : field; }
+
+    constexpr ColumnDescription shown_as(std::string_view german) const {
+        ColumnDescription shown = *this;
+        shown.label = german;
+        return shown;
+    }
+    // Labelled and tracked by the change history.
+    constexpr ColumnDescription logged_as(std::string_view german) const {
+        ColumnDescription logged = shown_as(german);
+        logged.tracked = true;
+        return logged;
+    }
 };
 
 struct UniqueConstraint {
@@ -41,10 +61,14 @@ struct TableDescription {
     std::string_view name;
     std::vector<ColumnDescription> columns;
     std::vector<UniqueConstraint> unique = {};
+    std::string_view label = {};         // the record's German name, "Schuljahr"
+    std::string_view label_plural = {};  // "Schuljahre"
 
     // The named column; throws std::out_of_range for a name the table lacks (a programming
     // mistake, never a user's).
     const ColumnDescription& column(std::string_view column_name) const;
+    // The column holding the named field (`field_name`); throws std::out_of_range likewise.
+    const ColumnDescription& column_of_field(std::string_view field_name) const;
 };
 
 // The thirteen record tables of the first schema version, in an order where every reference

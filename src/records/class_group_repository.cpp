@@ -2,8 +2,8 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_members.h"
 #include "records/detail/record_queries.h"
-#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/write_scope.h"
 #include "records/school_class_repository.h"
@@ -17,26 +17,13 @@ namespace {
 // Ordered by the class (its year, newest first, then its name), not by the subject's own copies:
 // a row stored without the save rules (an import) may carry other ones, and a subject without
 // class has no class year and comes after all others.
-const std::string SELECT =
-    "SELECT g.id, g.school_class_id, g.school_year_id, g.name, g.subject, g.active_term, g.notes "
-    "FROM grades_classgroup g LEFT JOIN grades_schoolclass c ON c.id = g.school_class_id "
-    "LEFT JOIN grades_schoolyear y ON y.id = c.school_year_id ";
+const std::string SELECT = detail::select_from<ClassGroup>("g") +
+                           "LEFT JOIN grades_schoolclass c ON c.id = g.school_class_id "
+                           "LEFT JOIN grades_schoolyear y ON y.id = c.school_year_id ";
 const std::string ORDER = " ORDER BY y.starts_on DESC, y.id, c.name, g.subject, g.id";
 
-ClassGroup read_group(RowReader& row) {
-    ClassGroup group;
-    group.id = row.int64();
-    group.school_class_id = row.optional_int64();
-    group.school_year_id = row.int64();
-    group.name = row.text();
-    group.subject = row.text();
-    group.active_term = row.term();
-    group.notes = row.text();
-    return group;
-}
-
 detail::RecordQueries<ClassGroup> queries(db::Connection& db) {
-    return {db, SELECT, ORDER, "g.id", read_group};
+    return {db, SELECT, ORDER, "g.id", detail::read_record<ClassGroup>};
 }
 
 }  // namespace
@@ -69,29 +56,15 @@ void ClassGroupRepository::copy_from_class(ClassGroup& group) {
     group.name = school_class.name;
 }
 
-namespace {
-
-auto stored_columns(const ClassGroup& group) {
-    using detail::column;
-    return std::tuple{column("name", group.name),
-                      column("subject", group.subject),
-                      column("active_term", group.active_term),
-                      column("notes", group.notes),
-                      column("school_class_id", group.school_class_id),
-                      column("school_year_id", group.school_year_id)};
-}
-
-}  // namespace
-
 void ClassGroupRepository::save(ClassGroup& group) {
     copy_from_class(group);
     if (group.id == 0)
         return insert(group);
-    detail::update_record(m_db, "grades_classgroup", group, stored_columns(group));
+    detail::update_record(m_db, group);
 }
 
 void ClassGroupRepository::insert(ClassGroup& group) {
-    detail::insert_record(m_db, "grades_classgroup", group, stored_columns(group));
+    detail::insert_record(m_db, group);
 }
 
 void ClassGroupRepository::follow_class(std::int64_t school_class_id) {

@@ -3,8 +3,8 @@
 #include "records/detail/cascade.h"
 #include "records/detail/insert_or_find.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_members.h"
 #include "records/detail/record_queries.h"
-#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -13,23 +13,11 @@ using detail::RowReader;
 
 namespace {
 
-const std::string SELECT =
-    "SELECT f.id, f.student_id, f.class_group_id, f.midyear_grade, f.final_grade "
-    "FROM grades_finalgrade f ";
+const std::string SELECT = detail::select_from<FinalGrade>("f");
 const std::string ORDER = " ORDER BY f.id";
 
-FinalGrade read_final_grade(RowReader& row) {
-    FinalGrade final_grade;
-    final_grade.id = row.int64();
-    final_grade.student_id = row.int64();
-    final_grade.class_group_id = row.int64();
-    final_grade.midyear_grade = row.optional_int64();
-    final_grade.final_grade = row.optional_int64();
-    return final_grade;
-}
-
 detail::RecordQueries<FinalGrade> queries(db::Connection& db) {
-    return {db, SELECT, ORDER, "f.id", read_final_grade};
+    return {db, SELECT, ORDER, "f.id", detail::read_record<FinalGrade>};
 }
 
 }  // namespace
@@ -69,26 +57,14 @@ FoundOrCreated<FinalGrade> FinalGradeRepository::find_or_create(std::int64_t stu
         [&] { return find_for(student_id, class_group_id); }, class_group_id, student_id);
 }
 
-namespace {
-
-auto stored_columns(const FinalGrade& final_grade) {
-    using detail::column;
-    return std::tuple{column("midyear_grade", final_grade.midyear_grade),
-                      column("final_grade", final_grade.final_grade),
-                      column("class_group_id", final_grade.class_group_id),
-                      column("student_id", final_grade.student_id)};
-}
-
-}  // namespace
-
 void FinalGradeRepository::save(FinalGrade& final_grade) {
     if (final_grade.id == 0)
         return insert(final_grade);
-    detail::update_record(m_db, "grades_finalgrade", final_grade, stored_columns(final_grade));
+    detail::update_record(m_db, final_grade);
 }
 
 void FinalGradeRepository::insert(FinalGrade& final_grade) {
-    detail::insert_record(m_db, "grades_finalgrade", final_grade, stored_columns(final_grade));
+    detail::insert_record(m_db, final_grade);
 }
 
 void FinalGradeRepository::remove(std::int64_t id) {

@@ -2,8 +2,8 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_members.h"
 #include "records/detail/record_queries.h"
-#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -12,25 +12,11 @@ using detail::RowReader;
 
 namespace {
 
-const std::string SELECT =
-    "SELECT c.id, c.class_group_id, c.name, c.weight, c.entry_type, c.grade_scale_template_id, "
-    "c.is_active FROM grades_gradecategory c ";
+const std::string SELECT = detail::select_from<GradeCategory>("c");
 const std::string ORDER = " ORDER BY c.name, c.id";
 
-GradeCategory read_category(RowReader& row) {
-    GradeCategory category;
-    category.id = row.int64();
-    category.class_group_id = row.int64();
-    category.name = row.text();
-    category.weight = row.decimal(WEIGHT_PLACES);
-    category.entry_type = row.entry_type();
-    category.grade_scale_template_id = row.optional_int64();
-    category.is_active = row.boolean();
-    return category;
-}
-
 detail::RecordQueries<GradeCategory> queries(db::Connection& db) {
-    return {db, SELECT, ORDER, "c.id", read_category};
+    return {db, SELECT, ORDER, "c.id", detail::read_record<GradeCategory>};
 }
 
 }  // namespace
@@ -56,28 +42,14 @@ std::vector<GradeCategory> GradeCategoryRepository::list_by_template(std::int64_
     return queries(m_db).list_where("c.grade_scale_template_id = ?", template_id);
 }
 
-namespace {
-
-auto stored_columns(const GradeCategory& category) {
-    using detail::column;
-    return std::tuple{column("name", category.name),
-                      column("weight", category.weight),
-                      column("entry_type", category.entry_type),
-                      column("is_active", category.is_active),
-                      column("class_group_id", category.class_group_id),
-                      column("grade_scale_template_id", category.grade_scale_template_id)};
-}
-
-}  // namespace
-
 void GradeCategoryRepository::save(GradeCategory& category) {
     if (category.id == 0)
         return insert(category);
-    detail::update_record(m_db, "grades_gradecategory", category, stored_columns(category));
+    detail::update_record(m_db, category);
 }
 
 void GradeCategoryRepository::insert(GradeCategory& category) {
-    detail::insert_record(m_db, "grades_gradecategory", category, stored_columns(category));
+    detail::insert_record(m_db, category);
 }
 
 void GradeCategoryRepository::remove(std::int64_t id) {

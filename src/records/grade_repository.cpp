@@ -8,8 +8,8 @@
 #include "records/detail/cascade.h"
 #include "records/detail/insert_or_find.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_members.h"
 #include "records/detail/record_queries.h"
-#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -18,30 +18,13 @@ using detail::RowReader;
 
 namespace {
 
-const std::string SELECT =
-    "SELECT g.id, g.student_id, g.assessment_id, g.value, g.points, g.participation_symbol, "
-    "g.comment, g.is_excused, g.created_at, g.updated_at FROM grades_grade g "
-    "LEFT JOIN grades_student s ON s.id = g.student_id "
-    "LEFT JOIN grades_assessment a ON a.id = g.assessment_id ";
+const std::string SELECT = detail::select_from<Grade>("g") +
+                           "LEFT JOIN grades_student s ON s.id = g.student_id "
+                           "LEFT JOIN grades_assessment a ON a.id = g.assessment_id ";
 const std::string ORDER = " ORDER BY s.last_name, s.first_name, a.date, g.id";
 
-Grade read_grade(RowReader& row) {
-    Grade grade;
-    grade.id = row.int64();
-    grade.student_id = row.int64();
-    grade.assessment_id = row.int64();
-    grade.value = row.optional_decimal(GRADE_VALUE_PLACES);
-    grade.points = row.optional_decimal(POINTS_PLACES);
-    grade.participation_symbol = row.text();
-    grade.comment = row.text();
-    grade.is_excused = row.boolean();
-    grade.created_at = row.timestamp();
-    grade.updated_at = row.timestamp();
-    return grade;
-}
-
 detail::RecordQueries<Grade> queries(db::Connection& db) {
-    return {db, SELECT, ORDER, "g.id", read_grade};
+    return {db, SELECT, ORDER, "g.id", detail::read_record<Grade>};
 }
 
 }  // namespace
@@ -158,7 +141,7 @@ void GradeRepository::for_each_in_book_order(const std::function<bool(const Grad
             detail::for_each_row(
                 m_db, OF_SUBJECT,
                 [](RowReader& row) {
-                    Grade grade = read_grade(row);
+                    Grade grade = detail::read_record<Grade>(row);
                     return std::pair(std::move(grade), row.date());
                 },
                 [&](std::pair<Grade, core::Date> read) {
@@ -192,8 +175,8 @@ void GradeRepository::for_each_in_book_order(const BookSlice& slice,
         "WHERE (?1 IS NULL OR pg.school_year_id = ?1) AND (?2 IS NULL OR pg.school_class_id = ?2) "
         "AND (?3 IS NULL OR pg.subject = ?3) AND (?4 IS NULL OR pa.term = ?4)) " +
         BOOK_ORDER;
-    detail::for_each_row(m_db, sql, read_grade, visit, slice.school_year_id, slice.school_class_id,
-                         slice.subject, slice.term);
+    detail::for_each_row(m_db, sql, detail::read_record<Grade>, visit, slice.school_year_id,
+                         slice.school_class_id, slice.subject, slice.term);
 }
 
 std::vector<Grade> GradeRepository::list_by_assessment(std::int64_t assessment_id) {
@@ -232,36 +215,16 @@ FoundOrCreated<Grade> GradeRepository::find_or_create(std::int64_t student_id,
         [&] { return find_for(student_id, assessment_id); }, now, now, assessment_id, student_id);
 }
 
-namespace {
-
-// The stored columns beside their values; created_at is written once, by the insert.
-auto stored_columns(const Grade& grade) {
-    using detail::column;
-    return std::tuple{column("value", grade.value),
-                      column("points", grade.points),
-                      column("participation_symbol", grade.participation_symbol),
-                      column("comment", grade.comment),
-                      column("is_excused", grade.is_excused),
-                      column("updated_at", grade.updated_at),
-                      column("assessment_id", grade.assessment_id),
-                      column("student_id", grade.student_id)};
-}
-
-}  // namespace
-
 void GradeRepository::save(Grade& grade) {
     if (grade.id == 0)
         return insert(grade);
     grade.updated_at = core::Timestamp::now();
-    detail::update_record(m_db, "grades_grade", grade, stored_columns(grade));
+    detail::update_record(m_db, grade);
 }
 
 void GradeRepository::insert(Grade& grade) {
     grade.created_at = grade.updated_at = core::Timestamp::now();
-    detail::insert_record(
-        m_db, "grades_grade", grade,
-        std::tuple_cat(stored_columns(grade),
-                       std::tuple{detail::column("created_at", grade.created_at)}));
+    detail::insert_record(m_db, grade);
 }
 
 void GradeRepository::remove(std::int64_t id) {

@@ -2,8 +2,8 @@
 
 #include "records/detail/history_columns.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_members.h"
 #include "records/detail/record_queries.h"
-#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/utf8.h"
 #include "records/detail/write_scope.h"
@@ -15,44 +15,10 @@ using detail::RowReader;
 
 namespace detail {
 
-GradeAuditLog read_audit(RowReader& row) {
-    GradeAuditLog entry;
-    entry.id = row.int64();
-    entry.grade_id = row.int64();
-    entry.changed_at = row.timestamp();
-    entry.old_value = row.optional_decimal(GRADE_VALUE_PLACES);
-    entry.new_value = row.optional_decimal(GRADE_VALUE_PLACES);
-    entry.old_points = row.optional_decimal(POINTS_PLACES);
-    entry.new_points = row.optional_decimal(POINTS_PLACES);
-    entry.old_participation_symbol = row.text();
-    entry.new_participation_symbol = row.text();
-    entry.old_is_excused = row.boolean();
-    entry.new_is_excused = row.boolean();
-    entry.old_comment = row.text();
-    entry.new_comment = row.text();
-    return entry;
-}
-
-ChangeLog read_change(RowReader& row) {
-    ChangeLog entry;
-    entry.id = row.int64();
-    entry.changed_at = row.timestamp();
-    entry.object_type = row.text();
-    entry.object_id = row.int64();
-    entry.object_label = row.text();
-    entry.context = row.text();
-    entry.field_label = row.text();
-    entry.old_value = row.text();
-    entry.new_value = row.text();
-    return entry;
-}
-
-// The audit columns first (read by read_audit), then what the history shows of the result.
+// The audit columns first (read by read_record), then what the history shows of the result.
 const std::string AUDIT_ENTRY_SELECT =
-    "SELECT l.id, l.grade_id, l.changed_at, l.old_value, l.new_value, l.old_points, "
-    "l.new_points, l.old_participation_symbol, l.new_participation_symbol, l.old_is_excused, "
-    "l.new_is_excused, l.old_comment, l.new_comment, "
-    "s.last_name, s.first_name, a.id, a.title, cg.subject, cg.name, COALESCE(y.name, ''), "
+    "SELECT " + column_list<GradeAuditLog>("l") +
+    ", s.last_name, s.first_name, a.id, a.title, cg.subject, cg.name, COALESCE(y.name, ''), "
     "s.id, cg.id, cg.school_class_id "
     "FROM grades_gradeauditlog l JOIN grades_grade g ON g.id = l.grade_id "
     "JOIN grades_student s ON s.id = g.student_id "
@@ -62,7 +28,7 @@ const std::string AUDIT_ENTRY_SELECT =
 
 GradeAuditEntry read_audit_entry(RowReader& row) {
     GradeAuditEntry entry;
-    entry.log = read_audit(row);
+    entry.log = read_record<GradeAuditLog>(row);
     entry.student_last_name = row.text();
     entry.student_first_name = row.text();
     entry.assessment_id = row.int64();
@@ -81,27 +47,20 @@ GradeAuditEntry read_audit_entry(RowReader& row) {
 namespace {
 
 using detail::AUDIT_ENTRY_SELECT;
-using detail::read_audit;
 using detail::read_audit_entry;
-using detail::read_change;
 
-const std::string AUDIT_SELECT =
-    "SELECT id, grade_id, changed_at, old_value, new_value, old_points, new_points, "
-    "old_participation_symbol, new_participation_symbol, old_is_excused, new_is_excused, "
-    "old_comment, new_comment FROM grades_gradeauditlog ";
-const std::string CHANGE_SELECT =
-    "SELECT id, changed_at, object_type, object_id, object_label, context, field_label, "
-    "old_value, new_value FROM grades_changelog ";
+const std::string AUDIT_SELECT = detail::select_from<GradeAuditLog>("");
+const std::string CHANGE_SELECT = detail::select_from<ChangeLog>("");
 // Both logs: newest first, and entries of one instant in reverse order of writing.
 const std::string NEWEST_FIRST = " ORDER BY changed_at DESC, id DESC";
 const std::string AUDIT_ENTRY_ORDER = " ORDER BY l.changed_at DESC, l.id DESC";
 
 detail::RecordQueries<GradeAuditLog> audit_queries(db::Connection& db) {
-    return {db, AUDIT_SELECT, NEWEST_FIRST, "id", read_audit};
+    return {db, AUDIT_SELECT, NEWEST_FIRST, "id", detail::read_record<GradeAuditLog>};
 }
 
 detail::RecordQueries<ChangeLog> change_queries(db::Connection& db) {
-    return {db, CHANGE_SELECT, NEWEST_FIRST, "id", read_change};
+    return {db, CHANGE_SELECT, NEWEST_FIRST, "id", detail::read_record<ChangeLog>};
 }
 
 }  // namespace
@@ -119,18 +78,7 @@ bool GradeAuditLogRepository::has_later_entry(const GradeAuditLog& entry) {
 
 void GradeAuditLogRepository::insert_at(GradeAuditLog& entry, const core::Timestamp& changed_at) {
     entry.changed_at = changed_at;
-    using detail::column;
-    detail::insert_record(
-        m_db, "grades_gradeauditlog", entry,
-        std::tuple{column("changed_at", entry.changed_at), column("old_value", entry.old_value),
-                   column("new_value", entry.new_value), column("old_points", entry.old_points),
-                   column("new_points", entry.new_points),
-                   column("old_participation_symbol", entry.old_participation_symbol),
-                   column("new_participation_symbol", entry.new_participation_symbol),
-                   column("old_is_excused", entry.old_is_excused),
-                   column("new_is_excused", entry.new_is_excused),
-                   column("old_comment", entry.old_comment),
-                   column("new_comment", entry.new_comment), column("grade_id", entry.grade_id)});
+    detail::insert_record(m_db, entry);
 }
 
 std::optional<GradeAuditLog> GradeAuditLogRepository::find(std::int64_t id) {
@@ -172,13 +120,7 @@ void ChangeLogRepository::insert_at(ChangeLog& entry, const core::Timestamp& cha
     entry.changed_at = changed_at;
     entry.object_label = detail::utf8_prefix(entry.object_label, CHANGE_LOG_LABEL_LENGTH);
     entry.context = detail::utf8_prefix(entry.context, CHANGE_LOG_LABEL_LENGTH);
-    using detail::column;
-    detail::insert_record(
-        m_db, "grades_changelog", entry,
-        std::tuple{column("changed_at", entry.changed_at), column("object_type", entry.object_type),
-                   column("object_id", entry.object_id), column("object_label", entry.object_label),
-                   column("context", entry.context), column("field_label", entry.field_label),
-                   column("old_value", entry.old_value), column("new_value", entry.new_value)});
+    detail::insert_record(m_db, entry);
 }
 
 std::vector<ChangeLog> ChangeLogRepository::list() {
@@ -186,8 +128,8 @@ std::vector<ChangeLog> ChangeLogRepository::list() {
 }
 
 std::vector<ChangeLog> ChangeLogRepository::list_newest(std::size_t limit) {
-    return detail::query_rows(m_db, CHANGE_SELECT + NEWEST_FIRST + " LIMIT ?", read_change,
-                              static_cast<std::int64_t>(limit));
+    return detail::query_rows(m_db, CHANGE_SELECT + NEWEST_FIRST + " LIMIT ?",
+                              detail::read_record<ChangeLog>, static_cast<std::int64_t>(limit));
 }
 
 std::vector<ChangeLog> ChangeLogRepository::list_for_object(std::string_view object_type,

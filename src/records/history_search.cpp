@@ -55,13 +55,15 @@ class Conditions {
     std::vector<Value> m_values;
 };
 
-// "%text%" for LIKE ... ESCAPE '\', the text's own wildcards escaped.
+// "%text%" for lower(column) LIKE ... ESCAPE '\', the text's own wildcards escaped and its ASCII
+// letters in lower case. The search ignores the case of ASCII letters only, as SQLite's LIKE
+// always did; PostgreSQL's LIKE heeds case, so both sides are folded the same way on both.
 std::string like_pattern(const std::string& text) {
     std::string pattern = "%";
     for (char c : text) {
         if (c == '%' || c == '_' || c == '\\')
             pattern += '\\';
-        pattern += c;
+        pattern += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return pattern + "%";
 }
@@ -107,9 +109,8 @@ auto run_query(db::Connection& db, const std::string& select, const Conditions& 
 // Each change log entry with the records it is about, found by its kind and id. A deleted
 // record finds nothing, so the entry then belongs to no student, subject or class.
 const std::string CHANGE_ENTRY_SELECT =
-    "SELECT l.id, l.changed_at, l.object_type, l.object_id, l.object_label, l.context, "
-    "l.field_label, l.old_value, l.new_value, "
-    "COALESCE(ry.id, rc.id, rg.id, rk.id, ra.id, rs.id, ro.id, rf.id, rt.id) IS NOT NULL, "
+    "SELECT " + detail::column_list<ChangeLog>("l") +
+    ", COALESCE(ry.id, rc.id, rg.id, rk.id, ra.id, rs.id, ro.id, rf.id, rt.id) IS NOT NULL, "
     "st.id, cg.id, COALESCE(rc.id, cg.school_class_id, st.school_class_id), ra.id "
     "FROM grades_changelog l "
     "LEFT JOIN grades_schoolyear ry ON l.object_type = 'school_year' AND ry.id = l.object_id "
@@ -130,7 +131,7 @@ const std::string CHANGE_ENTRY_SELECT =
 
 ChangeLogEntry read_change_entry(RowReader& row) {
     ChangeLogEntry entry;
-    entry.log = detail::read_change(row);
+    entry.log = detail::read_record<ChangeLog>(row);
     entry.record_exists = row.boolean();
     entry.student_id = row.optional_int64();
     entry.class_group_id = row.optional_int64();
@@ -188,9 +189,9 @@ std::vector<ChangeLogEntry> search_change_log(db::Connection& db, const HistoryS
     if (!search.text.empty()) {
         std::string pattern = like_pattern(search.text);
         conditions.add(
-            "(l.object_label LIKE ? ESCAPE '\\' OR l.context LIKE ? ESCAPE '\\' OR "
-            "l.field_label LIKE ? ESCAPE '\\' OR l.old_value LIKE ? ESCAPE '\\' OR "
-            "l.new_value LIKE ? ESCAPE '\\')",
+            "(lower(l.object_label) LIKE ? ESCAPE '\\' OR lower(l.context) LIKE ? ESCAPE '\\' OR "
+            "lower(l.field_label) LIKE ? ESCAPE '\\' OR lower(l.old_value) LIKE ? ESCAPE '\\' OR "
+            "lower(l.new_value) LIKE ? ESCAPE '\\')",
             pattern, pattern, pattern, pattern, pattern);
     }
     if (search.before)
@@ -221,12 +222,14 @@ std::vector<GradeAuditEntry> search_grade_audit(db::Connection& db, const Histor
         // tables, so that each audit entry is checked without its joins.
         std::string sql =
             "(l.grade_id IN (SELECT g2.id FROM grades_grade g2 WHERE g2.student_id IN "
-            "(SELECT id FROM grades_student WHERE last_name || ' ' || first_name LIKE ? ESCAPE "
-            "'\\' OR first_name || ' ' || last_name LIKE ? ESCAPE '\\') UNION SELECT g3.id "
+            "(SELECT id FROM grades_student WHERE lower(last_name || ' ' || first_name) LIKE ? "
+            "ESCAPE "
+            "'\\' OR lower(first_name || ' ' || last_name) LIKE ? ESCAPE '\\') UNION SELECT g3.id "
             "FROM grades_grade g3 WHERE g3.assessment_id IN (SELECT a2.id FROM grades_assessment "
-            "a2 JOIN grades_classgroup cg2 ON cg2.id = a2.class_group_id WHERE a2.title LIKE ? "
-            "ESCAPE '\\' OR cg2.subject LIKE ? ESCAPE '\\')) OR "
-            "l.old_comment LIKE ? ESCAPE '\\' OR l.new_comment LIKE ? ESCAPE '\\' OR "
+            "a2 JOIN grades_classgroup cg2 ON cg2.id = a2.class_group_id WHERE lower(a2.title) "
+            "LIKE ? "
+            "ESCAPE '\\' OR lower(cg2.subject) LIKE ? ESCAPE '\\')) OR "
+            "lower(l.old_comment) LIKE ? ESCAPE '\\' OR lower(l.new_comment) LIKE ? ESCAPE '\\' OR "
             "l.old_participation_symbol = ? OR l.new_participation_symbol = ?";
         if (auto number = searched_number(search.text)) {
             conditions.add(sql +

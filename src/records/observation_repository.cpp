@@ -2,8 +2,8 @@
 
 #include "records/detail/cascade.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_members.h"
 #include "records/detail/record_queries.h"
-#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -12,24 +12,11 @@ using detail::RowReader;
 
 namespace {
 
-const std::string SELECT =
-    "SELECT o.id, o.student_id, o.class_group_id, o.date, o.text, o.created_at "
-    "FROM grades_studentobservation o ";
+const std::string SELECT = detail::select_from<StudentObservation>("o");
 const std::string ORDER = " ORDER BY o.date DESC, o.created_at DESC, o.id DESC";
 
-StudentObservation read_observation(RowReader& row) {
-    StudentObservation observation;
-    observation.id = row.int64();
-    observation.student_id = row.int64();
-    observation.class_group_id = row.optional_int64();
-    observation.date = row.date();
-    observation.text = row.text();
-    observation.created_at = row.timestamp();
-    return observation;
-}
-
 detail::RecordQueries<StudentObservation> queries(db::Connection& db) {
-    return {db, SELECT, ORDER, "o.id", read_observation};
+    return {db, SELECT, ORDER, "o.id", detail::read_record<StudentObservation>};
 }
 
 }  // namespace
@@ -55,31 +42,15 @@ std::vector<StudentObservation> ObservationRepository::list_by_class_group(
     return queries(m_db).list_where("o.class_group_id = ?", class_group_id);
 }
 
-namespace {
-
-// The stored columns beside their values; created_at is written once, by the insert.
-auto stored_columns(const StudentObservation& observation) {
-    using detail::column;
-    return std::tuple{column("date", observation.date), column("text", observation.text),
-                      column("class_group_id", observation.class_group_id),
-                      column("student_id", observation.student_id)};
-}
-
-}  // namespace
-
 void ObservationRepository::save(StudentObservation& observation) {
     if (observation.id == 0)
         return insert(observation);
-    detail::update_record(m_db, "grades_studentobservation", observation,
-                          stored_columns(observation));
+    detail::update_record(m_db, observation);
 }
 
 void ObservationRepository::insert(StudentObservation& observation) {
     observation.created_at = core::Timestamp::now();
-    detail::insert_record(
-        m_db, "grades_studentobservation", observation,
-        std::tuple_cat(stored_columns(observation),
-                       std::tuple{detail::column("created_at", observation.created_at)}));
+    detail::insert_record(m_db, observation);
 }
 
 void ObservationRepository::remove(std::int64_t id) {

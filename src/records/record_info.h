@@ -11,10 +11,13 @@ struct FieldInfo {
     std::string_view label;  // its German label, e.g. "Beginn"
 };
 
+// Built from the descriptions of the stored tables (db/record_tables.h).
 struct RecordInfo {
     std::string_view label;         // "Schuljahr"
     std::string_view label_plural;  // "Schuljahre"
     std::span<const FieldInfo> fields;
+    // The fields the change history tracks, in the order their entries are written.
+    std::span<const std::string_view> tracked_fields = {};
 
     // The label of the named field; throws std::out_of_range for a name the record lacks, which
     // is a programming mistake, never a user's.

@@ -1,5 +1,6 @@
 #include "records/school_profile_repository.h"
 
+#include "records/detail/record_members.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -10,23 +11,12 @@ namespace {
 
 constexpr std::int64_t PROFILE_ID = 1;
 
-SchoolProfile read_profile(RowReader& row) {
-    SchoolProfile profile;
-    profile.id = row.int64();
-    profile.school_name = row.text();
-    profile.teacher_first_name = row.text();
-    profile.teacher_last_name = row.text();
-    profile.updated_at = row.timestamp();
-    return profile;
-}
-
 }  // namespace
 
 SchoolProfile SchoolProfileRepository::load() {
-    const std::string select =
-        "SELECT id, school_name, teacher_first_name, teacher_last_name, updated_at "
-        "FROM grades_schoolprofile WHERE id = ?";
-    if (auto profile = detail::query_row(m_db, select, read_profile, PROFILE_ID))
+    static const std::string select = detail::select_from<SchoolProfile>("") + "WHERE id = ?";
+    if (auto profile =
+            detail::query_row(m_db, select, detail::read_record<SchoolProfile>, PROFILE_ID))
         return *profile;
     // Two first requests may race here; the loser's insert does nothing and both read row 1.
     detail::execute(m_db,
@@ -34,7 +24,7 @@ SchoolProfile SchoolProfileRepository::load() {
                     "(id, school_name, teacher_first_name, teacher_last_name, updated_at) "
                     "VALUES (?, '', '', '', ?) ON CONFLICT (id) DO NOTHING",
                     PROFILE_ID, core::Timestamp::now());
-    return *detail::query_row(m_db, select, read_profile, PROFILE_ID);
+    return *detail::query_row(m_db, select, detail::read_record<SchoolProfile>, PROFILE_ID);
 }
 
 void SchoolProfileRepository::save(SchoolProfile& profile) {

@@ -2,8 +2,8 @@
 
 #include "records/delete_refused.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_members.h"
 #include "records/detail/record_queries.h"
-#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 #include "records/detail/write_scope.h"
 
@@ -13,22 +13,11 @@ using detail::RowReader;
 
 namespace {
 
-const std::string SELECT =
-    "SELECT y.id, y.name, y.starts_on, y.ends_on, y.is_active FROM grades_schoolyear y ";
+const std::string SELECT = detail::select_from<SchoolYear>("y");
 const std::string ORDER = " ORDER BY y.starts_on DESC, y.id";
 
-SchoolYear read_year(RowReader& row) {
-    SchoolYear year;
-    year.id = row.int64();
-    year.name = row.text();
-    year.starts_on = row.date();
-    year.ends_on = row.date();
-    year.is_active = row.boolean();
-    return year;
-}
-
 detail::RecordQueries<SchoolYear> queries(db::Connection& db) {
-    return {db, SELECT, ORDER, "y.id", read_year};
+    return {db, SELECT, ORDER, "y.id", detail::read_record<SchoolYear>};
 }
 
 }  // namespace
@@ -46,44 +35,34 @@ std::vector<SchoolYear> SchoolYearRepository::list() {
 }
 
 std::optional<SchoolYear> SchoolYearRepository::current() {
-    if (auto active =
-            detail::query_row(m_db, SELECT + "WHERE y.is_active = 1" + ORDER, read_year)) {
+    if (auto active = detail::query_row(m_db, SELECT + "WHERE y.is_active = TRUE" + ORDER,
+                                        detail::read_record<SchoolYear>)) {
         return active;
     }
-    return detail::query_row(m_db, SELECT + ORDER, read_year);
+    return detail::query_row(m_db, SELECT + ORDER, detail::read_record<SchoolYear>);
 }
-
-namespace {
-
-auto stored_columns(const SchoolYear& year) {
-    using detail::column;
-    return std::tuple{column("name", year.name), column("starts_on", year.starts_on),
-                      column("ends_on", year.ends_on), column("is_active", year.is_active)};
-}
-
-}  // namespace
 
 void SchoolYearRepository::save(SchoolYear& year) {
     detail::WriteScope scope(m_db);
     if (year.id == 0) {
         insert(year);
     } else {
-        detail::update_record(m_db, "grades_schoolyear", year, stored_columns(year));
+        detail::update_record(m_db, year);
     }
     deactivate_others(year);
     scope.commit();
 }
 
 void SchoolYearRepository::insert(SchoolYear& year) {
-    detail::insert_record(m_db, "grades_schoolyear", year, stored_columns(year));
+    detail::insert_record(m_db, year);
 }
 
 void SchoolYearRepository::deactivate_others(const SchoolYear& year) {
     if (!year.is_active)
         return;
-    detail::execute(m_db,
-                    "UPDATE grades_schoolyear SET is_active = 0 WHERE is_active = 1 AND id <> ?",
-                    year.id);
+    detail::execute(
+        m_db, "UPDATE grades_schoolyear SET is_active = FALSE WHERE is_active = TRUE AND id <> ?",
+        year.id);
 }
 
 void SchoolYearRepository::remove(std::int64_t id) {

@@ -3,8 +3,8 @@
 #include "records/detail/cascade.h"
 #include "records/detail/insert_or_find.h"
 #include "records/detail/lookup.h"
+#include "records/detail/record_members.h"
 #include "records/detail/record_queries.h"
-#include "records/detail/stored_columns.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -13,25 +13,13 @@ using detail::RowReader;
 
 namespace {
 
-const std::string SELECT =
-    "SELECT n.id, n.student_id, n.class_group_id, n.notes, n.updated_at "
-    "FROM grades_studentsubjectnote n "
-    "LEFT JOIN grades_student s ON s.id = n.student_id "
-    "LEFT JOIN grades_classgroup g ON g.id = n.class_group_id ";
+const std::string SELECT = detail::select_from<StudentSubjectNote>("n") +
+                           "LEFT JOIN grades_student s ON s.id = n.student_id "
+                           "LEFT JOIN grades_classgroup g ON g.id = n.class_group_id ";
 const std::string ORDER = " ORDER BY s.last_name, s.first_name, g.subject, n.id";
 
-StudentSubjectNote read_note(RowReader& row) {
-    StudentSubjectNote note;
-    note.id = row.int64();
-    note.student_id = row.int64();
-    note.class_group_id = row.int64();
-    note.notes = row.text();
-    note.updated_at = row.timestamp();
-    return note;
-}
-
 detail::RecordQueries<StudentSubjectNote> queries(db::Connection& db) {
-    return {db, SELECT, ORDER, "n.id", read_note};
+    return {db, SELECT, ORDER, "n.id", detail::read_record<StudentSubjectNote>};
 }
 
 }  // namespace
@@ -73,27 +61,16 @@ FoundOrCreated<StudentSubjectNote> SubjectNoteRepository::find_or_create(
         class_group_id, student_id);
 }
 
-namespace {
-
-auto stored_columns(const StudentSubjectNote& note) {
-    using detail::column;
-    return std::tuple{column("notes", note.notes), column("updated_at", note.updated_at),
-                      column("class_group_id", note.class_group_id),
-                      column("student_id", note.student_id)};
-}
-
-}  // namespace
-
 void SubjectNoteRepository::save(StudentSubjectNote& note) {
     if (note.id == 0)
         return insert(note);
     note.updated_at = core::Timestamp::now();
-    detail::update_record(m_db, "grades_studentsubjectnote", note, stored_columns(note));
+    detail::update_record(m_db, note);
 }
 
 void SubjectNoteRepository::insert(StudentSubjectNote& note) {
     note.updated_at = core::Timestamp::now();
-    detail::insert_record(m_db, "grades_studentsubjectnote", note, stored_columns(note));
+    detail::insert_record(m_db, note);
 }
 
 void SubjectNoteRepository::remove(std::int64_t id) {

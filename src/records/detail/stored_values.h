@@ -30,6 +30,14 @@ void bind_value(PreparedStatement& statement, int index, Term value);
 void bind_value(PreparedStatement& statement, int index, EntryType value);
 void bind_value(PreparedStatement& statement, int index, std::nullopt_t);
 
+// A list of ids bound as one value, for a condition written with db::id_list_match.
+struct IdList {
+    const std::vector<std::int64_t>& ids;
+};
+inline void bind_value(PreparedStatement& statement, int index, IdList list) {
+    statement.bind_ids(index, list.ids);
+}
+
 template <class T>
 void bind_value(PreparedStatement& statement, int index, const std::optional<T>& value) {
     if (value) {
@@ -78,6 +86,39 @@ class RowReader {
     const db::Statement& m_statement;
     int m_index = 0;
 };
+
+// The reader's next column into a record's member, by the member's type; `places` serves
+// decimals only. Direct calls: no lookup by name, nothing built per value.
+inline void read_field(RowReader& row, std::int64_t& value, int) {
+    value = row.int64();
+}
+inline void read_field(RowReader& row, std::optional<std::int64_t>& value, int) {
+    value = row.optional_int64();
+}
+inline void read_field(RowReader& row, bool& value, int) {
+    value = row.boolean();
+}
+inline void read_field(RowReader& row, std::string& value, int) {
+    value = row.text();
+}
+inline void read_field(RowReader& row, core::Decimal& value, int places) {
+    value = row.decimal(places);
+}
+inline void read_field(RowReader& row, std::optional<core::Decimal>& value, int places) {
+    value = row.optional_decimal(places);
+}
+inline void read_field(RowReader& row, core::Date& value, int) {
+    value = row.date();
+}
+inline void read_field(RowReader& row, core::Timestamp& value, int) {
+    value = row.timestamp();
+}
+inline void read_field(RowReader& row, Term& value, int) {
+    value = row.term();
+}
+inline void read_field(RowReader& row, EntryType& value, int) {
+    value = row.entry_type();
+}
 
 // Logs one warning about `count` rows left out of a list for unreadable values.
 void warn_rows_left_out(std::size_t count, const std::string& first_reason);

@@ -6,6 +6,9 @@
 #include <span>
 #include <string_view>
 
+#include "records/grading.h"
+#include "records/school_structure.h"
+
 namespace pennrix::services {
 
 // `object_type` keys of change log entries.
@@ -41,44 +44,19 @@ inline constexpr std::array<ObjectTypeLabel, 10> OBJECT_TYPE_LABELS = {{
 // The kind label shown in history rows; the bare key for a key missing from the table.
 std::string_view object_type_label(std::string_view object_type);
 
-// The tracked fields of each object type, in the order their entries are written. Labels come
-// from the records' field labels.
+// The tracked fields of each object type, in the order their entries are written; they and
+// their labels come from the records' descriptions.
 using FieldList = std::span<const std::string_view>;
 
-inline constexpr std::array<std::string_view, 4> SCHOOL_YEAR_FIELDS = {"name", "starts_on",
-                                                                       "ends_on", "is_active"};
-inline constexpr std::array<std::string_view, 3> SCHOOL_CLASS_FIELDS = {"school_year", "name",
-                                                                        "notes"};
-inline constexpr std::array<std::string_view, 2> SUBJECT_FIELDS = {"subject", "notes"};
-inline constexpr std::array<std::string_view, 5> CATEGORY_FIELDS = {
-    "name", "weight", "entry_type", "grade_scale_template", "is_active"};
-inline constexpr std::array<std::string_view, 12> ASSESSMENT_HISTORY_FIELDS = {
-    "category",
-    "title",
-    "date",
-    "term",
-    "weight",
-    "max_points",
-    "point_step",
-    "threshold_1_percent",
-    "threshold_2_percent",
-    "threshold_3_percent",
-    "threshold_4_percent",
-    "notes"};
-inline constexpr std::array<std::string_view, 7> STUDENT_FIELDS = {
-    "first_name", "last_name", "external_id", "email", "photo", "notes", "is_active"};
-inline constexpr std::array<std::string_view, 3> OBSERVATION_FIELDS = {"date", "class_group",
-                                                                       "text"};
-inline constexpr std::array<std::string_view, 8> TEMPLATE_FIELDS = {"name",
-                                                                    "threshold_1_percent",
-                                                                    "threshold_2_percent",
-                                                                    "threshold_3_percent",
-                                                                    "threshold_4_percent",
-                                                                    "point_step",
-                                                                    "default_max_points",
-                                                                    "is_default"};
-inline constexpr std::array<std::string_view, 2> FINAL_GRADE_FIELDS = {"midyear_grade",
-                                                                       "final_grade"};
+inline const FieldList SCHOOL_YEAR_FIELDS = records::SchoolYear::info().tracked_fields;
+inline const FieldList SCHOOL_CLASS_FIELDS = records::SchoolClass::info().tracked_fields;
+inline const FieldList SUBJECT_FIELDS = records::ClassGroup::info().tracked_fields;
+inline const FieldList CATEGORY_FIELDS = records::GradeCategory::info().tracked_fields;
+inline const FieldList ASSESSMENT_HISTORY_FIELDS = records::Assessment::info().tracked_fields;
+inline const FieldList STUDENT_FIELDS = records::Student::info().tracked_fields;
+inline const FieldList OBSERVATION_FIELDS = records::StudentObservation::info().tracked_fields;
+inline const FieldList TEMPLATE_FIELDS = records::GradeScaleTemplate::info().tracked_fields;
+inline const FieldList FINAL_GRADE_FIELDS = records::FinalGrade::info().tracked_fields;
 
 // The audited result fields: label and the names of the old and new audit log fields.
 struct GradeAuditField {
