@@ -51,6 +51,8 @@ class RecordLayout {
 
     const db::TableDescription& table() const { return m_table; }
     const RecordInfo& info() const { return m_info; }
+    // The column of the field at `index` in the members' order.
+    const db::ColumnDescription& column(std::size_t index) const { return *m_columns[index]; }
 
     // "a.id, a.title, ..." in the order `read` takes them; `alias` empty for bare names.
     std::string column_list(std::string_view alias) const {

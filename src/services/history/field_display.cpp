@@ -1,13 +1,13 @@
 #include "services/history/field_display.h"
 
 #include <optional>
-#include <span>
 #include <stdexcept>
 
 #include "core/number_format.h"
 #include "records/class_group_repository.h"
 #include "records/grade_category_repository.h"
 #include "records/grade_scale_template_repository.h"
+#include "records/record_fields.h"
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"
 #include "records/student_repository.h"
@@ -20,23 +20,6 @@ using records::SchoolYear;
 using records::Student;
 
 namespace {
-
-// How one field of a record becomes text.
-template <class Record>
-struct FieldText {
-    std::string_view name;
-    std::string (*text)(db::Connection& db, const Record& record);
-};
-
-template <class Record, std::size_t N>
-std::string field_text(const FieldText<Record> (&rules)[N], db::Connection& db,
-                       const Record& record, std::string_view field) {
-    for (const FieldText<Record>& rule : rules) {
-        if (rule.name == field)
-            return rule.text(db, record);
-    }
-    throw std::out_of_range("no display rule for field " + std::string(field));
-}
 
 std::string yes_no(bool value) {
     return value ? "ja" : "nein";
@@ -97,164 +80,112 @@ std::string class_context(db::Connection& db, std::optional<std::int64_t> class_
     return joined({year_name(db, school_class->school_year_id), school_class->name});
 }
 
-const FieldText<SchoolYear> SCHOOL_YEAR_TEXTS[] = {
-    {"name", [](db::Connection&, const SchoolYear& r) { return r.name; }},
-    {"starts_on", [](db::Connection&, const SchoolYear& r) { return r.starts_on.german(); }},
-    {"ends_on", [](db::Connection&, const SchoolYear& r) { return r.ends_on.german(); }},
-    {"is_active", [](db::Connection&, const SchoolYear& r) { return yes_no(r.is_active); }},
+// The referenced record's text form; empty when it is gone.
+std::string reference_text(db::Connection& db, std::string_view target, std::int64_t id) {
+    if (target == "grades_schoolyear")
+        return year_name(db, id);
+    if (target == "grades_classgroup")
+        return group_label(db, id);
+    if (target == "grades_schoolclass") {
+        auto school_class = records::SchoolClassRepository(db).find(id);
+        return school_class ? records::text_form(*school_class) : std::string();
+    }
+    if (target == "grades_gradecategory") {
+        auto category = records::GradeCategoryRepository(db).find(id);
+        return category ? records::text_form(*category) : std::string();
+    }
+    if (target == "grades_gradescaletemplate") {
+        auto scale = records::GradeScaleTemplateRepository(db).find(id);
+        return scale ? records::text_form(*scale) : std::string();
+    }
+    throw std::out_of_range("no display rule for references to " + std::string(target));
+}
+
+// The display text of one value, by its type and its column's description.
+struct ValueText {
+    db::Connection& db;
+    const db::ColumnDescription& column;
+
+    std::string operator()(const std::string& value) const { return value; }
+    std::string operator()(bool value) const { return yes_no(value); }
+    std::string operator()(const core::Date& value) const { return value.german(); }
+    std::string operator()(records::Term value) const {
+        return std::string(records::term_label(value));
+    }
+    std::string operator()(records::EntryType value) const {
+        return std::string(records::entry_type_label(value));
+    }
+    std::string operator()(const core::Decimal& value) const {
+        // A point step is one of a few choices, shown by its label.
+        return column.name == "point_step" ? point_step(value) : number(value);
+    }
+    std::string operator()(const std::optional<core::Decimal>& value) const {
+        return number(value);
+    }
+    std::string operator()(std::int64_t value) const {
+        if (column.kind == db::ColumnKind::reference)
+            return reference_text(db, column.references, value);
+        return std::to_string(value);
+    }
+    std::string operator()(const std::optional<std::int64_t>& value) const {
+        if (value && column.kind == db::ColumnKind::reference)
+            return reference_text(db, column.references, *value);
+        return whole(value);
+    }
+    // A time stamp is never edited by hand, so the history has no text for it.
+    std::string operator()(const core::Timestamp&) const {
+        throw std::out_of_range("no display rule for field " + std::string(column.name));
+    }
 };
 
-const FieldText<SchoolClass> SCHOOL_CLASS_TEXTS[] = {
-    {"school_year",
-     [](db::Connection& db, const SchoolClass& r) { return year_name(db, r.school_year_id); }},
-    {"name", [](db::Connection&, const SchoolClass& r) { return r.name; }},
-    {"notes", [](db::Connection&, const SchoolClass& r) { return r.notes; }},
-};
-
-const FieldText<ClassGroup> SUBJECT_TEXTS[] = {
-    {"subject", [](db::Connection&, const ClassGroup& r) { return r.subject; }},
-    {"notes", [](db::Connection&, const ClassGroup& r) { return r.notes; }},
-    {"name", [](db::Connection&, const ClassGroup& r) { return r.name; }},
-    {"active_term",
-     [](db::Connection&, const ClassGroup& r) {
-         return std::string(records::term_label(r.active_term));
-     }},
-};
-
-const FieldText<records::GradeCategory> CATEGORY_TEXTS[] = {
-    {"name", [](db::Connection&, const records::GradeCategory& r) { return r.name; }},
-    {"weight", [](db::Connection&, const records::GradeCategory& r) { return number(r.weight); }},
-    {"entry_type",
-     [](db::Connection&, const records::GradeCategory& r) {
-         return std::string(records::entry_type_label(r.entry_type));
-     }},
-    {"grade_scale_template",
-     [](db::Connection& db, const records::GradeCategory& r) {
-         if (!r.grade_scale_template_id)
-             return std::string();
-         auto scale = records::GradeScaleTemplateRepository(db).find(*r.grade_scale_template_id);
-         return scale ? scale->name : std::string();
-     }},
-    {"is_active",
-     [](db::Connection&, const records::GradeCategory& r) { return yes_no(r.is_active); }},
-};
-
-const FieldText<records::Assessment> ASSESSMENT_TEXTS[] = {
-    {"category",
-     [](db::Connection& db, const records::Assessment& r) {
-         auto category = records::GradeCategoryRepository(db).find(r.category_id);
-         return category ? category->name : std::string();
-     }},
-    {"title", [](db::Connection&, const records::Assessment& r) { return r.title; }},
-    {"date", [](db::Connection&, const records::Assessment& r) { return r.date.german(); }},
-    {"term", [](db::Connection&,
-                const records::Assessment& r) { return std::string(records::term_label(r.term)); }},
-    {"weight", [](db::Connection&, const records::Assessment& r) { return number(r.weight); }},
-    {"max_points",
-     [](db::Connection&, const records::Assessment& r) { return number(r.max_points); }},
-    {"point_step",
-     [](db::Connection&, const records::Assessment& r) { return point_step(r.point_step); }},
-    {"threshold_1_percent",
-     [](db::Connection&, const records::Assessment& r) { return number(r.threshold_1_percent); }},
-    {"threshold_2_percent",
-     [](db::Connection&, const records::Assessment& r) { return number(r.threshold_2_percent); }},
-    {"threshold_3_percent",
-     [](db::Connection&, const records::Assessment& r) { return number(r.threshold_3_percent); }},
-    {"threshold_4_percent",
-     [](db::Connection&, const records::Assessment& r) { return number(r.threshold_4_percent); }},
-    {"notes", [](db::Connection&, const records::Assessment& r) { return r.notes; }},
-};
-
-const FieldText<Student> STUDENT_TEXTS[] = {
-    {"first_name", [](db::Connection&, const Student& r) { return r.first_name; }},
-    {"last_name", [](db::Connection&, const Student& r) { return r.last_name; }},
-    {"external_id", [](db::Connection&, const Student& r) { return r.external_id; }},
-    {"email", [](db::Connection&, const Student& r) { return r.email; }},
-    {"photo", [](db::Connection&, const Student& r) { return r.photo; }},
-    {"notes", [](db::Connection&, const Student& r) { return r.notes; }},
-    {"is_active", [](db::Connection&, const Student& r) { return yes_no(r.is_active); }},
-};
-
-const FieldText<records::StudentObservation> OBSERVATION_TEXTS[] = {
-    {"date", [](db::Connection&, const records::StudentObservation& r) { return r.date.german(); }},
-    {"class_group",
-     [](db::Connection& db, const records::StudentObservation& r) {
-         return group_label(db, r.class_group_id);
-     }},
-    {"text", [](db::Connection&, const records::StudentObservation& r) { return r.text; }},
-};
-
-const FieldText<records::GradeScaleTemplate> TEMPLATE_TEXTS[] = {
-    {"name", [](db::Connection&, const records::GradeScaleTemplate& r) { return r.name; }},
-    {"threshold_1_percent",
-     [](db::Connection&, const records::GradeScaleTemplate& r) {
-         return number(r.threshold_1_percent);
-     }},
-    {"threshold_2_percent",
-     [](db::Connection&, const records::GradeScaleTemplate& r) {
-         return number(r.threshold_2_percent);
-     }},
-    {"threshold_3_percent",
-     [](db::Connection&, const records::GradeScaleTemplate& r) {
-         return number(r.threshold_3_percent);
-     }},
-    {"threshold_4_percent",
-     [](db::Connection&, const records::GradeScaleTemplate& r) {
-         return number(r.threshold_4_percent);
-     }},
-    {"point_step", [](db::Connection&,
-                      const records::GradeScaleTemplate& r) { return point_step(r.point_step); }},
-    {"default_max_points",
-     [](db::Connection&, const records::GradeScaleTemplate& r) {
-         return number(r.default_max_points);
-     }},
-    {"is_default",
-     [](db::Connection&, const records::GradeScaleTemplate& r) { return yes_no(r.is_default); }},
-};
-
-const FieldText<records::FinalGrade> FINAL_GRADE_TEXTS[] = {
-    {"midyear_grade",
-     [](db::Connection&, const records::FinalGrade& r) { return whole(r.midyear_grade); }},
-    {"final_grade",
-     [](db::Connection&, const records::FinalGrade& r) { return whole(r.final_grade); }},
-};
+template <class Record>
+std::string field_text(db::Connection& db, const Record& record, std::string_view field) {
+    std::string text;
+    const bool found = records::visit_field(
+        record, field, [&](const db::ColumnDescription& column, const auto& value) {
+            text = ValueText{db, column}(value);
+        });
+    if (!found)
+        throw std::out_of_range("no display rule for field " + std::string(field));
+    return text;
+}
 
 }  // namespace
 
 std::string display_field_value(db::Connection& db, const SchoolYear& record,
                                 std::string_view field) {
-    return field_text(SCHOOL_YEAR_TEXTS, db, record, field);
+    return field_text(db, record, field);
 }
 std::string display_field_value(db::Connection& db, const SchoolClass& record,
                                 std::string_view field) {
-    return field_text(SCHOOL_CLASS_TEXTS, db, record, field);
+    return field_text(db, record, field);
 }
 std::string display_field_value(db::Connection& db, const ClassGroup& record,
                                 std::string_view field) {
-    return field_text(SUBJECT_TEXTS, db, record, field);
+    return field_text(db, record, field);
 }
 std::string display_field_value(db::Connection& db, const records::GradeCategory& record,
                                 std::string_view field) {
-    return field_text(CATEGORY_TEXTS, db, record, field);
+    return field_text(db, record, field);
 }
 std::string display_field_value(db::Connection& db, const records::Assessment& record,
                                 std::string_view field) {
-    return field_text(ASSESSMENT_TEXTS, db, record, field);
+    return field_text(db, record, field);
 }
 std::string display_field_value(db::Connection& db, const Student& record, std::string_view field) {
-    return field_text(STUDENT_TEXTS, db, record, field);
+    return field_text(db, record, field);
 }
 std::string display_field_value(db::Connection& db, const records::StudentObservation& record,
                                 std::string_view field) {
-    return field_text(OBSERVATION_TEXTS, db, record, field);
+    return field_text(db, record, field);
 }
 std::string display_field_value(db::Connection& db, const records::GradeScaleTemplate& record,
                                 std::string_view field) {
-    return field_text(TEMPLATE_TEXTS, db, record, field);
+    return field_text(db, record, field);
 }
 std::string display_field_value(db::Connection& db, const records::FinalGrade& record,
                                 std::string_view field) {
-    return field_text(FINAL_GRADE_TEXTS, db, record, field);
+    return field_text(db, record, field);
 }
 
 std::string object_label(db::Connection&, const SchoolYear& record) {
