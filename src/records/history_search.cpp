@@ -55,17 +55,24 @@ class Conditions {
     std::vector<Value> m_values;
 };
 
-// "%text%" for lower(column) LIKE ... ESCAPE '\', the text's own wildcards escaped and its ASCII
-// letters in lower case. The search ignores the case of ASCII letters only, as SQLite's LIKE
-// always did; PostgreSQL's LIKE heeds case, so both sides are folded the same way on both.
+// "%text%" for LIKE ... ESCAPE '\', the text's own wildcards escaped.
 std::string like_pattern(const std::string& text) {
     std::string pattern = "%";
     for (char c : text) {
         if (c == '%' || c == '_' || c == '\\')
             pattern += '\\';
-        pattern += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        pattern += c;
     }
     return pattern + "%";
+}
+
+// "<column> LIKE ? ESCAPE '\'" for a pattern of like_pattern, blind to the case of letters.
+// SQLite's LIKE ignores the case of ASCII letters by itself (lowering every row there would cost
+// a third of the search); PostgreSQL's LIKE heeds case, so there both sides are lowered.
+std::string matches(const db::Connection& db, std::string_view column) {
+    if (db.engine() == db::Engine::postgres)
+        return "lower(" + std::string(column) + ") LIKE lower(CAST(? AS TEXT)) ESCAPE '\\'";
+    return std::string(column) + " LIKE ? ESCAPE '\\'";
 }
 
 // The search text as a number ("30,5" or "30.5"), to find stored values and points.
@@ -188,11 +195,10 @@ std::vector<ChangeLogEntry> search_change_log(db::Connection& db, const HistoryS
     add_time_conditions(conditions, search);
     if (!search.text.empty()) {
         std::string pattern = like_pattern(search.text);
-        conditions.add(
-            "(lower(l.object_label) LIKE ? ESCAPE '\\' OR lower(l.context) LIKE ? ESCAPE '\\' OR "
-            "lower(l.field_label) LIKE ? ESCAPE '\\' OR lower(l.old_value) LIKE ? ESCAPE '\\' OR "
-            "lower(l.new_value) LIKE ? ESCAPE '\\')",
-            pattern, pattern, pattern, pattern, pattern);
+        conditions.add("(" + matches(db, "l.object_label") + " OR " + matches(db, "l.context") +
+                           " OR " + matches(db, "l.field_label") + " OR " +
+                           matches(db, "l.old_value") + " OR " + matches(db, "l.new_value") + ")",
+                       pattern, pattern, pattern, pattern, pattern);
     }
     if (search.before)
         add_before(conditions, *search.before, true);
@@ -222,15 +228,15 @@ std::vector<GradeAuditEntry> search_grade_audit(db::Connection& db, const Histor
         // tables, so that each audit entry is checked without its joins.
         std::string sql =
             "(l.grade_id IN (SELECT g2.id FROM grades_grade g2 WHERE g2.student_id IN "
-            "(SELECT id FROM grades_student WHERE lower(last_name || ' ' || first_name) LIKE ? "
-            "ESCAPE "
-            "'\\' OR lower(first_name || ' ' || last_name) LIKE ? ESCAPE '\\') UNION SELECT g3.id "
+            "(SELECT id FROM grades_student WHERE " +
+            matches(db, "last_name || ' ' || first_name") + " OR " +
+            matches(db, "first_name || ' ' || last_name") +
+            ") UNION SELECT g3.id "
             "FROM grades_grade g3 WHERE g3.assessment_id IN (SELECT a2.id FROM grades_assessment "
-            "a2 JOIN grades_classgroup cg2 ON cg2.id = a2.class_group_id WHERE lower(a2.title) "
-            "LIKE ? "
-            "ESCAPE '\\' OR lower(cg2.subject) LIKE ? ESCAPE '\\')) OR "
-            "lower(l.old_comment) LIKE ? ESCAPE '\\' OR lower(l.new_comment) LIKE ? ESCAPE '\\' OR "
-            "l.old_participation_symbol = ? OR l.new_participation_symbol = ?";
+            "a2 JOIN grades_classgroup cg2 ON cg2.id = a2.class_group_id WHERE " +
+            matches(db, "a2.title") + " OR " + matches(db, "cg2.subject") + ")) OR " +
+            matches(db, "l.old_comment") + " OR " + matches(db, "l.new_comment") +
+            " OR l.old_participation_symbol = ? OR l.new_participation_symbol = ?";
         if (auto number = searched_number(search.text)) {
             conditions.add(sql +
                                " OR l.old_value = ? OR l.new_value = ? OR l.old_points = ? OR "

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "core/decimal.h"
 #include "core/text.h"
-#include "records/grading.h"
+#include "db/record_tables.h"
 
 namespace pennrix::reports {
 
@@ -26,15 +27,13 @@ ExportField text(std::string_view name) {
 ExportField boolean(std::string_view name, bool default_value) {
     return {{name, ColumnKind::BOOLEAN}, default_value};
 }
-ExportField decimal(std::string_view name, int places, CellValue default_value = std::monostate{}) {
-    return {{name, ColumnKind::DECIMAL, places}, std::move(default_value)};
+// A decimal's places come from its column (with_stored_places).
+ExportField decimal(std::string_view name, CellValue default_value = std::monostate{}) {
+    return {{name, ColumnKind::DECIMAL}, std::move(default_value)};
 }
-ExportField percent(std::string_view name, std::int64_t default_value) {
-    return decimal(name, records::PERCENT_PLACES,
-                   core::Decimal(default_value).quantize(records::PERCENT_PLACES));
-}
-ExportField two_places(std::string_view name, std::int64_t default_value) {
-    return decimal(name, 2, core::Decimal(default_value).quantize(2));
+// A decimal whose default is a whole number, written with the column's places.
+ExportField whole_default(std::string_view name, std::int64_t default_value) {
+    return decimal(name, core::Decimal(default_value));
 }
 // The field with its values limited to a range (either end may be open).
 ExportField ranged(ExportField field, std::optional<core::Decimal> min,
@@ -61,25 +60,25 @@ ExportField term(std::string_view name) {
     return ranged(integer(name, std::int64_t{1}), 1, 2);
 }
 ExportField grade(std::string_view name) {
-    return ranged(decimal(name, records::GRADE_VALUE_PLACES), 1, 5);
+    return ranged(decimal(name), 1, 5);
 }
 ExportField points(std::string_view name) {
-    return ranged(decimal(name, records::POINTS_PLACES), 0);
+    return ranged(decimal(name), 0);
 }
 ExportField symbol(std::string_view name) {
     return one_of(text(name), {"", "+", "+~", "~", "~-", "-"});
 }
 ExportField threshold(std::string_view name, std::int64_t default_value) {
-    return ranged(percent(name, default_value), 0, 100);
+    return ranged(whole_default(name, default_value), 0, 100);
 }
 ExportField weight(std::string_view name) {
-    return ranged(two_places(name, 1), hundredth());
+    return ranged(whole_default(name, 1), hundredth());
 }
 ExportField max_points(std::string_view name) {
-    return ranged(decimal(name, 2), hundredth());
+    return ranged(decimal(name), hundredth());
 }
 ExportField point_step() {
-    return one_of(two_places("point_step", 1), {"1.00", "0.50", "0.25"});
+    return one_of(whole_default("point_step", 1), {"1.00", "0.50", "0.25"});
 }
 ExportField whole_grade(std::string_view name) {
     return ranged(integer(name), 1, 5);
@@ -171,6 +170,42 @@ std::vector<ExportTable> build_tables() {
     };
 }
 
+ColumnKind stored_kind(db::ColumnKind kind) {
+    switch (kind) {
+        case db::ColumnKind::text:
+        case db::ColumnKind::long_text:
+            return ColumnKind::TEXT;
+        case db::ColumnKind::date:
+            return ColumnKind::DATE;
+        case db::ColumnKind::timestamp:
+            return ColumnKind::TIMESTAMP;
+        case db::ColumnKind::boolean:
+            return ColumnKind::BOOLEAN;
+        case db::ColumnKind::decimal:
+            return ColumnKind::DECIMAL;
+        default:
+            return ColumnKind::INTEGER;
+    }
+}
+
+// Each decimal field takes its places from its column's description, and so does its default;
+// a field whose kind differs from its column's is a mistake in the table above.
+std::vector<ExportTable> with_stored_places(std::vector<ExportTable> tables) {
+    for (ExportTable& table : tables) {
+        const db::TableDescription& stored = db::stored_table(table.sql_table);
+        for (ExportField& field : table.fields) {
+            const db::ColumnDescription& column = stored.column(field.column.name);
+            if (stored_kind(column.kind) != field.column.kind)
+                throw std::logic_error("export field " + std::string(field.column.name) +
+                                       " is not of its column's kind");
+            field.column.places = column.places;
+            if (auto* value = std::get_if<core::Decimal>(&field.default_value))
+                *value = value->quantize(column.places);
+        }
+    }
+    return tables;
+}
+
 const ExportTable& table(std::string_view key) {
     const auto& tables = export_tables();
     auto found = std::find_if(tables.begin(), tables.end(),
@@ -220,7 +255,7 @@ records::TableLayout ExportTable::layout() const {
 }
 
 const std::vector<ExportTable>& export_tables() {
-    static const std::vector<ExportTable> tables = build_tables();
+    static const std::vector<ExportTable> tables = with_stored_places(build_tables());
     return tables;
 }
 
