@@ -11,6 +11,15 @@
 
 namespace pennrix::records::detail {
 
+// The four thresholds of a grade scale, alike in templates and assessments.
+template <class R>
+constexpr auto threshold_members() {
+    return std::tuple{member("threshold_1_percent", &R::threshold_1_percent),
+                      member("threshold_2_percent", &R::threshold_2_percent),
+                      member("threshold_3_percent", &R::threshold_3_percent),
+                      member("threshold_4_percent", &R::threshold_4_percent)};
+}
+
 template <>
 struct RecordMembers<SchoolProfile> {
     using R = SchoolProfile;
@@ -97,17 +106,12 @@ template <>
 struct RecordMembers<GradeScaleTemplate> {
     using R = GradeScaleTemplate;
     static constexpr std::string_view TABLE = "grades_gradescaletemplate";
-    static constexpr auto FIELDS =
-        std::tuple{member("name", &R::name),
-                   member("threshold_1_percent", &R::threshold_1_percent),
-                   member("threshold_2_percent", &R::threshold_2_percent),
-                   member("threshold_3_percent", &R::threshold_3_percent),
-                   member("threshold_4_percent", &R::threshold_4_percent),
-                   member("point_step", &R::point_step),
+    static constexpr auto FIELDS = std::tuple_cat(
+        std::tuple{member("name", &R::name)}, threshold_members<R>(),
+        std::tuple{member("point_step", &R::point_step),
                    member("default_max_points", &R::default_max_points),
-                   member("is_default", &R::is_default),
-                   member("created_at", &R::created_at),
-                   member("updated_at", &R::updated_at)};
+                   member("is_default", &R::is_default), member("created_at", &R::created_at),
+                   member("updated_at", &R::updated_at)});
 };
 
 template <>
@@ -128,20 +132,12 @@ template <>
 struct RecordMembers<Assessment> {
     using R = Assessment;
     static constexpr std::string_view TABLE = "grades_assessment";
-    static constexpr auto FIELDS =
+    static constexpr auto FIELDS = std::tuple_cat(
         std::tuple{member("class_group_id", &R::class_group_id),
-                   member("category_id", &R::category_id),
-                   member("title", &R::title),
-                   member("date", &R::date),
-                   member("term", &R::term),
-                   member("weight", &R::weight),
-                   member("max_points", &R::max_points),
-                   member("point_step", &R::point_step),
-                   member("threshold_1_percent", &R::threshold_1_percent),
-                   member("threshold_2_percent", &R::threshold_2_percent),
-                   member("threshold_3_percent", &R::threshold_3_percent),
-                   member("threshold_4_percent", &R::threshold_4_percent),
-                   member("notes", &R::notes)};
+                   member("category_id", &R::category_id), member("title", &R::title),
+                   member("date", &R::date), member("term", &R::term), member("weight", &R::weight),
+                   member("max_points", &R::max_points), member("point_step", &R::point_step)},
+        threshold_members<R>(), std::tuple{member("notes", &R::notes)});
 };
 
 template <>
