@@ -210,7 +210,7 @@ FoundOrCreated<Grade> GradeRepository::find_or_create(std::int64_t student_id,
         m_db,
         "INSERT INTO grades_grade (value, points, participation_symbol, comment, is_excused, "
         "created_at, updated_at, assessment_id, student_id) "
-        "VALUES (NULL, NULL, '', '', 0, ?, ?, ?, ?) "
+        "VALUES (NULL, NULL, '', '', FALSE, ?, ?, ?, ?) "
         "ON CONFLICT (student_id, assessment_id) DO NOTHING",
         [&] { return find_for(student_id, assessment_id); }, now, now, assessment_id, student_id);
 }

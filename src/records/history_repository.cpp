@@ -71,8 +71,9 @@ void GradeAuditLogRepository::insert(GradeAuditLog& entry) {
 
 bool GradeAuditLogRepository::has_later_entry(const GradeAuditLog& entry) {
     return detail::query_int64(m_db,
-                               "SELECT EXISTS (SELECT 1 FROM grades_gradeauditlog WHERE grade_id = "
-                               "? AND (changed_at > ? OR (changed_at = ? AND id > ?)))",
+                               "SELECT CASE WHEN EXISTS (SELECT 1 FROM grades_gradeauditlog "
+                               "WHERE grade_id = ? AND (changed_at > ? OR (changed_at = ? AND "
+                               "id > ?))) THEN 1 ELSE 0 END",
                                entry.grade_id, entry.changed_at, entry.changed_at, entry.id) != 0;
 }
 
