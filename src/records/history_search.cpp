@@ -150,11 +150,11 @@ ChangeLogEntry read_change_entry(RowReader& row) {
 // Behind the position in the merged order: older, or as old and further down the list.
 void add_before(Conditions& conditions, const HistoryPosition& position, bool change_log) {
     if (change_log) {
-        conditions.add("(l.changed_at < ? OR (l.changed_at = ? AND ? AND l.id < ?))",
+        conditions.add("(l.changed_at < ? OR (l.changed_at = ? AND ? = 1 AND l.id < ?))",
                        position.changed_at, position.changed_at, position.in_change_log,
                        position.id);
     } else {
-        conditions.add("(l.changed_at < ? OR (l.changed_at = ? AND (? OR l.id < ?)))",
+        conditions.add("(l.changed_at < ? OR (l.changed_at = ? AND (? = 1 OR l.id < ?)))",
                        position.changed_at, position.changed_at, position.in_change_log,
                        position.id);
     }
