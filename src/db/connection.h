@@ -88,6 +88,8 @@ class Connection {
     virtual bool in_transaction() const = 0;
     // Begins a transaction that will write: on SQLite the write lock is taken at once.
     virtual void begin_write() = 0;
+    // Begins a transaction that only reads, all of it from one consistent state of the data.
+    virtual void begin_read() = 0;
     virtual bool table_exists(std::string_view name) = 0;
     // Which database this is, for keys of caches: the file path or the server and database name.
     virtual std::string location() const = 0;

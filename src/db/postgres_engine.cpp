@@ -209,6 +209,7 @@ class PostgresConnection final : public Connection {
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
     }
     void begin_write() override { exec("BEGIN"); }
+    void begin_read() override { exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
     bool table_exists(std::string_view name) override {
         PostgresStatement query(*this,
                                 "SELECT count(*) FROM information_schema.tables WHERE "

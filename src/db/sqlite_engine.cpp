@@ -137,6 +137,7 @@ class SqliteConnection final : public Connection {
     }
     bool in_transaction() const override { return sqlite3_get_autocommit(m_handle) == 0; }
     void begin_write() override { exec("BEGIN IMMEDIATE"); }
+    void begin_read() override { exec("BEGIN"); }
     bool table_exists(std::string_view name) override {
         SqliteStatement query(m_handle,
                               "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "

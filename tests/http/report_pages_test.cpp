@@ -3,7 +3,6 @@
 
 #include "db/connection.h"
 
-#include "db/connection.h"
 #include "records/class_group_repository.h"
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"

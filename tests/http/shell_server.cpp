@@ -5,7 +5,6 @@
 #include "pages/navigation.h"
 #include "pages/shell.h"
 
-#include "db/connection.h"
 
 namespace pennrix::test {
 

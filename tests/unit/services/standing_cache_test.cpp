@@ -8,7 +8,6 @@
 #include <atomic>
 #include <thread>
 
-#include "db/connection.h"
 #include "db/write_generation.h"
 #include "services/grading/standing.h"
 #include "unit/services/services_test_support.h"
