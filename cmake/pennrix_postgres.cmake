@@ -4,16 +4,21 @@ if(NOT TARGET PkgConfig::LIBPQ)
   pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 endif()
 
-# The server's folder: its data and its socket. A socket path has at most 107 bytes, so the
-# folder sits near the top of the build tree.
-set(PENNRIX_POSTGRES_TEST_DIR ${CMAKE_BINARY_DIR}/pg-test CACHE INTERNAL "")
+set(PENNRIX_POSTGRES_TEST_SERVER ${PROJECT_SOURCE_DIR}/tests/postgres/test-server)
+# The server's folder, its data and its socket: build/pg-test, or one under /tmp when the build
+# folder's path is too long for a socket or the server's user cannot reach it.
+execute_process(COMMAND bash ${PENNRIX_POSTGRES_TEST_SERVER} folder ${CMAKE_BINARY_DIR}
+                OUTPUT_VARIABLE PENNRIX_POSTGRES_TEST_DIR OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+set(PENNRIX_POSTGRES_TEST_DIR ${PENNRIX_POSTGRES_TEST_DIR} CACHE INTERNAL "")
 
 # The fixture "postgres": postgres_start before the first test that needs the server,
 # postgres_stop after the last one, whether they passed or not.
 function(pennrix_postgres_fixture)
-  set(script ${PROJECT_SOURCE_DIR}/tests/postgres/test-server)
-  add_test(NAME postgres_start COMMAND bash ${script} start ${PENNRIX_POSTGRES_TEST_DIR})
-  add_test(NAME postgres_stop COMMAND bash ${script} stop ${PENNRIX_POSTGRES_TEST_DIR})
+  add_test(NAME postgres_start
+           COMMAND bash ${PENNRIX_POSTGRES_TEST_SERVER} start ${PENNRIX_POSTGRES_TEST_DIR})
+  add_test(NAME postgres_stop
+           COMMAND bash ${PENNRIX_POSTGRES_TEST_SERVER} stop ${PENNRIX_POSTGRES_TEST_DIR})
   set_tests_properties(postgres_start PROPERTIES FIXTURES_SETUP postgres TIMEOUT 120
                                                  LABELS postgres)
   set_tests_properties(postgres_stop PROPERTIES FIXTURES_CLEANUP postgres TIMEOUT 120
