@@ -5,8 +5,7 @@
 #include "db/connection.h"
 #include "db/schema.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
 
 #include <algorithm>
 
@@ -25,11 +24,11 @@ bool is_applied(const std::vector<MigrationName>& applied, const MigrationName& 
     });
 }
 
-std::vector<MigrationName> all_applied(SQLite::Database& database) {
+std::vector<MigrationName> all_applied(db::Connection& database) {
     std::vector<MigrationName> applied;
-    SQLite::Statement query(database, "SELECT app, name FROM tarven_migrations ORDER BY id");
-    while (query.executeStep()) {
-        applied.push_back({query.getColumn(0).getString(), query.getColumn(1).getString()});
+    auto query = database.prepare("SELECT app, name FROM tarven_migrations ORDER BY id");
+    while (query->step()) {
+        applied.push_back({std::string(query->text(0)), std::string(query->text(1))});
     }
     return applied;
 }
@@ -57,18 +56,18 @@ const Migration* next_runnable(const std::vector<Migration>& migrations,
     return nullptr;
 }
 
-void apply(SQLite::Database& database, const Migration& migration) {
+void apply(db::Connection& database, const Migration& migration) {
     try {
         Transaction transaction(database);
         for (const auto& statement : migration.statements) {
             database.exec(statement);
         }
-        SQLite::Statement record(
-            database, "INSERT INTO tarven_migrations (app, name, applied) VALUES (?, ?, ?)");
-        record.bind(1, migration.app);
-        record.bind(2, migration.name);
-        record.bind(3, core::Timestamp::now().stored());
-        record.exec();
+        auto record =
+            database.prepare("INSERT INTO tarven_migrations (app, name, applied) VALUES (?, ?, ?)");
+        record->bind(1, migration.app);
+        record->bind(2, migration.name);
+        record->bind(3, core::Timestamp::now().stored());
+        record->exec();
         transaction.commit();
     } catch (const std::exception& error) {
         throw MigrationFailed("Migration " + migration.app + "." + migration.name +
@@ -111,25 +110,24 @@ const std::vector<std::string>& legacy_migration_names() {
     return names;
 }
 
-std::vector<std::string> applied_migrations(SQLite::Database& database, std::string_view app) {
+std::vector<std::string> applied_migrations(db::Connection& database, std::string_view app) {
     std::vector<std::string> names;
-    if (!database.tableExists("tarven_migrations")) {
+    if (!database.table_exists("tarven_migrations")) {
         return names;
     }
-    SQLite::Statement query(database,
-                            "SELECT name FROM tarven_migrations WHERE app = ? ORDER BY id");
-    query.bind(1, std::string(app));
-    while (query.executeStep()) {
-        names.push_back(query.getColumn(0).getString());
+    auto query = database.prepare("SELECT name FROM tarven_migrations WHERE app = ? ORDER BY id");
+    query->bind(1, std::string(app));
+    while (query->step()) {
+        names.push_back(std::string(query->text(0)));
     }
     return names;
 }
 
-void migrate(SQLite::Database& database) {
+void migrate(db::Connection& database) {
     run_migrations(database, carried_migrations());
 }
 
-void run_migrations(SQLite::Database& database, const std::vector<Migration>& migrations) {
+void run_migrations(db::Connection& database, const std::vector<Migration>& migrations) {
     database.exec(CREATE_LEDGER);
     auto applied = all_applied(database);
     while (const Migration* migration = next_runnable(migrations, applied)) {

@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::db {
 
 inline constexpr std::string_view GRADES_APP = "grades";
@@ -43,14 +42,14 @@ const std::vector<std::string>& legacy_migration_names();
 
 // The names the ledger lists for one component, in the order they were applied; empty when the
 // ledger does not exist yet.
-std::vector<std::string> applied_migrations(SQLite::Database& database, std::string_view app);
+std::vector<std::string> applied_migrations(db::Connection& database, std::string_view app);
 
 // Applies every pending carried migration (creating the ledger first). Throws MigrationFailed.
-void migrate(SQLite::Database& database);
+void migrate(db::Connection& database);
 // The runner behind migrate, for any list of migrations. Names in the ledger that the list does
 // not hold are ignored. Throws std::logic_error when a dependency is neither in the list nor
 // applied.
-void run_migrations(SQLite::Database& database, const std::vector<Migration>& migrations);
+void run_migrations(db::Connection& database, const std::vector<Migration>& migrations);
 
 // The name of the index on a reference column: "<table>_<column>_<8 hex digits of
 // md5(table + column)>", e.g. "grades_grade_student_id_c715344e".
