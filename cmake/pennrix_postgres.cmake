@@ -27,13 +27,16 @@ endfunction()
 
 # Registers the gtest cases of the test executable <target> a second time, named
 # <prefix><Suite>.<Case>, to run against the test server: PENNRIX_TEST_ENGINE=postgres and
-# PENNRIX_TEST_POSTGRES_SOCKET=<the server's folder>. Call it in the folder that defines <target>;
-# it links the per-test databases (support/postgres_test_database.h) into <target>.
+# PENNRIX_TEST_POSTGRES_SOCKET=<the server's folder>. Call it in the folder that defines <target>.
+# FILTER <gtest filter> registers only the matching cases.
 function(pennrix_postgres_tests target prefix)
-  target_link_libraries(${target} PRIVATE pennrix_test_postgres)
+  cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
+  if(NOT ARG_FILTER)
+    set(ARG_FILTER "*")
+  endif()
   set(test_list ${target}_postgres_tests)
   gtest_discover_tests(${target} TEST_PREFIX ${prefix} TEST_LIST ${test_list}
-                       DISCOVERY_TIMEOUT 60
+                       TEST_FILTER ${ARG_FILTER} DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120 LABELS postgres FIXTURES_REQUIRED postgres)
   # gtest_discover_tests splits every property value at its semicolons, so an ENVIRONMENT of
   # two entries cannot go through it; ctest reads this file after the discovered cases instead.
