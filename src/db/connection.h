@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,7 +55,7 @@ class Statement {
     virtual void bind(int index, std::string_view text) = 0;
     virtual void bind_null(int index) = 0;
     // A list of ids as one parameter; the SQL takes it through `id_list_match`.
-    virtual void bind_ids(int index, const std::vector<std::int64_t>& ids) = 0;
+    virtual void bind_ids(int index, std::span<const std::int64_t> ids) = 0;
 
     // The next row: true while there is one.
     virtual bool step() = 0;
@@ -99,7 +100,16 @@ class Connection {
 };
 
 // The SQL condition "`column` is one of the ids bound at parameter `index`" (bind_ids).
-std::string id_list_match(const Connection& connection, std::string_view column, int index);
+std::string id_list_match(Engine engine, std::string_view column, int index);
+inline std::string id_list_match(const Connection& connection, std::string_view column,
+                                 int index) {
+    return id_list_match(connection.engine(), column, index);
+}
+
+// After rows were stored with ids of their own (an import): new rows of `table` get ids above
+// every stored one and above every one handed out before. SQLite's AUTOINCREMENT keeps this by
+// itself; the server's identity sequence is moved on. `table` is a fixed name, never input.
+void keep_new_ids_above_stored(Connection& connection, std::string_view table);
 
 // Where the grade book lives: the SQLite file of local mode or a PostgreSQL server.
 struct ServerAddress {

@@ -77,7 +77,7 @@ class PostgresStatement final : public Statement {
     void bind(int index, std::int64_t value) override { slot(index) = std::to_string(value); }
     void bind(int index, std::string_view text) override { slot(index) = std::string(text); }
     void bind_null(int index) override { slot(index).reset(); }
-    void bind_ids(int index, const std::vector<std::int64_t>& ids) override {
+    void bind_ids(int index, std::span<const std::int64_t> ids) override {
         // An array literal, compared with `= ANY(...)` in the SQL that id_list_match writes.
         std::string list = "{";
         for (const auto id : ids) {
@@ -250,9 +250,11 @@ void PostgresStatement::run() {
     m_row = -1;
     try {
         check(m_connection.handle(), m_result);
-    } catch (...) {
+    } catch (const DatabaseError& error) {
         m_result.reset();
-        throw;
+        // The statement is the program's own text (values are bound), and names what failed.
+        throw DatabaseError(std::string(error.what()) + " [" + m_sql.substr(0, 300) + "]", 0,
+                            error.constraint());
     }
     m_connection.note_change(m_result.get(), was_in_transaction);
 }

@@ -46,7 +46,7 @@ class SqliteStatement final : public Statement {
                                       SQLITE_TRANSIENT));
     }
     void bind_null(int index) override { check_bound(sqlite3_bind_null(m_statement, index)); }
-    void bind_ids(int index, const std::vector<std::int64_t>& ids) override {
+    void bind_ids(int index, std::span<const std::int64_t> ids) override {
         // Read by json_each in the SQL that id_list_match writes.
         std::string list = "[";
         for (const auto id : ids) {

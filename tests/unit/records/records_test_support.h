@@ -43,6 +43,8 @@ class RecordsTest : public ::testing::Test {
     RecordsTest() : m_database(database_path()), m_db(m_database.open()) { db::migrate(*m_db); }
 
     std::filesystem::path database_path() const { return m_dir.path() / "pennrix.sqlite3"; }
+    // The suite runs on the server engine, where the file's stored forms do not apply.
+    bool on_postgres() const { return m_database.on_postgres(); }
     // A second connection to the test's database, as another request would open it.
     std::unique_ptr<db::Connection> open_another_connection() const { return m_database.open(); }
 
