@@ -94,6 +94,9 @@ class Connection {
     virtual bool table_exists(std::string_view name) = 0;
     // Which database this is, for keys of caches: the file path or the server and database name.
     virtual std::string location() const = 0;
+    // How many statements the server was sent so far (the file engine counts through its trace
+    // hook instead, see StatementCounter).
+    virtual std::uint64_t statements_sent() const { return 0; }
     // The SQLite handle for what only the file engine offers (online backup, hooks); nullptr on
     // other engines.
     virtual sqlite3* sqlite_handle() { return nullptr; }
@@ -101,8 +104,7 @@ class Connection {
 
 // The SQL condition "`column` is one of the ids bound at parameter `index`" (bind_ids).
 std::string id_list_match(Engine engine, std::string_view column, int index);
-inline std::string id_list_match(const Connection& connection, std::string_view column,
-                                 int index) {
+inline std::string id_list_match(const Connection& connection, std::string_view column, int index) {
     return id_list_match(connection.engine(), column, index);
 }
 

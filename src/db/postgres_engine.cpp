@@ -195,6 +195,7 @@ class PostgresConnection final : public Connection {
     }
     void exec(const std::string& sql) override {
         const bool was_in_transaction = in_transaction();
+        count_sent();
         Result result(PQexec(m_handle, sql.c_str()));
         check(m_handle, result);
         note_change(result.get(), was_in_transaction);
@@ -222,6 +223,9 @@ class PostgresConnection final : public Connection {
         return std::string(PQhost(m_handle)) + ":" + PQport(m_handle) + "/" + PQdb(m_handle);
     }
 
+    std::uint64_t statements_sent() const override { return m_sent; }
+    void count_sent() { ++m_sent; }
+
     PGconn* handle() const { return m_handle; }
 
     // A commit of this process's own: counted for the caches of computed values.
@@ -233,6 +237,7 @@ class PostgresConnection final : public Connection {
 
   private:
     PGconn* m_handle;
+    std::uint64_t m_sent = 0;
 };
 
 PostgresStatement::PostgresStatement(PostgresConnection& connection, std::string_view sql)
@@ -244,6 +249,7 @@ void PostgresStatement::run() {
     for (const auto& value : m_values)
         values.push_back(value ? value->c_str() : nullptr);
     const bool was_in_transaction = m_connection.in_transaction();
+    m_connection.count_sent();
     m_result.reset(PQexecParams(m_connection.handle(), m_sql.c_str(),
                                 static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                                 nullptr, 0));
