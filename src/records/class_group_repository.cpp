@@ -20,7 +20,7 @@ namespace {
 const std::string SELECT = detail::select_from<ClassGroup>("g") +
                            "LEFT JOIN grades_schoolclass c ON c.id = g.school_class_id "
                            "LEFT JOIN grades_schoolyear y ON y.id = c.school_year_id ";
-const std::string ORDER = " ORDER BY y.starts_on DESC, y.id, c.name, g.subject, g.id";
+const std::string ORDER = " ORDER BY y.starts_on DESC NULLS LAST, y.id, c.name, g.subject, g.id";
 
 detail::RecordQueries<ClassGroup> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "g.id", detail::read_record<ClassGroup>};

@@ -66,15 +66,6 @@ std::string like_pattern(const std::string& text) {
     return pattern + "%";
 }
 
-// "<column> LIKE ? ESCAPE '\'" for a pattern of like_pattern, blind to the case of letters.
-// SQLite's LIKE ignores the case of ASCII letters by itself (lowering every row there would cost
-// a third of the search); PostgreSQL's LIKE heeds case, so there both sides are lowered.
-std::string matches(const db::Connection& db, std::string_view column) {
-    if (db.engine() == db::Engine::postgres)
-        return "lower(" + std::string(column) + ") LIKE lower(CAST(? AS TEXT)) ESCAPE '\\'";
-    return std::string(column) + " LIKE ? ESCAPE '\\'";
-}
-
 // The search text as a number ("30,5" or "30.5"), to find stored values and points.
 std::optional<core::Decimal> searched_number(const std::string& text) {
     std::string plain = text;
@@ -97,8 +88,16 @@ void add_time_conditions(Conditions& conditions, const HistorySearch& search) {
 template <class Read>
 auto run_query(db::Connection& db, const std::string& select, const Conditions& conditions,
                std::size_t limit, Read read) {
+    std::string where = conditions.where();
+    // SQLite's LIKE ignores the case of ASCII letters; the server's ILIKE does the same in the
+    // C locale the grade book's database is made with.
+    if (db.engine() == db::Engine::postgres) {
+        for (std::size_t at = where.find(" LIKE "); at != std::string::npos;
+             at = where.find(" LIKE ", at + 7))
+            where.replace(at, 6, " ILIKE ");
+    }
     detail::PreparedStatement statement(
-        db, select + conditions.where() + " ORDER BY l.changed_at DESC, l.id DESC LIMIT ?");
+        db, select + where + " ORDER BY l.changed_at DESC, l.id DESC LIMIT ?");
     int next = conditions.bind(statement);
     statement.bind(next, static_cast<std::int64_t>(limit));
     std::vector<decltype(read(std::declval<RowReader&>()))> rows;
@@ -195,10 +194,11 @@ std::vector<ChangeLogEntry> search_change_log(db::Connection& db, const HistoryS
     add_time_conditions(conditions, search);
     if (!search.text.empty()) {
         std::string pattern = like_pattern(search.text);
-        conditions.add("(" + matches(db, "l.object_label") + " OR " + matches(db, "l.context") +
-                           " OR " + matches(db, "l.field_label") + " OR " +
-                           matches(db, "l.old_value") + " OR " + matches(db, "l.new_value") + ")",
-                       pattern, pattern, pattern, pattern, pattern);
+        conditions.add(
+            "(l.object_label LIKE ? ESCAPE '\\' OR l.context LIKE ? ESCAPE '\\' OR "
+            "l.field_label LIKE ? ESCAPE '\\' OR l.old_value LIKE ? ESCAPE '\\' OR "
+            "l.new_value LIKE ? ESCAPE '\\')",
+            pattern, pattern, pattern, pattern, pattern);
     }
     if (search.before)
         add_before(conditions, *search.before, true);
@@ -228,15 +228,13 @@ std::vector<GradeAuditEntry> search_grade_audit(db::Connection& db, const Histor
         // tables, so that each audit entry is checked without its joins.
         std::string sql =
             "(l.grade_id IN (SELECT g2.id FROM grades_grade g2 WHERE g2.student_id IN "
-            "(SELECT id FROM grades_student WHERE " +
-            matches(db, "last_name || ' ' || first_name") + " OR " +
-            matches(db, "first_name || ' ' || last_name") +
-            ") UNION SELECT g3.id "
+            "(SELECT id FROM grades_student WHERE last_name || ' ' || first_name LIKE ? ESCAPE "
+            "'\\' OR first_name || ' ' || last_name LIKE ? ESCAPE '\\') UNION SELECT g3.id "
             "FROM grades_grade g3 WHERE g3.assessment_id IN (SELECT a2.id FROM grades_assessment "
-            "a2 JOIN grades_classgroup cg2 ON cg2.id = a2.class_group_id WHERE " +
-            matches(db, "a2.title") + " OR " + matches(db, "cg2.subject") + ")) OR " +
-            matches(db, "l.old_comment") + " OR " + matches(db, "l.new_comment") +
-            " OR l.old_participation_symbol = ? OR l.new_participation_symbol = ?";
+            "a2 JOIN grades_classgroup cg2 ON cg2.id = a2.class_group_id WHERE a2.title LIKE ? "
+            "ESCAPE '\\' OR cg2.subject LIKE ? ESCAPE '\\')) OR "
+            "l.old_comment LIKE ? ESCAPE '\\' OR l.new_comment LIKE ? ESCAPE '\\' OR "
+            "l.old_participation_symbol = ? OR l.new_participation_symbol = ?";
         if (auto number = searched_number(search.text)) {
             conditions.add(sql +
                                " OR l.old_value = ? OR l.new_value = ? OR l.old_points = ? OR "

@@ -123,28 +123,59 @@ void insert_table_rows(db::Connection& db, const TableLayout& layout,
         detail::PreparedStatement statement(db, insert_statement(layout, rest));
         insert_batch(statement, layout, rows, full_batches * BATCH_SIZE, rest);
     }
+    if (!rows.empty())
+        db::keep_new_ids_above_stored(db, layout.table);
 }
 
-std::optional<std::string> first_broken_reference(db::Connection& db) {
-    // Every reference of the stored tables, checked with one lookup per row in the target's key;
-    // table and column names come from the descriptions, never from data.
-    for (const db::TableDescription& table : db::initial_record_tables()) {
-        for (const db::ColumnDescription& column : table.columns) {
+namespace {
+
+// The server has no list of broken references; every described reference column is looked at.
+std::optional<std::string> first_broken_reference_on_server(db::Connection& db) {
+    for (const auto& table : db::initial_record_tables()) {
+        for (const auto& column : table.columns) {
             if (column.kind != db::ColumnKind::reference)
                 continue;
+            // Names come from the descriptions, never from data.
             const std::string name = sql_name(column.name);
-            auto check = db.prepare(
+            auto broken = db.prepare(
                 "SELECT t.id, t." + name + " FROM " + sql_name(table.name) + " t WHERE t." + name +
                 " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + sql_name(column.references) +
-                " r WHERE r.id = t." + name + ") ORDER BY t.id LIMIT 1");
-            if (!check->step())
-                continue;
-            return std::string(table.name) + " " + std::to_string(check->int64(0)) + ": " +
-                   std::string(column.name) + " " + std::to_string(check->int64(1)) + " -> " +
-                   std::string(column.references) + " fehlt";
+                " p WHERE p.id = t." + name + ") ORDER BY t.id LIMIT 1");
+            if (broken->step()) {
+                return std::string(table.name) + " " + std::to_string(broken->int64(0)) + ": " +
+                       std::string(column.name) + " " + std::string(broken->text(1)) + " -> " +
+                       std::string(column.references) + " fehlt";
+            }
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> first_broken_reference(db::Connection& db) {
+    if (db.engine() == db::Engine::postgres)
+        return first_broken_reference_on_server(db);
+    auto check = db.prepare("SELECT \"table\", rowid, parent, fkid FROM pragma_foreign_key_check");
+    if (!check->step())
+        return std::nullopt;
+    // Table and column names come from the schema itself, never from data.
+    std::string table = std::string(check->text(0));
+    std::int64_t rowid = check->int64(1);
+    std::string parent = std::string(check->text(2));
+    std::int64_t key_number = check->int64(3);
+
+    auto key = db.prepare("SELECT \"from\" FROM pragma_foreign_key_list(?) WHERE id = ?");
+    key->bind(1, table);
+    key->bind(2, key_number);
+    std::string column = key->step() ? std::string(key->text(0)) : std::string("?");
+
+    auto value =
+        db.prepare("SELECT " + sql_name(column) + " FROM " + sql_name(table) + " WHERE rowid = ?");
+    value->bind(1, rowid);
+    std::string target = value->step() ? std::string(value->text(0)) : std::string("?");
+    return table + " " + std::to_string(rowid) + ": " + column + " " + target + " -> " + parent +
+           " fehlt";
 }
 
 }  // namespace pennrix::records

@@ -82,7 +82,11 @@ class RecordLayout {
         if (!statement.step())
             throw db::DatabaseError("Kein Datensatz in " + std::string(m_table.name) +
                                     " gespeichert");
+        const bool kept_its_id = record.id != 0;
         record.id = RowReader(statement).int64();
+        // An id given by hand (an import) must not be handed out again by the database.
+        if (kept_its_id)
+            db::keep_new_ids_above_stored(db, m_table.name);
     }
 
     // Stores a changed record; core::NotFound naming it when it was deleted meanwhile.

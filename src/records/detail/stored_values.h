@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ void bind_value(PreparedStatement& statement, int index, std::nullopt_t);
 
 // A list of ids bound as one value, for a condition written with db::id_list_match.
 struct IdList {
-    const std::vector<std::int64_t>& ids;
+    std::span<const std::int64_t> ids;
 };
 inline void bind_value(PreparedStatement& statement, int index, IdList list) {
     statement.bind_ids(index, list.ids);

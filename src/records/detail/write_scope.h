@@ -5,8 +5,6 @@
 
 #include <optional>
 
-#include "db/connection.h"
-
 namespace pennrix::records::detail {
 
 // Outside a transaction it opens one (db::Transaction: the write lock is taken before the first
