@@ -3,6 +3,7 @@
 // and bindings of its INSERT and UPDATE, and its labels.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -103,9 +104,14 @@ class RecordLayout {
         std::apply(
             [&](const auto&... each) { (m_columns.push_back(&m_table.column(each.column)), ...); },
             FIELDS);
-        if (m_columns.size() + 1 != m_table.columns.size())
-            throw std::logic_error("the fields of " + std::string(m_table.name) +
-                                   " leave columns out");
+        // Every column but the id held by exactly one member: a column left out would be read
+        // into the wrong member and never written.
+        for (const db::ColumnDescription& column : m_table.columns) {
+            const auto held = std::count(m_columns.begin(), m_columns.end(), &column);
+            if (held != (column.name == "id" ? 0 : 1))
+                throw std::logic_error("the members of " + std::string(m_table.name) +
+                                       " do not hold " + std::string(column.name) + " once");
+        }
         for (std::size_t i = 0; i < COUNT; ++i)
             m_places[i] = m_columns[i]->places;
         build_statements();
