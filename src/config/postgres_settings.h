@@ -1,0 +1,33 @@
+// The PostgreSQL server that holds the grade book outside local mode.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pennrix::config {
+
+struct PostgresSettings {
+    std::string database = "tessary";
+    std::string user = "tessary";
+    // None: no password is sent and the server's authentication decides (peer, trust, a
+    // password file). There is deliberately no built-in password.
+    std::optional<std::string> password;
+    std::string host = "localhost";  // a name, an address or the folder of a Unix socket
+    int port = 5432;
+
+    // The keyword/value pairs for the client library's connect call with separate arrays, so
+    // that no value is ever spliced into a connection string. The password only when set.
+    std::vector<std::pair<std::string, std::string>> connection_keywords() const;
+    // "tessary@localhost:5432/tessary": the server as messages and the console name it, never
+    // with the password.
+    std::string description() const;
+};
+
+// Reads POSTGRES_DB, POSTGRES_USER, POSTGRES_PASSWORD, POSTGRES_HOST and POSTGRES_PORT; an unset
+// or empty variable gives the default. Throws ConfigRefused when the port is not a whole number
+// from 1 to 65535.
+PostgresSettings read_postgres_settings();
+
+}  // namespace pennrix::config
