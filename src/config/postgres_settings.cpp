@@ -37,14 +37,6 @@ int read_port(int default_port) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> PostgresSettings::connection_keywords() const {
-    std::vector<std::pair<std::string, std::string>> keywords = {
-        {"host", host}, {"port", std::to_string(port)}, {"dbname", database}, {"user", user}};
-    if (password)
-        keywords.emplace_back("password", *password);
-    return keywords;
-}
-
 std::string PostgresSettings::description() const {
     return user + "@" + host + ":" + std::to_string(port) + "/" + database;
 }

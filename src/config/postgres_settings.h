@@ -3,8 +3,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace pennrix::config {
 
@@ -17,9 +15,6 @@ struct PostgresSettings {
     std::string host = "localhost";  // a name, an address or the folder of a Unix socket
     int port = 5432;
 
-    // The keyword/value pairs for the client library's connect call with separate arrays, so
-    // that no value is ever spliced into a connection string. The password only when set.
-    std::vector<std::pair<std::string, std::string>> connection_keywords() const;
     // "tessary@localhost:5432/tessary": the server as messages and the console name it, never
     // with the password.
     std::string description() const;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "support/test_files.h"
 
@@ -243,33 +244,35 @@ TEST_F(SettingsTest, DevelopmentModeUsesTheProgramFolderAndPostgres) {
 }
 
 TEST_F(SettingsTest, PostgresVariables) {
-    using Keywords = std::vector<std::pair<std::string, std::string>>;
     struct Case {
         std::map<std::string, std::string> env;
-        Keywords keywords;  // empty: refused
+        std::optional<PostgresSettings> expected;  // none: refused
     };
+    const PostgresSettings defaults;
+    PostgresSettings all_set;
+    all_set.database = "noten";
+    all_set.user = "lehrerin";
+    all_set.password = "pw mit ' und \\";
+    all_set.host = "/tmp/pg sock";
+    all_set.port = 65535;
+    PostgresSettings lowest_port;
+    lowest_port.port = 1;
     const Case cases[] = {
-        {{}, {{"host", "localhost"}, {"port", "5432"}, {"dbname", "tessary"}, {"user", "tessary"}}},
+        {{}, defaults},
         {{{"POSTGRES_DB", "noten"},
           {"POSTGRES_USER", "lehrerin"},
           {"POSTGRES_PASSWORD", "pw mit ' und \\"},
           {"POSTGRES_HOST", "/tmp/pg sock"},
           {"POSTGRES_PORT", "65535"}},
-         {{"host", "/tmp/pg sock"},
-          {"port", "65535"},
-          {"dbname", "noten"},
-          {"user", "lehrerin"},
-          {"password", "pw mit ' und \\"}}},
+         all_set},
         // Empty counts as unset: no empty password is sent, the defaults stay.
-        {{{"POSTGRES_PASSWORD", ""}, {"POSTGRES_HOST", ""}, {"POSTGRES_PORT", ""}},
-         {{"host", "localhost"}, {"port", "5432"}, {"dbname", "tessary"}, {"user", "tessary"}}},
-        {{{"POSTGRES_PORT", "1"}},
-         {{"host", "localhost"}, {"port", "1"}, {"dbname", "tessary"}, {"user", "tessary"}}},
-        {{{"POSTGRES_PORT", "0"}}, {}},
-        {{{"POSTGRES_PORT", "65536"}}, {}},
-        {{{"POSTGRES_PORT", "-5"}}, {}},
-        {{{"POSTGRES_PORT", "54x"}}, {}},
-        {{{"POSTGRES_PORT", "99999999999999999999"}}, {}},
+        {{{"POSTGRES_PASSWORD", ""}, {"POSTGRES_HOST", ""}, {"POSTGRES_PORT", ""}}, defaults},
+        {{{"POSTGRES_PORT", "1"}}, lowest_port},
+        {{{"POSTGRES_PORT", "0"}}, std::nullopt},
+        {{{"POSTGRES_PORT", "65536"}}, std::nullopt},
+        {{{"POSTGRES_PORT", "-5"}}, std::nullopt},
+        {{{"POSTGRES_PORT", "54x"}}, std::nullopt},
+        {{{"POSTGRES_PORT", "99999999999999999999"}}, std::nullopt},
     };
     for (const Case& c : cases) {
         for (const char* name : VARIABLES)
@@ -277,7 +280,7 @@ TEST_F(SettingsTest, PostgresVariables) {
         set({{"TARVEN_DEBUG", "1"}, {"TARVEN_SECRET_KEY", "k"}});
         set(c.env);
         const std::string label = c.env.count("POSTGRES_PORT") ? c.env.at("POSTGRES_PORT") : "-";
-        if (c.keywords.empty()) {
+        if (!c.expected) {
             try {
                 load_settings();
                 ADD_FAILURE() << "not refused: " << label;
@@ -290,7 +293,12 @@ TEST_F(SettingsTest, PostgresVariables) {
         }
         const Settings settings = load_settings();
         ASSERT_TRUE(settings.postgres) << label;
-        EXPECT_EQ(settings.postgres->connection_keywords(), c.keywords) << label;
+        const PostgresSettings& read = *settings.postgres;
+        const PostgresSettings& expected = *c.expected;
+        EXPECT_EQ(std::tie(read.database, read.user, read.password, read.host, read.port),
+                  std::tie(expected.database, expected.user, expected.password, expected.host,
+                           expected.port))
+            << label;
     }
 }
 
