@@ -6,11 +6,10 @@
 
 #include "app/configuration.h"
 #include "app/database_steps.h"
-#include "app/server_database.h"
 #include "core/date_time.h"
-#include "db/connection.h"
 #include "db/snapshot.h"
 #include "db/startup_check.h"
+#include "db/target.h"
 #include "demo/demo_data.h"
 
 namespace pennrix::app {
@@ -33,7 +32,7 @@ int load(bool reset) {
         // The same checks and migrations as at every start, so the data land in a database this
         // program can serve.
         run_database_steps(*settings, std::cout);
-        auto database = db::open_connection(database_target(*settings));
+        auto database = db::open_connection(db::database_target(*settings));
         const auto counts = demo::load_demo_data(*database, reset, core::Date::today());
         // The public demo's deletions of the day are gone with the reload; so go their copies.
         if (reset && settings->demo_mode)

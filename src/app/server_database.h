@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "config/settings.h"
-#include "db/connection.h"
 
 namespace pennrix::app {
 
@@ -14,10 +13,6 @@ class ServerDatabaseUnavailable : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
-
-// Where the settings keep the grade book: the PostgreSQL server outside local mode, otherwise
-// the SQLite file.
-db::DatabaseTarget database_target(const config::Settings& settings);
 
 // Connects to the server of `settings.postgres` and applies every pending migration through the
 // migration runner. The SQLite file's other start-up steps (the check for a foreign or older

@@ -18,7 +18,7 @@ std::optional<std::string> non_empty_env(const char* name) {
     return value;
 }
 
-int read_port(int default_port) {
+std::string read_port(const std::string& default_port) {
     const auto text = non_empty_env("POSTGRES_PORT");
     if (!text)
         return default_port;
@@ -26,19 +26,19 @@ int read_port(int default_port) {
         "POSTGRES_PORT muss eine ganze Zahl von 1 bis 65535 sein (gesetzt ist „" + *text + "“).";
     long long port = 0;
     try {
-        port = env_whole_number("POSTGRES_PORT", default_port);
+        port = env_whole_number("POSTGRES_PORT", 0);
     } catch (const ConfigRefused&) {
         throw ConfigRefused(refusal);
     }
     if (port < 1 || port > HIGHEST_PORT)
         throw ConfigRefused(refusal);
-    return static_cast<int>(port);
+    return std::to_string(port);
 }
 
 }  // namespace
 
 std::string PostgresSettings::description() const {
-    return user + "@" + host + ":" + std::to_string(port) + "/" + database;
+    return user + "@" + host + ":" + port + "/" + database;
 }
 
 PostgresSettings read_postgres_settings() {

@@ -13,7 +13,7 @@ struct PostgresSettings {
     // password file). There is deliberately no built-in password.
     std::optional<std::string> password;
     std::string host = "localhost";  // a name, an address or the folder of a Unix socket
-    int port = 5432;
+    std::string port = "5432";       // digits only, 1 to 65535
 
     // "tessary@localhost:5432/tessary": the server as messages and the console name it, never
     // with the password.

@@ -28,7 +28,8 @@ struct Settings {
     std::filesystem::path program_dir;    // templates/ and static/ of the program
     std::filesystem::path data_dir;       // per-user data folder (local mode) or program_dir
     std::filesystem::path database_path;  // the SQLite file of local mode
-    // The server that holds the grade book, set exactly when local mode is off.
+    // The server that holds the grade book instead of the file: set by the configuration exactly
+    // when local mode is off (tests also point a local-mode program at a test server).
     std::optional<PostgresSettings> postgres;
     std::filesystem::path static_root;  // collected static files
     std::filesystem::path media_root;   // uploaded files

@@ -254,9 +254,9 @@ TEST_F(SettingsTest, PostgresVariables) {
     all_set.user = "lehrerin";
     all_set.password = "pw mit ' und \\";
     all_set.host = "/tmp/pg sock";
-    all_set.port = 65535;
+    all_set.port = "65535";
     PostgresSettings lowest_port;
-    lowest_port.port = 1;
+    lowest_port.port = "1";
     const Case cases[] = {
         {{}, defaults},
         {{{"POSTGRES_DB", "noten"},
