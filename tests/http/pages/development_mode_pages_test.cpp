@@ -1,11 +1,16 @@
 // The pages outside local mode (debug on, the grade book on a database server): no maintenance
 // pages, no version or update values, no backup offers and no snapshots in a backups folder.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <functional>
 
+#include "db/connection.h"
+#include "db/migrations.h"
+#include "http/child_process.h"
 #include "page_session.h"
+#include "support/postgres_test_database.h"
 #include "support/test_files.h"
 
 namespace pennrix::test {
@@ -90,6 +95,45 @@ TEST(DevelopmentModePages, ADeletionNeitherTakesNorPromisesASnapshot) {
               std::vector<std::string>{"success: „2024/25“ wurde gelöscht."});
     EXPECT_EQ(session.count("grades_schoolyear"), 0);
     EXPECT_FALSE(fs::exists(session.server().settings().data_dir / "backups"));
+}
+
+// The real program on a fresh database of the test run's PostgreSQL server: the start migrates
+// the server's database and the pages read from it, with no SQLite file in the program folder.
+TEST(DevelopmentModeStart, MigratesTheServerDatabaseAndServesItsGradeBook) {
+    using namespace std::chrono_literals;
+    if (!pennrix::testing::postgres_tests_enabled())
+        GTEST_SKIP() << "needs the PostgreSQL test server";
+    const pennrix::testing::PostgresTestDatabase server;
+    const int port = pennrix::testing::free_port();
+    pennrix::testing::ChildProcess program(PENNRIX_BINARY, {{"PENNRIX_LOCAL_MODE", ""},
+                                                            {"TARVEN_DEBUG", "1"},
+                                                            {"TARVEN_SECRET_KEY", "k"},
+                                                            {"POSTGRES_DB", server.name()},
+                                                            {"POSTGRES_USER", server.user()},
+                                                            {"POSTGRES_HOST", server.socket_dir()},
+                                                            {"PENNRIX_PORT", std::to_string(port)},
+                                                            {"PENNRIX_NO_WINDOW", "1"},
+                                                            {"PENNRIX_NO_BROWSER", "1"}});
+    ASSERT_TRUE(program.wait_for_output("Zum Beenden", 30s));
+
+    const auto database = db::open_connection(db::ServerAddress{
+        server.name(), server.user(), std::nullopt, server.socket_dir(), "5432", ""});
+    EXPECT_EQ(db::applied_migrations(*database, "grades"), db::carried_migration_names("grades"));
+    database->exec(
+        "INSERT INTO grades_schoolyear (name, starts_on, ends_on, is_active) VALUES "
+        "('2031/32', '2031-09-01', '2032-06-30', true)");
+    const auto dashboard = http_get(port, "/");
+    EXPECT_EQ(dashboard.status, 200);
+    EXPECT_TRUE(contains(dashboard.body, "2031/32"));
+    EXPECT_FALSE(contains(dashboard.body, "Version 0.3.2"));
+    EXPECT_FALSE(fs::exists(fs::path(PENNRIX_SOURCE_DIR) / "pennrix.sqlite3"));
+
+    program.send_signal(SIGINT);
+    const auto result = program.finish(15s);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "Daten liegen in der PostgreSQL-Datenbank " + server.user() +
+                                         "@" + server.socket_dir() + ":5432/" + server.name()))
+        << result.out;
 }
 
 }  // namespace
