@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "db/write_generation.h"
 
 namespace pennrix::db {
@@ -258,9 +259,11 @@ void PostgresStatement::run() {
         check(m_connection.handle(), m_result);
     } catch (const DatabaseError& error) {
         m_result.reset();
-        // The statement is the program's own text (values are bound), and names what failed.
-        throw DatabaseError(std::string(error.what()) + " [" + m_sql.substr(0, 300) + "]", 0,
-                            error.constraint());
+        // The statement is the program's own text (values are bound): it goes to the log, not
+        // into the message a page may show.
+        core::logger().warning(std::string("PostgreSQL: ") + error.what() +
+                               " in: " + m_sql.substr(0, 300));
+        throw;
     }
     m_connection.note_change(m_result.get(), was_in_transaction);
 }
