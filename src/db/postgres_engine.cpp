@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/log.h"
-#include "db/write_generation.h"
 
 namespace pennrix::db {
 
@@ -60,15 +59,6 @@ void check(PGconn* connection, const Result& result) {
                         constraint_of(state ? state : ""));
 }
 
-// A statement that is not a query: its commit (outside a transaction) is a change.
-bool changes_data(const PGresult* result) {
-    const std::string_view command = PQcmdStatus(const_cast<PGresult*>(result));
-    return !command.starts_with("SELECT") && !command.starts_with("SHOW") &&
-           !command.starts_with("SET") && !command.starts_with("BEGIN") &&
-           !command.starts_with("SAVEPOINT") && !command.starts_with("RELEASE") &&
-           !command.starts_with("ROLLBACK");
-}
-
 class PostgresConnection;
 
 class PostgresStatement final : public Statement {
@@ -80,14 +70,7 @@ class PostgresStatement final : public Statement {
     void bind_null(int index) override { slot(index).reset(); }
     void bind_ids(int index, std::span<const std::int64_t> ids) override {
         // An array literal, compared with `= ANY(...)` in the SQL that id_list_match writes.
-        std::string list = "{";
-        for (const auto id : ids) {
-            if (list.size() > 1)
-                list += ',';
-            list += std::to_string(id);
-        }
-        list += '}';
-        slot(index) = std::move(list);
+        slot(index) = id_list_text(ids, '{', '}');
     }
 
     bool step() override {
@@ -195,11 +178,9 @@ class PostgresConnection final : public Connection {
         return std::make_unique<PostgresStatement>(*this, sql);
     }
     void exec(const std::string& sql) override {
-        const bool was_in_transaction = in_transaction();
         count_sent();
         Result result(PQexec(m_handle, sql.c_str()));
         check(m_handle, result);
-        note_change(result.get(), was_in_transaction);
     }
     bool try_exec(const std::string& sql) noexcept override {
         Result result(PQexec(m_handle, sql.c_str()));
@@ -229,13 +210,6 @@ class PostgresConnection final : public Connection {
 
     PGconn* handle() const { return m_handle; }
 
-    // A commit of this process's own: counted for the caches of computed values.
-    void note_change(const PGresult* result, bool was_in_transaction) {
-        const std::string_view command = PQcmdStatus(const_cast<PGresult*>(result));
-        if (command.starts_with("COMMIT") || (!was_in_transaction && changes_data(result)))
-            note_database_changed();
-    }
-
   private:
     PGconn* m_handle;
     std::uint64_t m_sent = 0;
@@ -249,7 +223,6 @@ void PostgresStatement::run() {
     values.reserve(m_values.size());
     for (const auto& value : m_values)
         values.push_back(value ? value->c_str() : nullptr);
-    const bool was_in_transaction = m_connection.in_transaction();
     m_connection.count_sent();
     m_result.reset(PQexecParams(m_connection.handle(), m_sql.c_str(),
                                 static_cast<int>(values.size()), nullptr, values.data(), nullptr,
@@ -265,7 +238,6 @@ void PostgresStatement::run() {
                                " in: " + m_sql.substr(0, 300));
         throw;
     }
-    m_connection.note_change(m_result.get(), was_in_transaction);
 }
 
 }  // namespace
