@@ -1,0 +1,118 @@
+// The four large downloads produced in the process itself on the generated 144k-result book,
+// without HTTP: the median time and processor time of each, against its target. A smaller number
+// of classes as the first argument makes a quick run for a profiler (valgrind --tool=callgrind);
+// PENNRIX_BENCH_ONLY=<part of a name> runs only the downloads whose name contains it;
+// PENNRIX_BENCH_OUTPUT=<folder> keeps the bytes of each download there, for comparing builds.
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/allocator.h"
+#include "db/connection.h"
+#include "grade_book_generator.h"
+#include "reports/archive/export_zip.h"
+#include "reports/pdf/report_pdf.h"
+#include "reports/tables/builders.h"
+#include "reports/tables/csv.h"
+
+namespace {
+
+using namespace pennrix;
+namespace fs = std::filesystem;
+
+double cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Download {
+    const char* name;
+    double target_ms;
+    const char* file_name;
+    std::function<void(SQLite::Database&, const reports::TextOutput&)> produce;
+};
+
+void write_csv(SQLite::Database& db, reports::TableProducer produce,
+               const reports::TextOutput& output) {
+    reports::CsvWriter writer(output);
+    produce(db, writer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    core::configure_heap();  // as the program does
+    const int classes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const char* only = std::getenv("PENNRIX_BENCH_ONLY");
+    char pattern[] = "/tmp/pennrix-bench-downloads-XXXXXX";
+    const fs::path folder = ::mkdtemp(pattern);
+    const fs::path database = folder / "pennrix.sqlite3";
+    const auto book = bench::generate_grade_book(database, {classes, classes >= 10, true});
+    std::printf("%lld Ergebnisse\n", static_cast<long long>(book.result_count));
+    auto db = db::open_database(database);
+
+    const std::vector<Download> downloads = {
+        {"CSV Notenliste", 300, "noten-export.csv",
+         [](auto& db, const auto& output) { write_csv(db, reports::write_grades, output); }},
+        {"PDF Durchschnittsliste", 300, "durchschnittsliste.pdf",
+         [](auto& db, const auto& output) {
+             output(reports::build_report_pdf(db, "durchschnittsliste"));
+         }},
+        {"CSV Schülerbericht", 100, "schuelerbericht.csv",
+         [](auto& db, const auto& output) {
+             write_csv(db, reports::write_student_report, output);
+         }},
+        {"ZIP Exportarchiv", 800, "pennrix-export.zip",
+         [&folder](auto& db, const auto& output) {
+             reports::write_export_zip(db, folder / "media", output);
+         }},
+    };
+    const char* output_folder = std::getenv("PENNRIX_BENCH_OUTPUT");
+    std::printf("%-24s %9s %9s %10s %6s\n", "Download", "ms", "CPU ms", "Bytes", "Ziel");
+    for (const auto& download : downloads) {
+        if (only && std::string(download.name).find(only) == std::string::npos)
+            continue;
+        std::vector<double> times, cpu;
+        std::size_t bytes = 0;
+        for (int round = 0; round < rounds; ++round) {
+            // As a streamed download runs: inside one read transaction.
+            SQLite::Transaction read(*db);
+            const auto start = std::chrono::steady_clock::now();
+            const double cpu_start = cpu_ms();
+            std::string kept;
+            bytes = 0;
+            download.produce(*db, [&](std::string_view piece) {
+                bytes += piece.size();
+                if (output_folder)
+                    kept += piece;
+                return true;
+            });
+            cpu.push_back(cpu_ms() - cpu_start);
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+            if (output_folder)
+                std::ofstream(fs::path(output_folder) / download.file_name, std::ios::binary)
+                    << kept;
+        }
+        std::sort(times.begin(), times.end());
+        std::sort(cpu.begin(), cpu.end());
+        const double median = times[times.size() / 2];
+        std::printf("%-24s %9.1f %9.1f %10zu %6s\n", download.name, median, cpu[cpu.size() / 2],
+                    bytes, classes >= 10 ? (median < download.target_ms ? "ok" : "VERFEHLT") : "-");
+    }
+    fs::remove_all(folder);
+    return 0;
+}
