@@ -101,8 +101,12 @@ void append_json_value(std::string& out, const CellValue& value) {
                 append_json_string(out, v.str());
             else if constexpr (std::is_same_v<T, core::Date>)
                 append_json_string(out, v.iso());
-            else
-                append_json_string(out, json_date_time(v));
+            else {
+                // Digits, dashes, colons, "T", "." and "Z": nothing to escape.
+                out += '"';
+                append_json_date_time(out, v);
+                out += '"';
+            }
         },
         value);
 }
