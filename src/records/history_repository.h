@@ -10,10 +10,9 @@
 
 #include "records/history.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 struct GradeLinks;
@@ -21,7 +20,7 @@ struct GradeLinks;
 // Entries are only ever inserted; they go with their grade or, for the change log, all at once.
 class GradeAuditLogRepository {
   public:
-    explicit GradeAuditLogRepository(SQLite::Database& db) : m_db(db) {}
+    explicit GradeAuditLogRepository(db::Connection& db) : m_db(db) {}
 
     // Sets changed_at (now) and the new id; a nonzero id is kept (the data import).
     void insert(GradeAuditLog& entry);
@@ -45,12 +44,12 @@ class GradeAuditLogRepository {
     std::vector<GradeAuditEntry> list_entries_by_assessment(std::int64_t assessment_id);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 class ChangeLogRepository {
   public:
-    explicit ChangeLogRepository(SQLite::Database& db) : m_db(db) {}
+    explicit ChangeLogRepository(db::Connection& db) : m_db(db) {}
 
     // Sets changed_at (now) and the new id (a nonzero id is kept); cuts object_label and context
     // to 200 characters first.
@@ -69,7 +68,7 @@ class ChangeLogRepository {
   private:
     void insert_at(ChangeLog& entry, const core::Timestamp& changed_at);
 
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records
