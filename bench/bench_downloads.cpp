@@ -3,9 +3,6 @@
 // of classes as the first argument makes a quick run for a profiler (valgrind --tool=callgrind);
 // PENNRIX_BENCH_ONLY=<part of a name> runs only the downloads whose name contains it;
 // PENNRIX_BENCH_OUTPUT=<folder> keeps the bytes of each download there, for comparing builds.
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Transaction.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,10 +37,10 @@ struct Download {
     const char* name;
     double target_ms;
     const char* file_name;
-    std::function<void(SQLite::Database&, const reports::TextOutput&)> produce;
+    std::function<void(db::Connection&, const reports::TextOutput&)> produce;
 };
 
-void write_csv(SQLite::Database& db, reports::TableProducer produce,
+void write_csv(db::Connection& db, reports::TableProducer produce,
                const reports::TextOutput& output) {
     reports::CsvWriter writer(output);
     produce(db, writer);
@@ -88,7 +85,7 @@ int main(int argc, char** argv) {
         std::size_t bytes = 0;
         for (int round = 0; round < rounds; ++round) {
             // As a streamed download runs: inside one read transaction.
-            SQLite::Transaction read(*db);
+            db->exec("BEGIN");
             const auto start = std::chrono::steady_clock::now();
             const double cpu_start = cpu_ms();
             std::string kept;
@@ -103,6 +100,7 @@ int main(int argc, char** argv) {
             times.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
+            db->exec("ROLLBACK");
             if (output_folder)
                 std::ofstream(fs::path(output_folder) / download.file_name, std::ios::binary)
                     << kept;

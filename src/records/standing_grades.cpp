@@ -137,7 +137,7 @@ void warn_unreadable_standing_grades(std::size_t count, std::int64_t class_group
                     count, class_group_id));
 }
 
-void visit_book_standing_grades(SQLite::Database& db, const BookStandingVisitor& visit) {
+void visit_book_standing_grades(db::Connection& db, const BookStandingVisitor& visit) {
     struct Read {
         std::int64_t class_group_id;
         std::int64_t category_id;
@@ -153,17 +153,17 @@ void visit_book_standing_grades(SQLite::Database& db, const BookStandingVisitor&
             "a.threshold_2_percent, a.threshold_3_percent, a.threshold_4_percent "
             "FROM grades_assessment a JOIN grades_gradecategory c ON c.id = a.category_id");
         while (statement.step()) {
-            sqlite3_stmt* row = statement.handle();
-            Read read{sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2), std::nullopt};
+            const db::Statement& row = statement.statement();
+            Read read{row.int64(1), row.int64(2), std::nullopt};
             try {
                 RowReader assessment_row(statement, 3);
                 read.assessment = read_assessment(assessment_row);
-                read.assessment->assessment.id = sqlite3_column_int64(row, 0);
+                read.assessment->assessment.id = row.int64(0);
                 read.assessment->assessment.class_group_id = read.class_group_id;
             } catch (const detail::UnreadableValue&) {
                 read.assessment.reset();
             }
-            position.emplace(sqlite3_column_int64(row, 0), assessments.size());
+            position.emplace(row.int64(0), assessments.size());
             assessments.push_back(std::move(read));
         }
     }
@@ -174,16 +174,13 @@ void visit_book_standing_grades(SQLite::Database& db, const BookStandingVisitor&
         "g.assessment_id FROM grades_grade g");
     Grade grade;
     while (statement.step()) {
-        auto found = position.find(sqlite3_column_int64(statement.handle(), 5));
+        const db::Statement& row = statement.statement();
+        auto found = position.find(row.int64(5));
         if (found == position.end())
             continue;
         const Read& read = assessments[found->second];
-        BookStandingGrade result{read.class_group_id,
-                                 read.category_id,
-                                 sqlite3_column_int64(statement.handle(), 0),
-                                 nullptr,
-                                 nullptr,
-                                 found->second};
+        BookStandingGrade result{
+            read.class_group_id, read.category_id, row.int64(0), nullptr, nullptr, found->second};
         if (read.assessment) {
             try {
                 RowReader grade_row(statement);

@@ -64,7 +64,7 @@ using BookStandingVisitor = std::function<void(const BookStandingGrade& result)>
 // table (the assessments are read once beforehand), for computing the standings of all subjects
 // at once. Of the grade only student_id, value, points, participation_symbol and is_excused are
 // read; of the assessment also its id and class_group_id.
-void visit_book_standing_grades(SQLite::Database& db, const BookStandingVisitor& visit);
+void visit_book_standing_grades(db::Connection& db, const BookStandingVisitor& visit);
 
 // The warning that `count` results of the subject were left out for unreadable stored values.
 void warn_unreadable_standing_grades(std::size_t count, std::int64_t class_group_id);

@@ -168,7 +168,7 @@ std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
 }
 
 std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_rows(
-    SQLite::Database& db, std::span<const SubjectBatch> subjects, std::optional<Term> term_filter) {
+    db::Connection& db, std::span<const SubjectBatch> subjects, std::optional<Term> term_filter) {
     std::vector<SubjectSums> sums;
     sums.reserve(subjects.size());
     std::unordered_map<std::int64_t, std::size_t> subject_of;  // class group id -> batch

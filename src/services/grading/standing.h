@@ -82,7 +82,7 @@ struct SubjectBatch {
 // compute_student_standing_rows gives them one by one, from a single pass over the results of
 // the whole book: for the downloads, which need every subject.
 std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_rows(
-    SQLite::Database& db, std::span<const SubjectBatch> subjects,
+    db::Connection& db, std::span<const SubjectBatch> subjects,
     std::optional<records::Term> term_filter);
 
 // The standings of one term only, reading only that term's results in one query: the same as
