@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,22 @@ double cpu_ms() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A figure of this process's /proc status in MB ("VmRSS", "VmHWM").
+double status_mb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::atof(line.c_str() + std::strlen(field) + 1) / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the peak (VmHWM) over from the present resident size.
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct Download {
@@ -77,13 +94,16 @@ int main(int argc, char** argv) {
          }},
     };
     const char* output_folder = std::getenv("PENNRIX_BENCH_OUTPUT");
-    std::printf("%-24s %9s %9s %10s %6s\n", "Download", "ms", "CPU ms", "Bytes", "Ziel");
+    std::printf("%-24s %9s %9s %10s %7s %6s\n", "Download", "ms", "CPU ms", "Bytes", "+MB", "Ziel");
     for (const auto& download : downloads) {
         if (only && std::string(download.name).find(only) == std::string::npos)
             continue;
         std::vector<double> times, cpu;
         std::size_t bytes = 0;
+        double peak_mb = 0;
         for (int round = 0; round < rounds; ++round) {
+            reset_peak();
+            const double before_mb = status_mb("VmRSS:");
             // As a streamed download runs: inside one read transaction.
             db->exec("BEGIN");
             const auto start = std::chrono::steady_clock::now();
@@ -101,6 +121,7 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
             db->exec("ROLLBACK");
+            peak_mb = std::max(peak_mb, status_mb("VmHWM:") - before_mb);
             if (output_folder)
                 std::ofstream(fs::path(output_folder) / download.file_name, std::ios::binary)
                     << kept;
@@ -108,8 +129,9 @@ int main(int argc, char** argv) {
         std::sort(times.begin(), times.end());
         std::sort(cpu.begin(), cpu.end());
         const double median = times[times.size() / 2];
-        std::printf("%-24s %9.1f %9.1f %10zu %6s\n", download.name, median, cpu[cpu.size() / 2],
-                    bytes, classes >= 10 ? (median < download.target_ms ? "ok" : "VERFEHLT") : "-");
+        std::printf("%-24s %9.1f %9.1f %10zu %7.1f %6s\n", download.name, median,
+                    cpu[cpu.size() / 2], bytes, peak_mb,
+                    classes >= 10 ? (median < download.target_ms ? "ok" : "VERFEHLT") : "-");
     }
     fs::remove_all(folder);
     return 0;
