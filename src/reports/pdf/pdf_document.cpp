@@ -216,6 +216,13 @@ std::vector<std::string> PdfDocument::wrap(const std::string& utf8, bool bold, f
     std::vector<std::string> lines;
     for (const std::string& paragraph : split_lines(shown_part(utf8))) {
         std::string text = to_winansi(paragraph);
+        // Most cells fit their column: the whole text is then the one line that word by word
+        // would give (widths only grow with the text), unless it begins with a space, which the
+        // word-by-word way drops.
+        if ((text.empty() || text.front() != ' ') && text_width(text, bold, size) <= width) {
+            lines.push_back(std::move(text));
+            continue;
+        }
         std::string current;
         std::size_t position = 0;
         while (position <= text.size()) {
