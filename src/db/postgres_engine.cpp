@@ -77,7 +77,7 @@ class PostgresStatement final : public Statement {
     void bind(int index, std::int64_t value) override { slot(index) = std::to_string(value); }
     void bind(int index, std::string_view text) override { slot(index) = std::string(text); }
     void bind_null(int index) override { slot(index).reset(); }
-    void bind_ids(int index, const std::vector<std::int64_t>& ids) override {
+    void bind_ids(int index, std::span<const std::int64_t> ids) override {
         // An array literal, compared with `= ANY(...)` in the SQL that id_list_match writes.
         std::string list = "{";
         for (const auto id : ids) {
@@ -195,6 +195,7 @@ class PostgresConnection final : public Connection {
     }
     void exec(const std::string& sql) override {
         const bool was_in_transaction = in_transaction();
+        count_sent();
         Result result(PQexec(m_handle, sql.c_str()));
         check(m_handle, result);
         note_change(result.get(), was_in_transaction);
@@ -209,6 +210,7 @@ class PostgresConnection final : public Connection {
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
     }
     void begin_write() override { exec("BEGIN"); }
+    void begin_read() override { exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
     bool table_exists(std::string_view name) override {
         PostgresStatement query(*this,
                                 "SELECT count(*) FROM information_schema.tables WHERE "
@@ -221,6 +223,9 @@ class PostgresConnection final : public Connection {
         return std::string(PQhost(m_handle)) + ":" + PQport(m_handle) + "/" + PQdb(m_handle);
     }
 
+    std::uint64_t statements_sent() const override { return m_sent; }
+    void count_sent() { ++m_sent; }
+
     PGconn* handle() const { return m_handle; }
 
     // A commit of this process's own: counted for the caches of computed values.
@@ -232,6 +237,7 @@ class PostgresConnection final : public Connection {
 
   private:
     PGconn* m_handle;
+    std::uint64_t m_sent = 0;
 };
 
 PostgresStatement::PostgresStatement(PostgresConnection& connection, std::string_view sql)
@@ -243,15 +249,18 @@ void PostgresStatement::run() {
     for (const auto& value : m_values)
         values.push_back(value ? value->c_str() : nullptr);
     const bool was_in_transaction = m_connection.in_transaction();
+    m_connection.count_sent();
     m_result.reset(PQexecParams(m_connection.handle(), m_sql.c_str(),
                                 static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                                 nullptr, 0));
     m_row = -1;
     try {
         check(m_connection.handle(), m_result);
-    } catch (...) {
+    } catch (const DatabaseError& error) {
         m_result.reset();
-        throw;
+        // The statement is the program's own text (values are bound), and names what failed.
+        throw DatabaseError(std::string(error.what()) + " [" + m_sql.substr(0, 300) + "]", 0,
+                            error.constraint());
     }
     m_connection.note_change(m_result.get(), was_in_transaction);
 }
