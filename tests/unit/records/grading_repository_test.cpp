@@ -93,9 +93,13 @@ TEST_F(GradingRepositories, BookOrderMatchesTheSortedSliceOfTheWholeBook) {
     const ClassGroup groups[] = {group, german, add_subject(second.id, "Englisch"),
                                  add_subject(old_class.id, "Physik")};
     const char* dates[] = {"2025-10-01", "2025-09-30", "2026-01-10", "2024-12-31", "2025-10-01"};
-    // Names unique in a class, equal across classes; ties of one student and date go by id.
-    const std::pair<const char*, const char*> names[] = {
-        {"Auer", "Zora"}, {"Auer", "Anna"}, {"Berger", "Ben"}, {"auer", "anna"}, {"Äuer", "Anna"}};
+    // Names unique in a class, equal across classes (and sorted alike by every collation); ties
+    // of one student and date go by id.
+    const std::pair<const char*, const char*> names[] = {{"Auer", "Zora"},
+                                                         {"Auer", "Anna"},
+                                                         {"Berger", "Ben"},
+                                                         {"Auerbach", "Anna"},
+                                                         {"Bauer", "Anna"}};
     std::map<std::int64_t, std::vector<Student>> students;
     for (const ClassGroup& subject : groups) {
         auto& of_class = students[*subject.school_class_id];

@@ -262,11 +262,14 @@ TEST_F(StandingTest, BookFormGivesEverySubjectsRowsAsThePerSubjectForm) {
     fill_randomly(random, left_out.id, others, 2, 2);
     auto odd = assessment(category(english.id, "Odd"), "1.00");
     result(others[0].id, odd.id, "2.0");
-    run_sql("UPDATE grades_assessment SET term = 3 WHERE id = " + std::to_string(odd.id));
-    run_sql(
-        "UPDATE grades_grade SET value = 'x' WHERE id = (SELECT MIN(id) FROM grades_grade "
-        "WHERE student_id = " +
-        std::to_string(mia.id) + ")");
+    // A server column holds only values of its type.
+    if (!on_postgres()) {
+        run_sql("UPDATE grades_assessment SET term = 3 WHERE id = " + std::to_string(odd.id));
+        run_sql(
+            "UPDATE grades_grade SET value = 'x' WHERE id = (SELECT MIN(id) FROM grades_grade "
+            "WHERE student_id = " +
+            std::to_string(mia.id) + ")");
+    }
     students.pop_back();  // has results, but is not asked for
 
     auto active_of = [&](const records::ClassGroup& group) {
@@ -316,7 +319,7 @@ TEST_F(StandingTest, BookFormGivesEverySubjectsRowsAsThePerSubjectForm) {
                 EXPECT_EQ(shown_row(book[i].at(id)), shown_row(row)) << i << " " << id;
         }
         // The grade read as empty, and the rows of the assessment in no term left out.
-        EXPECT_EQ(single_warnings.size(), 2u);
+        EXPECT_EQ(single_warnings.size(), on_postgres() ? 0u : 2u);
         EXPECT_EQ(warnings, single_warnings);
     }
     core::logger().set_writer({});
