@@ -1,9 +1,5 @@
 # The PostgreSQL server that the test run starts itself (tests/postgres/test-server), and the
 # test suites that run a second time against it.
-if(NOT TARGET PkgConfig::LIBPQ)
-  pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
-endif()
-
 set(PENNRIX_POSTGRES_TEST_SERVER ${PROJECT_SOURCE_DIR}/tests/postgres/test-server)
 # The server's folder, its data and its socket: build/pg-test, or one under /tmp when the build
 # folder's path is too long for a socket or the server's user cannot reach it.

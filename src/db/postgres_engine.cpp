@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "db/write_generation.h"
+#include "core/log.h"
 
 namespace pennrix::db {
 
@@ -57,15 +57,6 @@ void check(PGconn* connection, const Result& result) {
     const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY);
     throw DatabaseError(trimmed(primary ? primary : PQresultErrorMessage(result.get())), 0,
                         constraint_of(state ? state : ""));
-}
-
-// A statement that is not a query: its commit (outside a transaction) is a change.
-bool changes_data(const PGresult* result) {
-    const std::string_view command = PQcmdStatus(const_cast<PGresult*>(result));
-    return !command.starts_with("SELECT") && !command.starts_with("SHOW") &&
-           !command.starts_with("SET") && !command.starts_with("BEGIN") &&
-           !command.starts_with("SAVEPOINT") && !command.starts_with("RELEASE") &&
-           !command.starts_with("ROLLBACK");
 }
 
 class PostgresConnection;
@@ -194,11 +185,9 @@ class PostgresConnection final : public Connection {
         return std::make_unique<PostgresStatement>(*this, sql);
     }
     void exec(const std::string& sql) override {
-        const bool was_in_transaction = in_transaction();
         count_sent();
         Result result(PQexec(m_handle, sql.c_str()));
         check(m_handle, result);
-        note_change(result.get(), was_in_transaction);
     }
     bool try_exec(const std::string& sql) noexcept override {
         Result result(PQexec(m_handle, sql.c_str()));
@@ -228,13 +217,6 @@ class PostgresConnection final : public Connection {
 
     PGconn* handle() const { return m_handle; }
 
-    // A commit of this process's own: counted for the caches of computed values.
-    void note_change(const PGresult* result, bool was_in_transaction) {
-        const std::string_view command = PQcmdStatus(const_cast<PGresult*>(result));
-        if (command.starts_with("COMMIT") || (!was_in_transaction && changes_data(result)))
-            note_database_changed();
-    }
-
   private:
     PGconn* m_handle;
     std::uint64_t m_sent = 0;
@@ -248,7 +230,6 @@ void PostgresStatement::run() {
     values.reserve(m_values.size());
     for (const auto& value : m_values)
         values.push_back(value ? value->c_str() : nullptr);
-    const bool was_in_transaction = m_connection.in_transaction();
     m_connection.count_sent();
     m_result.reset(PQexecParams(m_connection.handle(), m_sql.c_str(),
                                 static_cast<int>(values.size()), nullptr, values.data(), nullptr,
@@ -258,11 +239,12 @@ void PostgresStatement::run() {
         check(m_connection.handle(), m_result);
     } catch (const DatabaseError& error) {
         m_result.reset();
-        // The statement is the program's own text (values are bound), and names what failed.
-        throw DatabaseError(std::string(error.what()) + " [" + m_sql.substr(0, 300) + "]", 0,
-                            error.constraint());
+        // The statement is the program's own text (values are bound): it goes to the log, not
+        // into the message a page may show.
+        core::logger().warning(std::string("PostgreSQL: ") + error.what() +
+                               " in: " + m_sql.substr(0, 300));
+        throw;
     }
-    m_connection.note_change(m_result.get(), was_in_transaction);
 }
 
 }  // namespace
