@@ -2,7 +2,11 @@
 // without HTTP: the median time and processor time of each, against its target. A smaller number
 // of classes as the first argument makes a quick run for a profiler (valgrind --tool=callgrind);
 // PENNRIX_BENCH_ONLY=<part of a name> runs only the downloads whose name contains it;
-// PENNRIX_BENCH_OUTPUT=<folder> keeps the bytes of each download there, for comparing builds.
+// PENNRIX_BENCH_OUTPUT=<folder> keeps the bytes of each download there, for comparing builds;
+// PENNRIX_BENCH_KEEP=1 keeps the data folder with the generated book (its path is printed);
+// PENNRIX_BENCH_TRIM=1 prints the resident memory after each round and malloc_trim.
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -122,6 +126,10 @@ int main(int argc, char** argv) {
                     .count());
             db->exec("ROLLBACK");
             peak_mb = std::max(peak_mb, status_mb("VmHWM:") - before_mb);
+            if (std::getenv("PENNRIX_BENCH_TRIM")) {
+                malloc_trim(0);
+                std::printf("  nach malloc_trim: VmRSS %.1f MB\n", status_mb("VmRSS:"));
+            }
             if (output_folder)
                 std::ofstream(fs::path(output_folder) / download.file_name, std::ios::binary)
                     << kept;
@@ -133,6 +141,9 @@ int main(int argc, char** argv) {
                     cpu[cpu.size() / 2], bytes, peak_mb,
                     classes >= 10 ? (median < download.target_ms ? "ok" : "VERFEHLT") : "-");
     }
-    fs::remove_all(folder);
+    if (std::getenv("PENNRIX_BENCH_KEEP"))
+        std::printf("Daten in %s\n", folder.c_str());
+    else
+        fs::remove_all(folder);
     return 0;
 }
