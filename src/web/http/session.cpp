@@ -64,15 +64,16 @@ std::string loggable_path(const Request& request) {
 
 }  // namespace
 
-Engine::Engine(HttpServer::Service service, ServerLimits server_limits, asio::io_context& io)
+Engine::Engine(HttpServer::Service service, ServerLimits server_limits)
     : handler(std::move(service.handler)),
       refusal(std::move(service.refusal)),
       limits(std::move(server_limits)),
-      workers(std::max(1, limits.workers), io),
+      workers(std::max(1, limits.workers)),
       streams(static_cast<std::size_t>(std::max(1, limits.stream_threads))) {}
 
-Session::Session(asio::ip::tcp::socket socket, Engine& engine)
+Session::Session(asio::ip::tcp::socket socket, Engine& engine, std::size_t context)
     : m_engine(engine),
+      m_context(context),
       m_stream(std::move(socket)),
       m_chunk(std::make_unique<std::array<char, 65536>>()) {
     error_code ignored;
@@ -89,7 +90,7 @@ Session::~Session() {
         m_engine.sessions.erase(this);
     }
     if (m_engine.session_ended)
-        m_engine.session_ended();
+        m_engine.session_ended(m_context);
 }
 
 void Session::start() {
@@ -267,12 +268,13 @@ void Session::finish_body() {
 void Session::dispatch() {
     m_phase = Phase::Answering;
     auto self = shared_from_this();
-    m_engine.workers.run([self] { self->m_handled = self->run_handler(); },
-                         // On the strand already when the handler ran at once, else it goes there.
-                         [self] {
-                             asio::dispatch(self->m_stream.get_executor(),
-                                            [self] { self->respond(std::move(self->m_handled)); });
-                         });
+    m_engine.workers.run(
+        m_stream.get_executor(), [self] { self->m_handled = self->run_handler(); },
+        // On the connection's thread already when the handler ran at once, else it goes there.
+        [self] {
+            asio::dispatch(self->m_stream.get_executor(),
+                           [self] { self->respond(std::move(self->m_handled)); });
+        });
 }
 
 Response Session::run_handler() {
