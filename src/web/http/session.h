@@ -16,9 +16,9 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -91,12 +91,22 @@ class Session : public std::enable_shared_from_this<Session> {
     void on_answered(const boost::beast::error_code& error);
     void linger();
     void close();
-    // The socket's timer for the next read or write: the phase's end, or the read timeout.
+    // The deadline for the next read or write: the phase's end, or the read timeout.
     void expire();
+    // A connection still reading or writing at `deadline` is closed. One timer watches the latest
+    // deadline; it is set again only when a deadline comes earlier than the one it waits for, so
+    // the reads and writes of a request cost it nothing.
+    void watch(Clock::time_point deadline);
+    // No deadline while no read or write waits: a handler or a producer is at work.
+    void unwatch() { m_deadline = Clock::time_point::max(); }
+    void on_watchdog(const boost::beast::error_code& error);
 
     Engine& m_engine;
     const std::size_t m_context;
-    boost::beast::tcp_stream m_stream;
+    boost::asio::ip::tcp::socket m_socket;
+    boost::asio::steady_timer m_watchdog;
+    Clock::time_point m_deadline = Clock::time_point::max();
+    Clock::time_point m_watched = Clock::time_point::max();  // what the timer waits for
     std::string m_remote_address;
     boost::beast::flat_buffer m_buffer;
     std::unique_ptr<std::array<char, 65536>> m_chunk;
