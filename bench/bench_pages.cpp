@@ -1,7 +1,7 @@
 // Page speed on a large generated grade book: median and 95th percentile of each page over
 // loopback, and each page's ratio to the same server's static-file response (the floor).
-#include <SQLiteCpp/Database.h>
 #include <httplib.h>
+#include "db/connection.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // The reports on a large grade book: the export archive, every CSV table, a 5,000-row PDF and
 // the import of the exported archive, each against its time budget, with the peak memory.
-#include <SQLiteCpp/Database.h>
 #include <sys/resource.h>
+#include "db/connection.h"
 
 #include <algorithm>
 #include <chrono>
@@ -129,7 +129,7 @@ void measure(const char* name, double budget_seconds, Work work) {
                 budget_seconds, took / budget_seconds, cpu_seconds() - cpu_start);
 }
 
-std::unique_ptr<SQLite::Database> fresh_database(const std::filesystem::path& path) {
+std::unique_ptr<db::Connection> fresh_database(const std::filesystem::path& path) {
     auto db = db::open_database(path);
     db::migrate(*db);
     return db;

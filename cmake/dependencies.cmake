@@ -38,3 +38,5 @@ add_library(hpdf_hpdf INTERFACE)
 target_include_directories(hpdf_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
 target_link_libraries(hpdf_hpdf INTERFACE ${HPDF_LIBRARY})
 add_library(hpdf::hpdf ALIAS hpdf_hpdf)
+# The PostgreSQL client library for the development mode's server database.
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)

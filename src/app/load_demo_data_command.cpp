@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include "app/configuration.h"
 #include "core/date_time.h"

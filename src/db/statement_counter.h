@@ -1,8 +1,8 @@
 // Counting the SQL statements that a piece of code runs on a connection (tests, benchmarks).
 #pragma once
 
-#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
+#include "db/connection.h"
 
 namespace pennrix::db {
 
@@ -10,7 +10,7 @@ namespace pennrix::db {
 // one counter per connection at a time.
 class StatementCounter {
   public:
-    explicit StatementCounter(SQLite::Database& db) : m_handle(db.getHandle()) {
+    explicit StatementCounter(db::Connection& db) : m_handle(db.sqlite_handle()) {
         sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementCounter::count, this);
     }
     ~StatementCounter() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }

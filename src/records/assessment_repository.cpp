@@ -40,7 +40,7 @@ Assessment read_assessment(RowReader& row) {
     return assessment;
 }
 
-detail::RecordQueries<Assessment> queries(SQLite::Database& db) {
+detail::RecordQueries<Assessment> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "a.id", read_assessment};
 }
 

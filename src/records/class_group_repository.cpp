@@ -35,7 +35,7 @@ ClassGroup read_group(RowReader& row) {
     return group;
 }
 
-detail::RecordQueries<ClassGroup> queries(SQLite::Database& db) {
+detail::RecordQueries<ClassGroup> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "g.id", read_group};
 }
 

@@ -40,7 +40,7 @@ Grade read_grade(RowReader& row) {
     return grade;
 }
 
-detail::RecordQueries<Grade> queries(SQLite::Database& db) {
+detail::RecordQueries<Grade> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "g.id", read_grade};
 }
 
@@ -76,7 +76,7 @@ struct BookOrder {
     std::unordered_map<std::int64_t, std::int64_t> student_rank;  // by (last name, first name)
 };
 
-BookOrder book_order(SQLite::Database& db) {
+BookOrder book_order(db::Connection& db) {
     BookOrder order;
     struct Subject {
         std::int64_t id;
@@ -122,7 +122,7 @@ BookOrder book_order(SQLite::Database& db) {
 }
 
 // The number of results of the subjects.
-std::int64_t count_of(SQLite::Database& db, const std::vector<std::int64_t>& subjects) {
+std::int64_t count_of(db::Connection& db, const std::vector<std::int64_t>& subjects) {
     std::int64_t count = 0;
     for (std::int64_t subject : subjects) {
         count += detail::query_int64(db,

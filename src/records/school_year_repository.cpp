@@ -27,7 +27,7 @@ SchoolYear read_year(RowReader& row) {
     return year;
 }
 
-detail::RecordQueries<SchoolYear> queries(SQLite::Database& db) {
+detail::RecordQueries<SchoolYear> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "y.id", read_year};
 }
 

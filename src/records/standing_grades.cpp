@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
+#include "db/connection.h"
 
 #include <stdexcept>
 #include <string>
@@ -86,7 +85,7 @@ void read_grade(RowReader& row, Grade& grade) {
 
 }  // namespace
 
-std::size_t visit_standing_grades(SQLite::Database& db, const StandingGradeFilter& filter,
+std::size_t visit_standing_grades(db::Connection& db, const StandingGradeFilter& filter,
                                   const StandingGradeVisitor& visit) {
     detail::PreparedStatement statement(db, filter.student_ids.size() <= FEW_STUDENTS
                                                 ? SELECT_FOR_FEW_STUDENTS
@@ -105,8 +104,7 @@ std::size_t visit_standing_grades(SQLite::Database& db, const StandingGradeFilte
     std::int64_t last_assessment_id = 0;
     while (statement.step()) {
         try {
-            const std::int64_t assessment_id =
-                sqlite3_column_int64(statement.handle(), ASSESSMENT_ID_COLUMN);
+            const std::int64_t assessment_id = statement.statement().int64(ASSESSMENT_ID_COLUMN);
             if (assessment_count == 0 || assessment_id != last_assessment_id) {
                 last_assessment_id = assessment_id;
                 ++assessment_count;

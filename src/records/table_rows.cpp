@@ -1,7 +1,6 @@
 #include "records/table_rows.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
 
 #include <stdexcept>
 
@@ -96,7 +95,7 @@ void insert_batch(detail::PreparedStatement& statement, const TableLayout& layou
 
 }  // namespace
 
-void read_table_rows(SQLite::Database& db, const TableLayout& layout,
+void read_table_rows(db::Connection& db, const TableLayout& layout,
                      const std::function<void(TableRow&)>& visit) {
     detail::PreparedStatement query(db, "SELECT " + column_list(layout) + " FROM " +
                                             sql_name(layout.table) + " ORDER BY \"id\"");
@@ -109,7 +108,7 @@ void read_table_rows(SQLite::Database& db, const TableLayout& layout,
     }
 }
 
-void insert_table_rows(SQLite::Database& db, const TableLayout& layout,
+void insert_table_rows(db::Connection& db, const TableLayout& layout,
                        const std::vector<TableRow>& rows) {
     std::size_t full_batches = rows.size() / BATCH_SIZE;
     if (full_batches > 0) {
@@ -125,26 +124,25 @@ void insert_table_rows(SQLite::Database& db, const TableLayout& layout,
     }
 }
 
-std::optional<std::string> first_broken_reference(SQLite::Database& db) {
-    SQLite::Statement check(db,
-                            "SELECT \"table\", rowid, parent, fkid FROM pragma_foreign_key_check");
-    if (!check.executeStep())
+std::optional<std::string> first_broken_reference(db::Connection& db) {
+    auto check = db.prepare("SELECT \"table\", rowid, parent, fkid FROM pragma_foreign_key_check");
+    if (!check->step())
         return std::nullopt;
     // Table and column names come from the schema itself, never from data.
-    std::string table = check.getColumn(0).getString();
-    std::int64_t rowid = check.getColumn(1).getInt64();
-    std::string parent = check.getColumn(2).getString();
-    std::int64_t key_number = check.getColumn(3).getInt64();
+    std::string table = std::string(check->text(0));
+    std::int64_t rowid = check->int64(1);
+    std::string parent = std::string(check->text(2));
+    std::int64_t key_number = check->int64(3);
 
-    SQLite::Statement key(db, "SELECT \"from\" FROM pragma_foreign_key_list(?) WHERE id = ?");
-    key.bind(1, table);
-    key.bind(2, key_number);
-    std::string column = key.executeStep() ? key.getColumn(0).getString() : std::string("?");
+    auto key = db.prepare("SELECT \"from\" FROM pragma_foreign_key_list(?) WHERE id = ?");
+    key->bind(1, table);
+    key->bind(2, key_number);
+    std::string column = key->step() ? std::string(key->text(0)) : std::string("?");
 
-    SQLite::Statement value(
-        db, "SELECT " + sql_name(column) + " FROM " + sql_name(table) + " WHERE rowid = ?");
-    value.bind(1, rowid);
-    std::string target = value.executeStep() ? value.getColumn(0).getString() : std::string("?");
+    auto value =
+        db.prepare("SELECT " + sql_name(column) + " FROM " + sql_name(table) + " WHERE rowid = ?");
+    value->bind(1, rowid);
+    std::string target = value->step() ? std::string(value->text(0)) : std::string("?");
     return table + " " + std::to_string(rowid) + ": " + column + " " + target + " -> " + parent +
            " fehlt";
 }

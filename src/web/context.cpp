@@ -63,7 +63,7 @@ db::LazyConnection& RequestContext::connection() {
     return *m_connection;
 }
 
-SQLite::Database& RequestContext::db() {
+db::Connection& RequestContext::db() {
     return connection().get();
 }
 

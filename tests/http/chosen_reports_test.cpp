@@ -2,7 +2,7 @@
 // data set, held against the whole-book downloads.
 #include <gtest/gtest.h>
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include "db/connection.h"
 #include "demo/demo_data.h"

@@ -1,7 +1,7 @@
 // The report downloads and the reports page over a real server.
 #include <gtest/gtest.h>
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include "db/connection.h"
 #include "records/class_group_repository.h"

@@ -5,7 +5,7 @@
 #include "pages/navigation.h"
 #include "pages/shell.h"
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 namespace pennrix::test {
 

@@ -1,6 +1,6 @@
 #include "pages/reports/downloads.h"
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include "config/settings.h"
 #include "db/connection.h"
@@ -46,7 +46,7 @@ web::Response streamed_download(const web::RequestContext& context, DownloadProd
         // swap the file while this connection reads it: closing a connection to the file set
         // aside would remove the new file's journal, which SQLite finds by name.
         const db::DataGate::Pass pass(db::data_gate(), db::DataGate::Access::Shared);
-        std::unique_ptr<SQLite::Database> db = db::open_database(path);
+        std::unique_ptr<db::Connection> db = db::open_database(path);
         // Read only: closing the connection ends the transaction.
         db->exec("BEGIN");
         produce(*db, write);

@@ -147,9 +147,8 @@ TEST(HistoryPaging, OlderEntriesFollowWithoutGapsOrRepeats) {
     HistoryBook book;
     book.save_column(book.test, {{book.mia, "10"}, {book.ben, "11"}});
     auto& db = book.session.db();
-    std::int64_t grade_id = db.execAndGet("SELECT id FROM grades_grade WHERE student_id = " +
-                                          std::to_string(book.mia.id))
-                                .getInt64();
+    std::int64_t grade_id = db::single_int64(
+        db, "SELECT id FROM grades_grade WHERE student_id = " + std::to_string(book.mia.id));
     db.exec("BEGIN");
     for (int i = 0; i < 700; ++i) {
         std::string when = i < 401 ? "2026-01-10 08:00:00" : "2026-01-09 08:00:00";

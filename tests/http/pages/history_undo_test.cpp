@@ -1,8 +1,7 @@
 // Taking result changes back from the history: one change, a whole column save, an undo of an
 // undo, the confirmation when a later change exists, and all or nothing.
 #include <gtest/gtest.h>
-
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
 
 #include "history_book.h"
 #include "history_table.h"
@@ -65,12 +64,12 @@ TEST_F(HistoryUndoTest, AWholeColumnSaveIsTakenBackAsOneAndNothingElse) {
     EXPECT_EQ(book.stored(book.test, book.ben), "");
     EXPECT_EQ(book.stored(book.dictation, book.lea), "3");  // another assessment: untouched
     {
-        SQLite::Statement ben(book.session.db(),
-                              "SELECT comment, is_excused FROM grades_grade WHERE student_id = ?");
-        ben.bind(1, book.ben.id);
-        ASSERT_TRUE(ben.executeStep());
-        EXPECT_EQ(ben.getColumn(0).getString(), "");
-        EXPECT_EQ(ben.getColumn(1).getInt(), 0);
+        auto ben = book.session.db().prepare(
+            "SELECT comment, is_excused FROM grades_grade WHERE student_id = ?");
+        ben->bind(1, book.ben.id);
+        ASSERT_TRUE(ben->step());
+        EXPECT_EQ(std::string(ben->text(0)), "");
+        EXPECT_EQ(static_cast<int>(ben->int64(1)), 0);
     }
     EXPECT_EQ(book.integrity(), "ok");
 

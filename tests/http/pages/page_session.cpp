@@ -1,7 +1,5 @@
 #include "page_session.h"
 
-#include <SQLiteCpp/Statement.h>
-
 #include <nlohmann/json.hpp>
 
 #include <regex>
@@ -98,9 +96,9 @@ std::vector<std::string> PageSession::messages_after(const HttpReply& redirect) 
 
 std::int64_t PageSession::count(const std::string& table) {
     // The table name comes from the test itself, never from data.
-    SQLite::Statement query(*m_db, "SELECT COUNT(*) FROM " + table);
-    query.executeStep();
-    return query.getColumn(0).getInt64();
+    auto query = m_db->prepare("SELECT COUNT(*) FROM " + table);
+    query->step();
+    return query->int64(0);
 }
 
 records::SchoolYear PageSession::add_year(const std::string& name, const std::string& starts_on,

@@ -1,4 +1,3 @@
-#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -89,8 +88,8 @@ class DeleteRules : public testing::RecordsTest {
     }
 
     bool references_intact() {
-        SQLite::Statement check(db(), "PRAGMA foreign_key_check");
-        return !check.executeStep();
+        auto check = db().prepare("PRAGMA foreign_key_check");
+        return !check->step();
     }
 
     SchoolYear year;

@@ -1,9 +1,8 @@
 // A migrated database in a temporary folder and a few builders for the records tests.
 #pragma once
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include "db/connection.h"
 
 #include <filesystem>
 #include <memory>
@@ -38,7 +37,7 @@ inline core::Date day(const std::string& iso) {
 // A fresh migrated database file per test, with builders that save records with defaults.
 class RecordsTest : public ::testing::Test {
   public:
-    SQLite::Database& db() { return *m_db; }
+    db::Connection& db() { return *m_db; }
 
   protected:
     RecordsTest() : m_db(db::open_database(database_path())) { db::migrate(*m_db); }
@@ -47,9 +46,9 @@ class RecordsTest : public ::testing::Test {
 
     std::int64_t count(const std::string& table) {
         // The table name comes from the test itself, never from data.
-        SQLite::Statement query(*m_db, "SELECT COUNT(*) FROM " + table);
-        query.executeStep();
-        return query.getColumn(0).getInt64();
+        auto query = m_db->prepare("SELECT COUNT(*) FROM " + table);
+        query->step();
+        return query->int64(0);
     }
 
     SchoolYear add_year(const std::string& name, const std::string& starts_on,
@@ -122,7 +121,7 @@ class RecordsTest : public ::testing::Test {
 
   private:
     pennrix::testing::TempDir m_dir{"pennrix-records"};
-    std::unique_ptr<SQLite::Database> m_db;
+    std::unique_ptr<db::Connection> m_db;
 };
 
 }  // namespace pennrix::records::testing

@@ -226,7 +226,7 @@ TEST_F(RolloverTest, AFailureWhileCopyingLeavesTheDatabaseAsBefore) {
     year.starts_on = day("2026-09-01");
     year.ends_on = day("2027-07-05");
     EXPECT_THROW(start_school_year(db(), year, {{class_2a, "3A"}, {class_2b, "3B"}}),
-                 SQLite::Exception);
+                 db::DatabaseError);
 
     auto years = records::SchoolYearRepository(db()).list();
     ASSERT_EQ(years.size(), 1u);

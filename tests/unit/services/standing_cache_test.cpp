@@ -3,7 +3,7 @@
 // one.
 #include <gtest/gtest.h>
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include <atomic>
 #include <thread>
@@ -35,7 +35,7 @@ class StandingCacheTest : public testing::ServicesTest {
         grade = result(mia.id, assessment(tests, "1.00").id, grade_of(0));
     }
 
-    std::string standing(SQLite::Database& connection) {
+    std::string standing(db::Connection& connection) {
         const std::vector<records::Student> students = {mia};
         const std::vector<records::GradeCategory> categories = {tests};
         auto rows = build_student_standing_rows(connection, students, fach, categories, {});
@@ -61,7 +61,7 @@ TEST_F(StandingCacheTest, AStandingIsKeptOnlyUntilTheNextCommittedChange) {
 }
 
 TEST_F(StandingCacheTest, ReadersInterleavedWithAWriterNeverSeeAnOlderStanding) {
-    const std::string path = db().getFilename();
+    const std::string path = db().location();
     // The last round whose change is committed; the writer publishes it after the commit.
     std::atomic<int> committed = 0;
     std::atomic<int> stale = 0;
@@ -69,10 +69,10 @@ TEST_F(StandingCacheTest, ReadersInterleavedWithAWriterNeverSeeAnOlderStanding) 
     std::thread writer([&] {
         auto connection = db::open_database(path);
         for (int k = 1; k <= WRITES; ++k) {
-            SQLite::Statement update(*connection, "UPDATE grades_grade SET value = ? WHERE id = ?");
-            update.bind(1, grade_of(k));
-            update.bind(2, grade.id);
-            update.exec();
+            auto update = connection->prepare("UPDATE grades_grade SET value = ? WHERE id = ?");
+            update->bind(1, grade_of(k));
+            update->bind(2, grade.id);
+            update->exec();
             committed.store(k, std::memory_order_release);
             std::this_thread::yield();
         }
