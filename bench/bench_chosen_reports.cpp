@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/allocator.h"
-#include "db/connection.h"
 #include "grade_book_generator.h"
 #include "pages/reports/xlsx_download.h"
 #include "records/class_group_repository.h"

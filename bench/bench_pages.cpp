@@ -13,7 +13,6 @@
 
 #include "config/settings.h"
 #include "core/allocator.h"
-#include "db/connection.h"
 #include "grade_book_generator.h"
 #include "page_timing.h"
 #include "pages/history/history_lines.h"

@@ -13,7 +13,6 @@
 
 #include "core/allocator.h"
 #include "core/zip_archive.h"
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "reports/archive/export_zip.h"
 #include "reports/import/data_import.h"

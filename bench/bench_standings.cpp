@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/allocator.h"
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "db/statement_counter.h"
 #include "records/assessment_repository.h"

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "db/connection.h"
 #include "db/migrations.h"
 
 namespace pennrix::bench {

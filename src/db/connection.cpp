@@ -18,11 +18,21 @@ constexpr int BUSY_TIMEOUT_MS = 5000;
 
 }  // namespace
 
-std::string id_list_match(const Connection& connection, std::string_view column, int index) {
+std::string id_list_match(Engine engine, std::string_view column, int index) {
     const std::string parameter = "?" + std::to_string(index);
-    if (connection.engine() == Engine::postgres)
+    if (engine == Engine::postgres)
         return std::string(column) + " = ANY(" + parameter + ")";
     return std::string(column) + " IN (SELECT value FROM json_each(" + parameter + "))";
+}
+
+void keep_new_ids_above_stored(Connection& connection, std::string_view table) {
+    if (connection.engine() != Engine::postgres)
+        return;
+    const std::string name(table);
+    const std::string sequence = "pg_get_serial_sequence('" + name + "', 'id')";
+    connection.exec("SELECT setval(" + sequence + ", GREATEST((SELECT COALESCE(MAX(id), 0) FROM \"" +
+                    name + "\"), COALESCE(pg_sequence_last_value(" + sequence +
+                    "::regclass), 0), 1))");
 }
 
 std::unique_ptr<Connection> open_database(const std::filesystem::path& path) {

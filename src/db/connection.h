@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,7 +55,7 @@ class Statement {
     virtual void bind(int index, std::string_view text) = 0;
     virtual void bind_null(int index) = 0;
     // A list of ids as one parameter; the SQL takes it through `id_list_match`.
-    virtual void bind_ids(int index, const std::vector<std::int64_t>& ids) = 0;
+    virtual void bind_ids(int index, std::span<const std::int64_t> ids) = 0;
 
     // The next row: true while there is one.
     virtual bool step() = 0;
@@ -88,16 +89,29 @@ class Connection {
     virtual bool in_transaction() const = 0;
     // Begins a transaction that will write: on SQLite the write lock is taken at once.
     virtual void begin_write() = 0;
+    // Begins a transaction that only reads, all of it from one consistent state of the data.
+    virtual void begin_read() = 0;
     virtual bool table_exists(std::string_view name) = 0;
     // Which database this is, for keys of caches: the file path or the server and database name.
     virtual std::string location() const = 0;
+    // How many statements the server was sent so far (the file engine counts through its trace
+    // hook instead, see StatementCounter).
+    virtual std::uint64_t statements_sent() const { return 0; }
     // The SQLite handle for what only the file engine offers (online backup, hooks); nullptr on
     // other engines.
     virtual sqlite3* sqlite_handle() { return nullptr; }
 };
 
 // The SQL condition "`column` is one of the ids bound at parameter `index`" (bind_ids).
-std::string id_list_match(const Connection& connection, std::string_view column, int index);
+std::string id_list_match(Engine engine, std::string_view column, int index);
+inline std::string id_list_match(const Connection& connection, std::string_view column, int index) {
+    return id_list_match(connection.engine(), column, index);
+}
+
+// After rows were stored with ids of their own (an import): new rows of `table` get ids above
+// every stored one and above every one handed out before. SQLite's AUTOINCREMENT keeps this by
+// itself; the server's identity sequence is moved on. `table` is a fixed name, never input.
+void keep_new_ids_above_stored(Connection& connection, std::string_view table);
 
 // Where the grade book lives: the SQLite file of local mode or a PostgreSQL server.
 struct ServerAddress {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "db/write_generation.h"
+#include "core/log.h"
 
 namespace pennrix::db {
 
@@ -59,15 +59,6 @@ void check(PGconn* connection, const Result& result) {
                         constraint_of(state ? state : ""));
 }
 
-// A statement that is not a query: its commit (outside a transaction) is a change.
-bool changes_data(const PGresult* result) {
-    const std::string_view command = PQcmdStatus(const_cast<PGresult*>(result));
-    return !command.starts_with("SELECT") && !command.starts_with("SHOW") &&
-           !command.starts_with("SET") && !command.starts_with("BEGIN") &&
-           !command.starts_with("SAVEPOINT") && !command.starts_with("RELEASE") &&
-           !command.starts_with("ROLLBACK");
-}
-
 class PostgresConnection;
 
 class PostgresStatement final : public Statement {
@@ -77,7 +68,7 @@ class PostgresStatement final : public Statement {
     void bind(int index, std::int64_t value) override { slot(index) = std::to_string(value); }
     void bind(int index, std::string_view text) override { slot(index) = std::string(text); }
     void bind_null(int index) override { slot(index).reset(); }
-    void bind_ids(int index, const std::vector<std::int64_t>& ids) override {
+    void bind_ids(int index, std::span<const std::int64_t> ids) override {
         // An array literal, compared with `= ANY(...)` in the SQL that id_list_match writes.
         std::string list = "{";
         for (const auto id : ids) {
@@ -194,10 +185,9 @@ class PostgresConnection final : public Connection {
         return std::make_unique<PostgresStatement>(*this, sql);
     }
     void exec(const std::string& sql) override {
-        const bool was_in_transaction = in_transaction();
+        count_sent();
         Result result(PQexec(m_handle, sql.c_str()));
         check(m_handle, result);
-        note_change(result.get(), was_in_transaction);
     }
     bool try_exec(const std::string& sql) noexcept override {
         Result result(PQexec(m_handle, sql.c_str()));
@@ -209,6 +199,7 @@ class PostgresConnection final : public Connection {
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
     }
     void begin_write() override { exec("BEGIN"); }
+    void begin_read() override { exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
     bool table_exists(std::string_view name) override {
         PostgresStatement query(*this,
                                 "SELECT count(*) FROM information_schema.tables WHERE "
@@ -221,17 +212,14 @@ class PostgresConnection final : public Connection {
         return std::string(PQhost(m_handle)) + ":" + PQport(m_handle) + "/" + PQdb(m_handle);
     }
 
-    PGconn* handle() const { return m_handle; }
+    std::uint64_t statements_sent() const override { return m_sent; }
+    void count_sent() { ++m_sent; }
 
-    // A commit of this process's own: counted for the caches of computed values.
-    void note_change(const PGresult* result, bool was_in_transaction) {
-        const std::string_view command = PQcmdStatus(const_cast<PGresult*>(result));
-        if (command.starts_with("COMMIT") || (!was_in_transaction && changes_data(result)))
-            note_database_changed();
-    }
+    PGconn* handle() const { return m_handle; }
 
   private:
     PGconn* m_handle;
+    std::uint64_t m_sent = 0;
 };
 
 PostgresStatement::PostgresStatement(PostgresConnection& connection, std::string_view sql)
@@ -242,18 +230,21 @@ void PostgresStatement::run() {
     values.reserve(m_values.size());
     for (const auto& value : m_values)
         values.push_back(value ? value->c_str() : nullptr);
-    const bool was_in_transaction = m_connection.in_transaction();
+    m_connection.count_sent();
     m_result.reset(PQexecParams(m_connection.handle(), m_sql.c_str(),
                                 static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                                 nullptr, 0));
     m_row = -1;
     try {
         check(m_connection.handle(), m_result);
-    } catch (...) {
+    } catch (const DatabaseError& error) {
         m_result.reset();
+        // The statement is the program's own text (values are bound): it goes to the log, not
+        // into the message a page may show.
+        core::logger().warning(std::string("PostgreSQL: ") + error.what() +
+                               " in: " + m_sql.substr(0, 300));
         throw;
     }
-    m_connection.note_change(m_result.get(), was_in_transaction);
 }
 
 }  // namespace

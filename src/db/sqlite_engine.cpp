@@ -46,7 +46,7 @@ class SqliteStatement final : public Statement {
                                       SQLITE_TRANSIENT));
     }
     void bind_null(int index) override { check_bound(sqlite3_bind_null(m_statement, index)); }
-    void bind_ids(int index, const std::vector<std::int64_t>& ids) override {
+    void bind_ids(int index, std::span<const std::int64_t> ids) override {
         // Read by json_each in the SQL that id_list_match writes.
         std::string list = "[";
         for (const auto id : ids) {
@@ -137,6 +137,7 @@ class SqliteConnection final : public Connection {
     }
     bool in_transaction() const override { return sqlite3_get_autocommit(m_handle) == 0; }
     void begin_write() override { exec("BEGIN IMMEDIATE"); }
+    void begin_read() override { exec("BEGIN"); }
     bool table_exists(std::string_view name) override {
         SqliteStatement query(m_handle,
                               "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "

@@ -12,7 +12,6 @@
 #include "db/sqlite_engine.h"
 
 #include <sqlite3.h>
-#include "db/connection.h"
 
 #include <algorithm>
 #include <array>

@@ -32,10 +32,6 @@ void note_database_replaced() {
     g_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void note_database_changed() {
-    g_generation.fetch_add(1, std::memory_order_acq_rel);
-}
-
 void count_commits(sqlite3* connection) {
     sqlite3_wal_hook(connection, on_commit, nullptr);
 }

@@ -1,5 +1,5 @@
-// A counter of the changes this process has made to its databases, for caches of computed values:
-// a value computed after reading the counter holds every change the counter had counted.
+// A counter of the changes this process has made to its database file, for caches of computed
+// values: a value computed after reading the counter holds every change the counter had counted.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,6 @@ std::uint64_t write_generation();
 
 // For a database file that was replaced as a whole (a restored backup): counts as a change.
 void note_database_replaced();
-// A commit on an engine without a commit hook (the PostgreSQL server): counts as a change.
-void note_database_changed();
 
 // Counts every commit of the connection (and keeps its journal checkpointed as SQLite's default
 // does, which the counting replaces). open_database sets it on every connection it opens.

@@ -2,7 +2,6 @@
 
 #include "db/connection.h"
 
-#include "db/connection.h"
 #include "demo/demo_builder.h"
 #include "demo/demo_content.h"
 #include "records/class_group_repository.h"

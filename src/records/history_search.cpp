@@ -88,8 +88,16 @@ void add_time_conditions(Conditions& conditions, const HistorySearch& search) {
 template <class Read>
 auto run_query(db::Connection& db, const std::string& select, const Conditions& conditions,
                std::size_t limit, Read read) {
+    std::string where = conditions.where();
+    // SQLite's LIKE ignores the case of ASCII letters; the server's ILIKE does the same in the
+    // C locale the grade book's database is made with.
+    if (db.engine() == db::Engine::postgres) {
+        for (std::size_t at = where.find(" LIKE "); at != std::string::npos;
+             at = where.find(" LIKE ", at + 7))
+            where.replace(at, 6, " ILIKE ");
+    }
     detail::PreparedStatement statement(
-        db, select + conditions.where() + " ORDER BY l.changed_at DESC, l.id DESC LIMIT ?");
+        db, select + where + " ORDER BY l.changed_at DESC, l.id DESC LIMIT ?");
     int next = conditions.bind(statement);
     statement.bind(next, static_cast<std::int64_t>(limit));
     std::vector<decltype(read(std::declval<RowReader&>()))> rows;

@@ -1,6 +1,7 @@
 #include "records/table_rows.h"
 
 #include "db/connection.h"
+#include "db/record_tables.h"
 
 #include <stdexcept>
 
@@ -122,9 +123,40 @@ void insert_table_rows(db::Connection& db, const TableLayout& layout,
         detail::PreparedStatement statement(db, insert_statement(layout, rest));
         insert_batch(statement, layout, rows, full_batches * BATCH_SIZE, rest);
     }
+    if (!rows.empty())
+        db::keep_new_ids_above_stored(db, layout.table);
 }
 
+namespace {
+
+// The server has no list of broken references; every described reference column is looked at.
+std::optional<std::string> first_broken_reference_on_server(db::Connection& db) {
+    for (const auto& table : db::initial_record_tables()) {
+        for (const auto& column : table.columns) {
+            if (column.kind != db::ColumnKind::reference)
+                continue;
+            // Names come from the descriptions, never from data.
+            const std::string name = sql_name(column.name);
+            auto broken = db.prepare("SELECT t.id, t." + name + " FROM " +
+                                     sql_name(table.name) + " t WHERE t." + name +
+                                     " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " +
+                                     sql_name(column.references) +
+                                     " p WHERE p.id = t." + name + ") ORDER BY t.id LIMIT 1");
+            if (broken->step()) {
+                return std::string(table.name) + " " + std::to_string(broken->int64(0)) + ": " +
+                       std::string(column.name) + " " + std::string(broken->text(1)) + " -> " +
+                       std::string(column.references) + " fehlt";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> first_broken_reference(db::Connection& db) {
+    if (db.engine() == db::Engine::postgres)
+        return first_broken_reference_on_server(db);
     auto check = db.prepare("SELECT \"table\", rowid, parent, fkid FROM pragma_foreign_key_check");
     if (!check->step())
         return std::nullopt;

@@ -4,7 +4,6 @@
 
 #include "db/connection.h"
 
-#include "db/connection.h"
 #include "demo/demo_data.h"
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"

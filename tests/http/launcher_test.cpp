@@ -15,7 +15,6 @@
 
 #include "child_process.h"
 #include "config/settings.h"
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "maintenance/backup/backup_archive.h"
 #include "support/test_files.h"

@@ -12,7 +12,6 @@
 #include "shell_server.h"
 #include "support/test_files.h"
 
-#include "db/connection.h"
 
 namespace pennrix::test {
 namespace {

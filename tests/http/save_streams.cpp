@@ -8,7 +8,6 @@
 
 #include "core/date_time.h"
 #include "core/decimal.h"
-#include "db/connection.h"
 #include "records/assessment_repository.h"
 #include "records/class_group_repository.h"
 #include "records/grade_category_repository.h"

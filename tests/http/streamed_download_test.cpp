@@ -10,7 +10,6 @@
 #include <future>
 #include <thread>
 
-#include "db/connection.h"
 #include "db/data_gate.h"
 #include "grade_book_generator.h"
 #include "reports/tables/builders.h"

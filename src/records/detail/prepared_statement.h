@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <span>
 
 #include "db/connection.h"
 
@@ -20,7 +20,7 @@ class PreparedStatement {
     void bind(int index, std::int64_t value) { m_statement->bind(index, value); }
     void bind(int index, std::string_view text) { m_statement->bind(index, text); }
     void bind_null(int index) { m_statement->bind_null(index); }
-    void bind_ids(int index, const std::vector<std::int64_t>& ids) {
+    void bind_ids(int index, std::span<const std::int64_t> ids) {
         m_statement->bind_ids(index, ids);
     }
 

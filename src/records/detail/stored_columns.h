@@ -46,7 +46,10 @@ std::int64_t insert_row(db::Connection& db, const char* table, std::int64_t id,
                columns);
     if (!statement.step())
         throw db::DatabaseError(std::string("Kein Datensatz in ") + table + " gespeichert");
-    return RowReader(statement).int64();
+    const std::int64_t stored_id = RowReader(statement).int64();
+    if (id != 0)
+        db::keep_new_ids_above_stored(db, table);
+    return stored_id;
 }
 
 // "UPDATE <table> SET a = ?, b = ? WHERE id = ?"; the number of rows changed (0 when the record

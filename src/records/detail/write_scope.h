@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include "db/connection.h"
 
 namespace pennrix::records::detail {
 

@@ -3,7 +3,6 @@
 #include "db/connection.h"
 
 #include "core/zip_archive.h"
-#include "db/connection.h"
 #include "records/history_repository.h"
 #include "records/table_rows.h"
 #include "reports/archive/export_tables.h"

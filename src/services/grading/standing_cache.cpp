@@ -61,8 +61,9 @@ Rows build_student_standing_rows(db::Connection& db, std::span<const records::St
                                  std::span<const records::GradeCategory> categories,
                                  std::optional<records::Term> term_filter) {
     // Inside a transaction the reads may see changes not committed yet, or a snapshot older
-    // than the generation: such rows are nobody else's.
-    if (db.in_transaction())
+    // than the generation: such rows are nobody else's. A server database may also be changed
+    // by other clients, whose commits this process never counts.
+    if (db.in_transaction() || db.engine() != db::Engine::sqlite)
         return compute_student_standing_rows(db, students, class_group, categories, term_filter);
     const std::uint64_t generation = db::write_generation();
     Key key = key_of(db, students, class_group, categories, term_filter);

@@ -2,7 +2,6 @@
 
 #include "db/connection.h"
 
-#include "db/connection.h"
 #include "records/class_group_repository.h"
 #include "records/grade_category_repository.h"
 #include "records/school_class_repository.h"

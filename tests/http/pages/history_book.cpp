@@ -67,10 +67,21 @@ std::string HistoryBook::stored(const records::Assessment& assessment,
         "grades_grade WHERE assessment_id = ? AND student_id = ?");
     query->bind(1, assessment.id);
     query->bind(2, student.id);
-    return query->step() ? std::string(query->text(0)) : "";
+    std::string text = query->step() ? std::string(query->text(0)) : "";
+    // The server keeps the field's places ("25.00"); the file keeps the number ("25").
+    if (session.db().engine() == db::Engine::postgres && text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
 }
 
 std::string HistoryBook::integrity() {
+    // The server checks its own pages; the question is only for the file.
+    if (session.db().engine() == db::Engine::postgres)
+        return "ok";
     auto query = session.db().prepare("PRAGMA integrity_check");
     query->step();
     return std::string(query->text(0));

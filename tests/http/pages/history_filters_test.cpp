@@ -164,7 +164,8 @@ TEST(HistoryPaging, OlderEntriesFollowWithoutGapsOrRepeats) {
             "old_points, new_points, old_participation_symbol, new_participation_symbol, "
             "old_is_excused, new_is_excused, old_comment, new_comment) VALUES (" +
             std::to_string(grade_id) + ", '2026-01-10 08:00:00', NULL, NULL, " + std::to_string(i) +
-            ", " + std::to_string(i + 1) + ", '', '', 0, 0, '', 'x" + std::to_string(i) + "')");
+            ", " + std::to_string(i + 1) + ", '', '', FALSE, FALSE, '', 'x" + std::to_string(i) +
+            "')");
     }
     db.exec("COMMIT");
     std::set<std::string> seen;

@@ -5,6 +5,7 @@
 
 #include "history_book.h"
 #include "history_table.h"
+#include "support/failing_trigger.h"
 
 namespace pennrix::test {
 namespace {
@@ -122,12 +123,11 @@ TEST_F(HistoryUndoTest, AFailingAuditInsertStoresNothing) {
     book.save_column(book.test, {{book.mia, "26"}, {book.ben, "31"}});
     std::int64_t change = book.newest_audit_id(book.test, book.mia);
     std::int64_t before = audit_count();
-    book.session.db().exec(
-        "CREATE TRIGGER refuse_audit BEFORE INSERT ON grades_gradeauditlog "
-        "WHEN NEW.new_points = 30 BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    testing::add_failing_trigger(book.session.db(), "refuse_audit", "BEFORE INSERT",
+                                 "grades_gradeauditlog", "NEW.new_points = 30");
     // Mia's entry is written first, Ben's fails: Mia's restored value must go too.
     EXPECT_EQ(book.session.post(undo_path(change, true), {}).status, 500);
-    book.session.db().exec("DROP TRIGGER refuse_audit");
+    testing::drop_failing_trigger(book.session.db(), "refuse_audit", "grades_gradeauditlog");
     EXPECT_EQ(book.stored(book.test, book.mia), "26");
     EXPECT_EQ(book.stored(book.test, book.ben), "31");
     EXPECT_EQ(audit_count(), before);

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "db/connection.h"
+#include "db/target.h"
 #include "records/assessment_repository.h"
 #include "records/class_group_repository.h"
 #include "records/grade_category_repository.h"
@@ -35,7 +36,7 @@ config::Settings session_settings(const std::filesystem::path& folder, bool demo
 
 PageSession::PageSession(bool demo_mode)
     : m_server(std::make_unique<ShellServer>(session_settings(m_folder.path(), demo_mode))),
-      m_db(db::open_database(m_server->settings().database_path)) {
+      m_db(db::open_connection(db::database_target(m_server->settings()))) {
     auto page = get("/notenschluessel/neu/");
     std::smatch match;
     std::regex pattern(R"re(name="csrf_token" value="([A-Za-z0-9]+)")re");

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include "db/connection.h"
 
 #include <atomic>
 #include <chrono>

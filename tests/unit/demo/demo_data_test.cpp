@@ -7,7 +7,6 @@
 #include <memory>
 #include <set>
 
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "demo/demo_builder.h"
 #include "records/student_repository.h"

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "config/settings.h"
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "support/test_files.h"
 

@@ -10,7 +10,6 @@
 
 #include "core/date_time.h"
 #include "core/decimal.h"
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "records/assessment_repository.h"
 #include "records/class_group_repository.h"
@@ -19,6 +18,7 @@
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"
 #include "records/student_repository.h"
+#include "support/test_database.h"
 #include "support/test_files.h"
 
 namespace pennrix::records::testing {
@@ -40,9 +40,13 @@ class RecordsTest : public ::testing::Test {
     db::Connection& db() { return *m_db; }
 
   protected:
-    RecordsTest() : m_db(db::open_database(database_path())) { db::migrate(*m_db); }
+    RecordsTest() : m_database(database_path()), m_db(m_database.open()) { db::migrate(*m_db); }
 
     std::filesystem::path database_path() const { return m_dir.path() / "pennrix.sqlite3"; }
+    // The suite runs on the server engine, where the file's stored forms do not apply.
+    bool on_postgres() const { return m_database.on_postgres(); }
+    // A second connection to the test's database, as another request would open it.
+    std::unique_ptr<db::Connection> open_another_connection() const { return m_database.open(); }
 
     std::int64_t count(const std::string& table) {
         // The table name comes from the test itself, never from data.
@@ -121,6 +125,7 @@ class RecordsTest : public ::testing::Test {
 
   private:
     pennrix::testing::TempDir m_dir{"pennrix-records"};
+    pennrix::testing::TestDatabase m_database;
     std::unique_ptr<db::Connection> m_db;
 };
 

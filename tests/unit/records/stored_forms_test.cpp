@@ -12,6 +12,11 @@ using testing::dec;
 
 class StoredForms : public testing::RecordsTest {
   protected:
+    void SetUp() override {
+        if (on_postgres())
+            GTEST_SKIP() << "the stored forms of the SQLite file";
+    }
+
     // typeof() and the text of one column of one row, as another reader of the file sees it.
     std::pair<std::string, std::string> stored(const std::string& table, const std::string& column,
                                                std::int64_t id) {

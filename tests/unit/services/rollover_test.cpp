@@ -5,6 +5,7 @@
 #include "services/rollover/carry_over.h"
 #include "services/rollover/names.h"
 #include "services/rollover/plan.h"
+#include "support/failing_trigger.h"
 #include "unit/records/records_test_support.h"
 
 namespace pennrix::services {
@@ -216,10 +217,10 @@ TEST_F(RolloverTest, AFailureWhileCopyingLeavesTheDatabaseAsBefore) {
     add_student(class_2a.id, "Muster", "Mia");
     add_student(class_2b.id, "Fehler", "Fritz");
     // Forces the copy of the second class's student to fail, after the first class is copied.
-    db().exec(
-        "CREATE TRIGGER fail_copy BEFORE INSERT ON grades_student WHEN NEW.last_name = 'Fehler' "
-        "AND (SELECT COUNT(*) FROM grades_student WHERE last_name = 'Fehler') > 0 "
-        "BEGIN SELECT RAISE(ABORT, 'erzwungener Fehler'); END");
+    pennrix::testing::add_failing_trigger(
+        db(), "fail_copy", "BEFORE INSERT", "grades_student",
+        "NEW.last_name = 'Fehler' AND "
+        "(SELECT COUNT(*) FROM grades_student WHERE last_name = 'Fehler') > 0");
 
     records::SchoolYear year;
     year.name = "2026/27";
