@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstddef>
 #include <mutex>
 #include <thread>
 
@@ -19,15 +18,14 @@ void configure_heap();
 void note_heap_work();
 
 // Gives the free memory of every heap back to the system (malloc_trim) once no work was noted
-// for `idle`: after a large download the process shrinks back while the teacher reads, and a
-// burst of page views pays nothing for it. Also as soon as a piece of work has ended while the
-// resident size is `grown` above what it was after the last trim: requests run on several
-// threads with a heap each, so large downloads one after the other would otherwise each leave
-// their memory in another heap until the next pause. Stops when destroyed.
+// for one to two `idle` intervals: after a large download the process shrinks back while the
+// teacher reads, and a burst of page views pays nothing for it. The interval is shorter than a
+// large download, because requests run on several threads with a heap each: downloads one after
+// the other would otherwise each leave their memory in another heap until the next pause.
+// Stops when destroyed.
 class IdleHeapTrimmer {
   public:
-    explicit IdleHeapTrimmer(std::chrono::milliseconds idle = std::chrono::milliseconds(500),
-                             std::size_t grown = 16 * 1024 * 1024);
+    explicit IdleHeapTrimmer(std::chrono::milliseconds idle = std::chrono::milliseconds(200));
     ~IdleHeapTrimmer();
     IdleHeapTrimmer(const IdleHeapTrimmer&) = delete;
     IdleHeapTrimmer& operator=(const IdleHeapTrimmer&) = delete;
@@ -36,7 +34,6 @@ class IdleHeapTrimmer {
     void run();
 
     const std::chrono::milliseconds m_idle;
-    const std::size_t m_grown;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
