@@ -1,6 +1,6 @@
 // The chosen reports of one class and the spreadsheet of the full grade list on the generated
 // book of 224,000 results, against their budgets, with the memory the spreadsheet adds.
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/allocator.h"
-#include "db/connection.h"
 #include "grade_book_generator.h"
 #include "pages/reports/xlsx_download.h"
 #include "records/class_group_repository.h"

@@ -1,7 +1,7 @@
 // Page speed on a large generated grade book: median and 95th percentile of each page over
 // loopback, and each page's ratio to the same server's static-file response (the floor).
-#include <SQLiteCpp/Database.h>
 #include <httplib.h>
+#include "db/connection.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +13,6 @@
 
 #include "config/settings.h"
 #include "core/allocator.h"
-#include "db/connection.h"
 #include "grade_book_generator.h"
 #include "page_timing.h"
 #include "pages/history/history_lines.h"

@@ -1,7 +1,7 @@
 // The reports on a large grade book: the export archive, every CSV table, a 5,000-row PDF and
 // the import of the exported archive, each against its time budget, with the peak memory.
-#include <SQLiteCpp/Database.h>
 #include <sys/resource.h>
+#include "db/connection.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +13,6 @@
 
 #include "core/allocator.h"
 #include "core/zip_archive.h"
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "reports/archive/export_zip.h"
 #include "reports/import/data_import.h"
@@ -129,7 +128,7 @@ void measure(const char* name, double budget_seconds, Work work) {
                 budget_seconds, took / budget_seconds, cpu_seconds() - cpu_start);
 }
 
-std::unique_ptr<SQLite::Database> fresh_database(const std::filesystem::path& path) {
+std::unique_ptr<db::Connection> fresh_database(const std::filesystem::path& path) {
     auto db = db::open_database(path);
     db::migrate(*db);
     return db;

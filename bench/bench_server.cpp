@@ -7,8 +7,6 @@
 // bench_server <pennrix> [<baseline pennrix>]: with a baseline binary (today's program, built by
 // scripts/bench from bench/baseline-ref), both run in the same bench run on the same data and
 // every figure gets its ratio to the baseline.
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -16,6 +14,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "db/connection.h"
+#include "db/sqlite_engine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -220,7 +220,8 @@ Run run_all(const std::string& binary, const fs::path& data_dir, const std::vect
 // The floor: SQLite alone reading the results a page reads, with their assessments and
 // categories, every column of every row taken in its stored type. `results` picks the result ids.
 double sqlite_floor_ms(const fs::path& database, const std::string& results, std::int64_t id) {
-    SQLite::Database db(database.string(), SQLite::OPEN_READONLY);
+    auto db_file = pennrix::db::open_sqlite(database.string(), SQLITE_OPEN_READONLY, 0);
+    pennrix::db::Connection& db = *db_file;
     const std::string sql =
         "SELECT g.student_id, g.value, g.points, g.participation_symbol, g.is_excused, g.comment, "
         "a.id, a.term, a.weight, a.max_points, a.threshold_1_percent, a.threshold_2_percent, "
@@ -231,17 +232,17 @@ double sqlite_floor_ms(const fs::path& database, const std::string& results, std
     std::vector<double> times;
     for (int round = 0; round < 15; ++round) {
         const auto start = Clock::now();
-        SQLite::Statement query(db, sql);
+        auto query = db.prepare(sql);
         if (results.find('?') != std::string::npos)
-            query.bind(1, id);
+            query->bind(1, id);
         double sum = 0;
-        while (query.executeStep()) {
-            for (int column = 0; column < query.getColumnCount(); ++column) {
-                const SQLite::Column value = query.getColumn(column);
-                if (value.isText())
-                    sum += static_cast<double>(std::string_view(value.getText()).size());
-                else if (!value.isNull())
-                    sum += value.getDouble();
+        while (query->step()) {
+            for (int column = 0; column < query->column_count(); ++column) {
+                const auto kind = query->kind(column);
+                if (kind == pennrix::db::ValueKind::text)
+                    sum += static_cast<double>(query->text(column).size());
+                else if (kind != pennrix::db::ValueKind::null)
+                    sum += query->real(column);
             }
         }
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());

@@ -1,7 +1,7 @@
 // Standings of a large class: one subject in batch form, the per-student form for the same class,
 // and the conference matrix over twelve subjects, each with its query. Baseline: the per-student
 // form, measured in the same run.
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include <unistd.h>
 
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/allocator.h"
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "db/statement_counter.h"
 #include "records/assessment_repository.h"
@@ -50,7 +49,7 @@ struct LargeClass {
 };
 
 // Mixed entry types, both terms, results including empty, excused and hand-set ones.
-LargeClass generate(SQLite::Database& db) {
+LargeClass generate(db::Connection& db) {
     std::mt19937 random(4711);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     db::Transaction transaction(db);
@@ -120,7 +119,7 @@ LargeClass generate(SQLite::Database& db) {
     return made;
 }
 
-std::vector<records::GradeCategory> active_by_name(SQLite::Database& db,
+std::vector<records::GradeCategory> active_by_name(db::Connection& db,
                                                    const records::ClassGroup& subject) {
     std::vector<records::GradeCategory> active;
     for (auto& category : records::GradeCategoryRepository(db).list_by_class_group(subject.id)) {
@@ -150,7 +149,7 @@ double median(std::vector<double> values) {
 }
 
 template <class Work>
-Measured measure(SQLite::Database& db, Work&& work) {
+Measured measure(db::Connection& db, Work&& work) {
     int statements = 0;
     {
         db::StatementCounter counter(db);

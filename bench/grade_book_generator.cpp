@@ -1,12 +1,9 @@
 #include "grade_book_generator.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
+#include "db/connection.h"
 
 #include <string>
 
-#include "db/connection.h"
 #include "db/migrations.h"
 
 namespace pennrix::bench {
@@ -21,28 +18,33 @@ constexpr const char* SYMBOLS[] = {"+", "+~", "~", "~-", "-"};
 
 class Writer {
   public:
-    explicit Writer(SQLite::Database& db)
+    explicit Writer(db::Connection& db)
         : m_db(db),
-          m_class(db,
-                  "INSERT INTO grades_schoolclass (school_year_id, name, notes) VALUES (1, ?, '')"),
-          m_group(db,
-                  "INSERT INTO grades_classgroup (school_class_id, school_year_id, name, subject, "
-                  "active_term, notes) VALUES (?, 1, ?, ?, 1, '')"),
-          m_student(db,
-                    "INSERT INTO grades_student (first_name, last_name, external_id, email, photo, "
-                    "notes, is_active, school_class_id) VALUES (?, ?, '', '', '', '', 1, ?)"),
-          m_category(db,
-                     "INSERT INTO grades_gradecategory (class_group_id, name, weight, entry_type, "
-                     "grade_scale_template_id, is_active) VALUES (?, ?, ?, ?, NULL, 1)"),
-          m_assessment(db,
-                       "INSERT INTO grades_assessment (class_group_id, title, category_id, date, "
-                       "term, weight, max_points, point_step, threshold_1_percent, "
-                       "threshold_2_percent, threshold_3_percent, threshold_4_percent, notes) "
-                       "VALUES (?, ?, ?, ?, ?, 1, ?, 1, 90, 80, 65, 50, '')"),
-          m_grade(db,
-                  "INSERT INTO grades_grade (student_id, assessment_id, value, points, "
-                  "participation_symbol, comment, is_excused, created_at, updated_at) "
-                  "VALUES (?, ?, ?, ?, ?, '', 0, '2026-01-10 08:00:00', '2026-01-10 08:00:00')") {}
+          m_class(db.prepare(
+              "INSERT INTO grades_schoolclass (school_year_id, name, notes) VALUES (1, ?, '')"
+              " RETURNING id")),
+          m_group(db.prepare(
+              "INSERT INTO grades_classgroup (school_class_id, school_year_id, name, subject, "
+              "active_term, notes) VALUES (?, 1, ?, ?, 1, '')"
+              " RETURNING id")),
+          m_student(db.prepare(
+              "INSERT INTO grades_student (first_name, last_name, external_id, email, photo, "
+              "notes, is_active, school_class_id) VALUES (?, ?, '', '', '', '', 1, ?)"
+              " RETURNING id")),
+          m_category(db.prepare(
+              "INSERT INTO grades_gradecategory (class_group_id, name, weight, entry_type, "
+              "grade_scale_template_id, is_active) VALUES (?, ?, ?, ?, NULL, 1)"
+              " RETURNING id")),
+          m_assessment(
+              db.prepare("INSERT INTO grades_assessment (class_group_id, title, category_id, date, "
+                         "term, weight, max_points, point_step, threshold_1_percent, "
+                         "threshold_2_percent, threshold_3_percent, threshold_4_percent, notes) "
+                         "VALUES (?, ?, ?, ?, ?, 1, ?, 1, 90, 80, 65, 50, '')"
+                         " RETURNING id")),
+          m_grade(db.prepare(
+              "INSERT INTO grades_grade (student_id, assessment_id, value, points, "
+              "participation_symbol, comment, is_excused, created_at, updated_at) "
+              "VALUES (?, ?, ?, ?, ?, '', 0, '2026-01-10 08:00:00', '2026-01-10 08:00:00')")) {}
 
     std::int64_t add_class(const std::string& name) { return run(m_class, name); }
     std::int64_t add_group(std::int64_t class_id, const std::string& name,
@@ -75,19 +77,19 @@ class Writer {
                                   date, term, type == "points");
             for (std::size_t s = 0; s < students.size(); ++s) {
                 int pick = static_cast<int>((s * 7 + a * 3) % 5);
-                m_grade.bind(1, students[s]);
-                m_grade.bind(2, last);
+                bind(*m_grade, 1, students[s]);
+                bind(*m_grade, 2, last);
                 if (type == "note")
-                    m_grade.bind(3, pick + 1);
+                    bind(*m_grade, 3, pick + 1);
                 else
-                    m_grade.bind(3);
+                    m_grade->bind_null(3);
                 if (type == "points")
-                    m_grade.bind(4, static_cast<int>((s * 13 + a * 5) % 21));
+                    bind(*m_grade, 4, (s * 13 + a * 5) % 21);
                 else
-                    m_grade.bind(4);
-                m_grade.bind(5, type == "participation" ? SYMBOLS[pick] : "");
-                m_grade.exec();
-                m_grade.reset();
+                    m_grade->bind_null(4);
+                bind(*m_grade, 5, type == "participation" ? SYMBOLS[pick] : "");
+                m_grade->exec();
+                m_grade->reset();
                 ++results;
             }
         }
@@ -96,45 +98,54 @@ class Writer {
 
   private:
     template <class... Values>
-    std::int64_t run(SQLite::Statement& statement, const Values&... values) {
+    std::int64_t run(std::unique_ptr<db::Statement>& statement, const Values&... values) {
         int index = 0;
-        (statement.bind(++index, values), ...);
-        statement.exec();
-        statement.reset();
-        return m_db.getLastInsertRowid();
+        (bind(*statement, ++index, values), ...);
+        const std::int64_t id = statement->step() ? statement->int64(0) : 0;
+        statement->reset();
+        return id;
+    }
+    static void bind(db::Statement& statement, int index, const std::string& text) {
+        statement.bind(index, std::string_view(text));
+    }
+    static void bind(db::Statement& statement, int index, const char* text) {
+        statement.bind(index, std::string_view(text));
+    }
+    template <class Number>
+    static void bind(db::Statement& statement, int index, Number number) {
+        statement.bind(index, static_cast<std::int64_t>(number));
     }
 
     std::int64_t run_assessment(std::int64_t group_id, const std::string& title,
                                 std::int64_t category_id, const std::string& date, int term,
                                 bool points) {
-        m_assessment.bind(1, group_id);
-        m_assessment.bind(2, title);
-        m_assessment.bind(3, category_id);
-        m_assessment.bind(4, date);
-        m_assessment.bind(5, term);
+        bind(*m_assessment, 1, group_id);
+        bind(*m_assessment, 2, title);
+        bind(*m_assessment, 3, category_id);
+        bind(*m_assessment, 4, date);
+        bind(*m_assessment, 5, term);
         if (points)
-            m_assessment.bind(6, 20);
+            bind(*m_assessment, 6, 20);
         else
-            m_assessment.bind(6);
-        m_assessment.exec();
-        m_assessment.reset();
-        return m_db.getLastInsertRowid();
+            m_assessment->bind_null(6);
+        const std::int64_t id = m_assessment->step() ? m_assessment->int64(0) : 0;
+        m_assessment->reset();
+        return id;
     }
 
-    SQLite::Database& m_db;
-    SQLite::Statement m_class, m_group, m_student, m_category, m_assessment, m_grade;
+    db::Connection& m_db;
+    std::unique_ptr<db::Statement> m_class, m_group, m_student, m_category, m_assessment, m_grade;
 };
 
 // Tens of thousands of result changes spread over the results of every class, and record
 // changes of assessments and students with some deletions, over three weeks.
-void add_history(SQLite::Database& db, std::int64_t first_grade, std::int64_t grade_count,
+void add_history(db::Connection& db, std::int64_t first_grade, std::int64_t grade_count,
                  int audit_entries, int change_entries) {
-    SQLite::Statement change(db,
-                             "INSERT INTO grades_changelog (changed_at, object_type, object_id, "
-                             "object_label, context, field_label, old_value, new_value) VALUES "
-                             "(?, ?, ?, ?, '2025/26 · 1A · Fach 1', ?, 'Alt', 'Neu')");
-    SQLite::Statement audit(
-        db,
+    auto change = db.prepare(
+        "INSERT INTO grades_changelog (changed_at, object_type, object_id, "
+        "object_label, context, field_label, old_value, new_value) VALUES "
+        "(?, ?, ?, ?, '2025/26 · 1A · Fach 1', ?, 'Alt', 'Neu')");
+    auto audit = db.prepare(
         "INSERT INTO grades_gradeauditlog (grade_id, changed_at, old_value, new_value, "
         "old_points, new_points, old_participation_symbol, new_participation_symbol, "
         "old_is_excused, new_is_excused, old_comment, new_comment) VALUES "
@@ -145,20 +156,21 @@ void add_history(SQLite::Database& db, std::int64_t first_grade, std::int64_t gr
     };
     for (int i = 0; i < change_entries; ++i) {
         bool student = i % 3 == 0;
-        change.bind(1, when(i));
-        change.bind(2, student ? "student" : "assessment");
-        change.bind(3, std::int64_t{1 + i % 300});
-        change.bind(4, student ? "Schüler " + std::to_string(1 + i % 300)
-                               : "Leistung " + std::to_string(1 + i % 300));
-        change.bind(5, i % 50 == 0 ? "Gelöscht" : (student ? "Notizen" : "Titel"));
-        change.exec();
-        change.reset();
+        change->bind(1, when(i));
+        change->bind(2, std::string_view(student ? "student" : "assessment"));
+        change->bind(3, std::int64_t{1 + i % 300});
+        change->bind(4, student ? "Schüler " + std::to_string(1 + i % 300)
+                                : "Leistung " + std::to_string(1 + i % 300));
+        change->bind(5,
+                     std::string_view(i % 50 == 0 ? "Gelöscht" : (student ? "Notizen" : "Titel")));
+        change->exec();
+        change->reset();
     }
     for (int i = 0; i < audit_entries; ++i) {
-        audit.bind(1, first_grade + (std::int64_t{i} * 7) % grade_count);
-        audit.bind(2, when(i));
-        audit.exec();
-        audit.reset();
+        audit->bind(1, first_grade + (std::int64_t{i} * 7) % grade_count);
+        audit->bind(2, when(i));
+        audit->exec();
+        audit->reset();
     }
 }
 
@@ -169,7 +181,7 @@ GeneratedBook generate_grade_book(const std::filesystem::path& database_path, Bo
     if (size.migrate)
         db::migrate(*db);
     GeneratedBook book;
-    SQLite::Transaction transaction(*db);
+    db::Transaction transaction(*db);
     db->exec(
         "INSERT INTO grades_schoolyear (id, name, starts_on, ends_on, is_active) VALUES "
         "(1, '2025/26', '2025-09-01', '2026-07-03', 1)");

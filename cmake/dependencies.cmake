@@ -1,7 +1,6 @@
 # Every dependency comes from Debian's packages (scripts/setup installs them).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(SQLiteCpp CONFIG REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.11 CONFIG REQUIRED)
 find_package(Boost 1.74 CONFIG REQUIRED)
@@ -38,3 +37,5 @@ add_library(hpdf_hpdf INTERFACE)
 target_include_directories(hpdf_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
 target_link_libraries(hpdf_hpdf INTERFACE ${HPDF_LIBRARY})
 add_library(hpdf::hpdf ALIAS hpdf_hpdf)
+# The PostgreSQL client library for the development mode's server database.
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)

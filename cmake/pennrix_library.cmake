@@ -28,7 +28,7 @@ function(pennrix_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} pennrix_test_support
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} pennrix_test_support pennrix_test_postgres
                         GTest::gtest GTest::gmock GTest::gtest_main)
   pennrix_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

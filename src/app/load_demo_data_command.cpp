@@ -2,12 +2,12 @@
 
 #include <iostream>
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include "app/configuration.h"
 #include "core/date_time.h"
-#include "db/connection.h"
 #include "db/snapshot.h"
+#include "db/target.h"
 #include "db/startup_check.h"
 #include "demo/demo_data.h"
 
@@ -31,7 +31,7 @@ int load(bool reset) {
         // The same checks and migrations as at every start, so the data land in a database this
         // program can serve.
         db::run_startup_database_steps(*settings, std::cout);
-        auto database = db::open_database(settings->database_path);
+        auto database = db::open_connection(db::database_target(*settings));
         const auto counts = demo::load_demo_data(*database, reset, core::Date::today());
         // The public demo's deletions of the day are gone with the reload; so go their copies.
         if (reset && settings->demo_mode)

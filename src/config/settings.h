@@ -16,6 +16,15 @@ class ConfigRefused : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The server database of the development mode; each value from its POSTGRES_* variable.
+struct PostgresSettings {
+    std::string database = "tessary";
+    std::string user = "tessary";
+    std::optional<std::string> password;  // unset sends none; there is no built-in password
+    std::string host = "localhost";       // a host name or a Unix socket folder
+    std::string port = "5432";
+};
+
 struct Settings {
     bool local_mode = false;
     bool demo_mode = false;
@@ -26,6 +35,8 @@ struct Settings {
     std::filesystem::path program_dir;  // templates/ and static/ of the program
     std::filesystem::path data_dir;     // per-user data folder (local mode) or program_dir
     std::filesystem::path database_path;
+    // Set exactly outside local mode: the grade book lives on this server, not in the file.
+    std::optional<PostgresSettings> postgres;
     std::filesystem::path static_root;  // collected static files
     std::filesystem::path media_root;   // uploaded files
 

@@ -3,10 +3,8 @@
 #include "core/crypto.h"
 #include "core/date_time.h"
 #include "db/connection.h"
+#include "db/record_tables.h"
 #include "db/schema.h"
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 
@@ -14,22 +12,17 @@ namespace pennrix::db {
 
 namespace {
 
-constexpr const char* CREATE_LEDGER =
-    "CREATE TABLE IF NOT EXISTS \"tarven_migrations\" (\"id\" integer NOT NULL PRIMARY KEY "
-    "AUTOINCREMENT, \"app\" varchar(255) NOT NULL, \"name\" varchar(255) NOT NULL, \"applied\" "
-    "datetime NOT NULL)";
-
 bool is_applied(const std::vector<MigrationName>& applied, const MigrationName& wanted) {
     return std::any_of(applied.begin(), applied.end(), [&](const MigrationName& name) {
         return name.app == wanted.app && name.name == wanted.name;
     });
 }
 
-std::vector<MigrationName> all_applied(SQLite::Database& database) {
+std::vector<MigrationName> all_applied(db::Connection& database) {
     std::vector<MigrationName> applied;
-    SQLite::Statement query(database, "SELECT app, name FROM tarven_migrations ORDER BY id");
-    while (query.executeStep()) {
-        applied.push_back({query.getColumn(0).getString(), query.getColumn(1).getString()});
+    auto query = database.prepare("SELECT app, name FROM tarven_migrations ORDER BY id");
+    while (query->step()) {
+        applied.push_back({std::string(query->text(0)), std::string(query->text(1))});
     }
     return applied;
 }
@@ -57,18 +50,18 @@ const Migration* next_runnable(const std::vector<Migration>& migrations,
     return nullptr;
 }
 
-void apply(SQLite::Database& database, const Migration& migration) {
+void apply(db::Connection& database, const Migration& migration) {
     try {
         Transaction transaction(database);
-        for (const auto& statement : migration.statements) {
+        for (const auto& statement : migration.statements_for(database.engine())) {
             database.exec(statement);
         }
-        SQLite::Statement record(
-            database, "INSERT INTO tarven_migrations (app, name, applied) VALUES (?, ?, ?)");
-        record.bind(1, migration.app);
-        record.bind(2, migration.name);
-        record.bind(3, core::Timestamp::now().stored());
-        record.exec();
+        auto record =
+            database.prepare("INSERT INTO tarven_migrations (app, name, applied) VALUES (?, ?, ?)");
+        record->bind(1, migration.app);
+        record->bind(2, migration.name);
+        record->bind(3, core::Timestamp::now().stored());
+        record->exec();
         transaction.commit();
     } catch (const std::exception& error) {
         throw MigrationFailed("Migration " + migration.app + "." + migration.name +
@@ -80,13 +73,26 @@ void apply(SQLite::Database& database, const Migration& migration) {
 
 const std::vector<Migration>& carried_migrations() {
     static const std::vector<Migration> migrations = {
-        {"grades", "0001_initial", {}, grades_initial_statements()},
-        {"grades", "0002_change_log", {{"grades", "0001_initial"}}, grades_change_log_statements()},
+        {"grades",
+         "0001_initial",
+         {},
+         grades_initial_statements(Engine::sqlite),
+         grades_initial_statements(Engine::postgres)},
+        {"grades",
+         "0002_change_log",
+         {{"grades", "0001_initial"}},
+         grades_change_log_statements(Engine::sqlite),
+         grades_change_log_statements(Engine::postgres)},
         {"grades",
          "0003_history_time_indexes",
          {{"grades", "0002_change_log"}},
-         grades_history_time_index_statements()},
-        {"sessions", "0001_initial", {}, sessions_initial_statements()},
+         grades_history_time_index_statements(Engine::sqlite),
+         grades_history_time_index_statements(Engine::postgres)},
+        {"sessions",
+         "0001_initial",
+         {},
+         sessions_initial_statements(Engine::sqlite),
+         sessions_initial_statements(Engine::postgres)},
     };
     return migrations;
 }
@@ -111,26 +117,25 @@ const std::vector<std::string>& legacy_migration_names() {
     return names;
 }
 
-std::vector<std::string> applied_migrations(SQLite::Database& database, std::string_view app) {
+std::vector<std::string> applied_migrations(db::Connection& database, std::string_view app) {
     std::vector<std::string> names;
-    if (!database.tableExists("tarven_migrations")) {
+    if (!database.table_exists("tarven_migrations")) {
         return names;
     }
-    SQLite::Statement query(database,
-                            "SELECT name FROM tarven_migrations WHERE app = ? ORDER BY id");
-    query.bind(1, std::string(app));
-    while (query.executeStep()) {
-        names.push_back(query.getColumn(0).getString());
+    auto query = database.prepare("SELECT name FROM tarven_migrations WHERE app = ? ORDER BY id");
+    query->bind(1, std::string(app));
+    while (query->step()) {
+        names.push_back(std::string(query->text(0)));
     }
     return names;
 }
 
-void migrate(SQLite::Database& database) {
+void migrate(db::Connection& database) {
     run_migrations(database, carried_migrations());
 }
 
-void run_migrations(SQLite::Database& database, const std::vector<Migration>& migrations) {
-    database.exec(CREATE_LEDGER);
+void run_migrations(db::Connection& database, const std::vector<Migration>& migrations) {
+    database.exec(create_table_statement(database.engine(), migration_ledger_table(), true));
     auto applied = all_applied(database);
     while (const Migration* migration = next_runnable(migrations, applied)) {
         apply(database, *migration);

@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-namespace SQLite {
-class Database;
-}
+#include "db/connection.h"
 
+namespace pennrix::db {
+class Connection;
+}
 namespace pennrix::db {
 
 inline constexpr std::string_view GRADES_APP = "grades";
@@ -19,12 +20,19 @@ struct MigrationName {
     std::string name;
 };
 
-// One schema version: its statements and its ledger row are saved in one transaction.
+// One schema version: its statements and its ledger row are saved in one transaction. The
+// statements are the file's; a server database runs `postgres_statements` where there are any.
 struct Migration {
     std::string app;
     std::string name;
     std::vector<MigrationName> dependencies;
     std::vector<std::string> statements;
+    std::vector<std::string> postgres_statements = {};
+
+    const std::vector<std::string>& statements_for(Engine engine) const {
+        return engine == Engine::postgres && !postgres_statements.empty() ? postgres_statements
+                                                                          : statements;
+    }
 };
 
 // A migration failed; it was rolled back, the ones applied before it stay applied.
@@ -43,14 +51,14 @@ const std::vector<std::string>& legacy_migration_names();
 
 // The names the ledger lists for one component, in the order they were applied; empty when the
 // ledger does not exist yet.
-std::vector<std::string> applied_migrations(SQLite::Database& database, std::string_view app);
+std::vector<std::string> applied_migrations(db::Connection& database, std::string_view app);
 
 // Applies every pending carried migration (creating the ledger first). Throws MigrationFailed.
-void migrate(SQLite::Database& database);
+void migrate(db::Connection& database);
 // The runner behind migrate, for any list of migrations. Names in the ledger that the list does
 // not hold are ignored. Throws std::logic_error when a dependency is neither in the list nor
 // applied.
-void run_migrations(SQLite::Database& database, const std::vector<Migration>& migrations);
+void run_migrations(db::Connection& database, const std::vector<Migration>& migrations);
 
 // The name of the index on a reference column: "<table>_<column>_<8 hex digits of
 // md5(table + column)>", e.g. "grades_grade_student_id_c715344e".

@@ -1,7 +1,7 @@
 #include "db/schema_check.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
+#include "db/sqlite_engine.h"
 
 #include <map>
 
@@ -29,34 +29,32 @@ bool is_sqlite_internal(const std::string& type, const std::string& name) {
     return type == "index" && name.starts_with("sqlite_autoindex_");
 }
 
-std::map<std::string, SchemaObject> schema_objects(SQLite::Database& database) {
+std::map<std::string, SchemaObject> schema_objects(db::Connection& database) {
     std::map<std::string, SchemaObject> objects;
-    SQLite::Statement query(database, "SELECT type, name, coalesce(sql, '') FROM sqlite_master");
-    while (query.executeStep()) {
-        std::string type = query.getColumn(0).getString();
-        std::string name = query.getColumn(1).getString();
+    auto query = database.prepare("SELECT type, name, coalesce(sql, '') FROM sqlite_master");
+    while (query->step()) {
+        std::string type = std::string(query->text(0));
+        std::string name = std::string(query->text(1));
         if (!is_sqlite_internal(type, name))
-            objects[name] = {std::move(type), query.getColumn(2).getString()};
+            objects[name] = {std::move(type), std::string(query->text(2))};
     }
     return objects;
 }
 
-bool has_ledger(SQLite::Database& database) {
-    SQLite::Statement query(
-        database,
+bool has_ledger(db::Connection& database) {
+    auto query = database.prepare(
         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tarven_migrations'");
-    return query.executeStep();
+    return query->step();
 }
 
 // The carried migrations the ledger lists, in their own order.
-std::vector<Migration> applied_carried(SQLite::Database& database) {
+std::vector<Migration> applied_carried(db::Connection& database) {
     std::vector<Migration> applied;
     for (const Migration& migration : carried_migrations()) {
-        SQLite::Statement query(database,
-                                "SELECT 1 FROM tarven_migrations WHERE app = ? AND name = ?");
-        query.bind(1, migration.app);
-        query.bind(2, migration.name);
-        if (query.executeStep())
+        auto query = database.prepare("SELECT 1 FROM tarven_migrations WHERE app = ? AND name = ?");
+        query->bind(1, migration.app);
+        query->bind(2, migration.name);
+        if (query->step())
             applied.push_back(migration);
     }
     return applied;
@@ -64,7 +62,8 @@ std::vector<Migration> applied_carried(SQLite::Database& database) {
 
 // The objects those migrations create, built in a private database in memory.
 std::map<std::string, SchemaObject> expected_objects(const std::vector<Migration>& migrations) {
-    SQLite::Database memory(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    auto memory_file = db::open_sqlite(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0);
+    db::Connection& memory = *memory_file;
     run_migrations(memory, {});  // the ledger alone
     for (const Migration& migration : migrations) {
         for (const std::string& statement : migration.statements)
@@ -75,7 +74,7 @@ std::map<std::string, SchemaObject> expected_objects(const std::vector<Migration
 
 }  // namespace
 
-SchemaFindings compare_schema_with_ledger(SQLite::Database& database) {
+SchemaFindings compare_schema_with_ledger(db::Connection& database) {
     const auto actual = schema_objects(database);
     SchemaFindings findings;
     if (!has_ledger(database)) {

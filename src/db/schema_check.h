@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::db {
 
 struct SchemaFindings {
@@ -21,9 +20,9 @@ struct SchemaFindings {
 
 // Compares the file's schema with the one the carried migrations named in its ledger build in
 // an empty database. Without a ledger only triggers and views count as foreign (such a file is
-// taken as fresh, and migrations run on it). Throws SQLite::Exception when the file cannot be
+// taken as fresh, and migrations run on it). Throws db::DatabaseError when the file cannot be
 // read.
-SchemaFindings compare_schema_with_ledger(SQLite::Database& database);
+SchemaFindings compare_schema_with_ledger(db::Connection& database);
 
 // "„a“, „b“" for a message; at most the first five names, then "…".
 std::string listed_names(const std::vector<std::string>& names);

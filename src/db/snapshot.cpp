@@ -4,8 +4,9 @@
 #include "core/date_time.h"
 #include "core/durable_files.h"
 
-#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
+#include "db/connection.h"
+#include "db/sqlite_engine.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,11 +40,11 @@ void remove_copy(const std::filesystem::path& path) noexcept {
 
 // One step that copies every page under one read transaction: in WAL mode writers go on
 // meanwhile, and unlike page-by-page steps the copy never restarts because of them.
-void run_backup(SQLite::Database& source, SQLite::Database& destination) {
+void run_backup(db::Connection& source, db::Connection& destination) {
     sqlite3_backup* backup =
-        sqlite3_backup_init(destination.getHandle(), "main", source.getHandle(), "main");
+        sqlite3_backup_init(destination.sqlite_handle(), "main", source.sqlite_handle(), "main");
     if (backup == nullptr) {
-        throw std::runtime_error(sqlite3_errmsg(destination.getHandle()));
+        throw std::runtime_error(sqlite3_errmsg(destination.sqlite_handle()));
     }
     int step = sqlite3_backup_step(backup, -1);
     for (int retry = 0; (step == SQLITE_BUSY || step == SQLITE_LOCKED) && retry < LOCK_RETRIES;
@@ -61,8 +62,10 @@ void run_backup(SQLite::Database& source, SQLite::Database& destination) {
 }
 
 void copy_into(const std::filesystem::path& from, const std::filesystem::path& to) {
-    SQLite::Database source(from, SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
-    SQLite::Database destination(to, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    auto source_file = db::open_sqlite(from, SQLITE_OPEN_READONLY, BUSY_TIMEOUT_MS);
+    db::Connection& source = *source_file;
+    auto destination_file = db::open_sqlite(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0);
+    db::Connection& destination = *destination_file;
     run_backup(source, destination);
     // The pages carry the live file's WAL mark; a copy must stand alone as one file.
     destination.exec("PRAGMA journal_mode = DELETE");

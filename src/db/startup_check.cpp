@@ -9,9 +9,8 @@
 #include "db/migrations.h"
 #include "db/schema_check.h"
 #include "db/snapshot.h"
+#include "db/sqlite_engine.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -37,27 +36,26 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::vector<std::string> query_ledger(SQLite::Database& database) {
+std::vector<std::string> query_ledger(db::Connection& database) {
     // Reading the schema first makes a file that is no database fail here, not pass as a
     // database without a ledger.
-    SQLite::Statement probe(database,
-                            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                            "'tarven_migrations'");
-    probe.executeStep();
-    if (probe.getColumn(0).getInt() == 0) {
+    auto probe = database.prepare(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+        "'tarven_migrations'");
+    probe->step();
+    if (static_cast<int>(probe->int64(0)) == 0) {
         return {};
     }
     std::vector<std::string> names;
     try {
-        SQLite::Statement query(database,
-                                "SELECT name FROM tarven_migrations WHERE app = 'grades'");
-        while (query.executeStep()) {
-            names.push_back(query.getColumn(0).getString());
+        auto query = database.prepare("SELECT name FROM tarven_migrations WHERE app = 'grades'");
+        while (query->step()) {
+            names.push_back(std::string(query->text(0)));
         }
-    } catch (const SQLite::Exception& error) {
+    } catch (const db::DatabaseError& error) {
         // A ledger without the expected columns counts as no ledger; anything else is a file
         // that cannot be read.
-        if (error.getErrorCode() != SQLITE_ERROR) {
+        if (error.sqlite_primary_code() != SQLITE_ERROR) {
             throw;
         }
         return {};
@@ -84,8 +82,8 @@ void remove_created_journal_files(const std::filesystem::path& database,
 }
 
 std::string unreadable_message(const std::filesystem::path& database,
-                               const SQLite::Exception& error) {
-    const int code = error.getErrorCode();
+                               const db::DatabaseError& error) {
+    const int code = error.sqlite_primary_code();
     const std::string reason = code == SQLITE_NOTADB || code == SQLITE_CORRUPT
                                    ? "keine SQLite-Datenbank oder beschädigt"
                                    : error.what();
@@ -143,14 +141,15 @@ auto read_without_trace(const std::filesystem::path& database, Read read) {
         existed[i] = std::filesystem::exists(with_suffix(database, JOURNAL_SUFFIXES[i]));
     }
     try {
-        decltype(read(std::declval<SQLite::Database&>())) result;
+        decltype(read(std::declval<db::Connection&>())) result;
         {
-            SQLite::Database connection(database, SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
+            auto connection_file = db::open_sqlite(database, SQLITE_OPEN_READONLY, BUSY_TIMEOUT_MS);
+            db::Connection& connection = *connection_file;
             result = read(connection);
         }
         remove_created_journal_files(database, existed);
         return result;
-    } catch (const SQLite::Exception& error) {
+    } catch (const db::DatabaseError& error) {
         remove_created_journal_files(database, existed);
         throw DatabaseDamaged(unreadable_message(database, error));
     } catch (const DatabaseRefused&) {
@@ -160,7 +159,7 @@ auto read_without_trace(const std::filesystem::path& database, Read read) {
 }
 
 void refuse_foreign_objects(const std::filesystem::path& database) {
-    const auto findings = read_without_trace(database, [](SQLite::Database& connection) {
+    const auto findings = read_without_trace(database, [](db::Connection& connection) {
         return compare_schema_with_ledger(connection);
     });
     if (!findings.foreign.empty()) {
@@ -195,12 +194,12 @@ std::vector<std::string> read_applied_grades_migrations(const std::filesystem::p
     if (!std::filesystem::exists(database)) {
         return {};
     }
-    return read_without_trace(database, [&database](SQLite::Database& connection) {
+    return read_without_trace(database, [&database](db::Connection& connection) {
         auto names = query_ledger(connection);
         // A file that opens may still be damaged inside; it must not be migrated or snapshotted
         // as if it were sound.
-        SQLite::Statement check(connection, "PRAGMA quick_check");
-        if (!check.executeStep() || check.getColumn(0).getString() != "ok")
+        auto check = connection.prepare("PRAGMA quick_check");
+        if (!check->step() || std::string(check->text(0)) != "ok")
             throw DatabaseDamaged("Die Datenbank „" + database.string() +
                                   "“ ist beschädigt (quick_check). Pennrix startet nicht, damit "
                                   "die Datei unverändert bleibt.");

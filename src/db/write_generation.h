@@ -1,5 +1,5 @@
-// A counter of the changes this process has made to its databases, for caches of computed values:
-// a value computed after reading the counter holds every change the counter had counted.
+// A counter of the changes this process has made to its database file, for caches of computed
+// values: a value computed after reading the counter holds every change the counter had counted.
 #pragma once
 
 #include <cstdint>

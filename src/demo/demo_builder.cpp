@@ -48,7 +48,7 @@ std::optional<std::int64_t> whole_grade(const std::optional<core::Decimal>& stan
     return std::clamp<std::int64_t>(rounded, 1, 5);
 }
 
-DemoBuilder::DemoBuilder(SQLite::Database& db, core::Date today)
+DemoBuilder::DemoBuilder(db::Connection& db, core::Date today)
     : m_db(db), m_today(today), m_random(DEMO_SEED) {}
 
 void DemoBuilder::build() {

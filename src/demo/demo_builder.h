@@ -13,10 +13,9 @@
 #include "records/grading.h"
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::demo {
 
 // Builds into the grade book as it is (the caller clears it first and holds the transaction):
@@ -26,7 +25,7 @@ namespace pennrix::demo {
 // gives the same rows.
 class DemoBuilder {
   public:
-    DemoBuilder(SQLite::Database& db, core::Date today);
+    DemoBuilder(db::Connection& db, core::Date today);
     void build();
 
   private:
@@ -50,7 +49,7 @@ class DemoBuilder {
                           const std::vector<records::Student>& students);
     void add_observations(const ClassPlan& plan, const std::vector<records::Student>& students);
 
-    SQLite::Database& m_db;
+    db::Connection& m_db;
     core::Date m_today;
     DemoRandom m_random;
     records::GradeScaleTemplate m_template;

@@ -1,9 +1,7 @@
 #include "demo/demo_data.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include "db/connection.h"
+
 #include "demo/demo_builder.h"
 #include "demo/demo_content.h"
 #include "records/class_group_repository.h"
@@ -17,14 +15,14 @@ namespace pennrix::demo {
 
 namespace {
 
-std::int64_t count_rows(SQLite::Database& db, const char* table) {
+std::int64_t count_rows(db::Connection& db, const char* table) {
     // The table names are this file's own constants, never input.
-    SQLite::Statement query(db, std::string("SELECT COUNT(*) FROM ") + table);
-    query.executeStep();
-    return query.getColumn(0).getInt64();
+    auto query = db.prepare(std::string("SELECT COUNT(*) FROM ") + table);
+    query->step();
+    return query->int64(0);
 }
 
-bool has_demo_template(SQLite::Database& db) {
+bool has_demo_template(db::Connection& db) {
     for (const auto& scale : records::GradeScaleTemplateRepository(db).list()) {
         if (scale.name == DEMO_TEMPLATE_NAME)
             return true;
@@ -41,7 +39,7 @@ void remove_every(Repository&& repository) {
 
 }  // namespace
 
-void clear_grade_book(SQLite::Database& db) {
+void clear_grade_book(db::Connection& db) {
     remove_every(records::SchoolClassRepository(db));
     // Subjects and students without a class would keep a year from being deleted or outlive the
     // reset.
@@ -52,7 +50,7 @@ void clear_grade_book(SQLite::Database& db) {
     records::ChangeLogRepository(db).remove_all();
 }
 
-DemoCounts load_demo_data(SQLite::Database& db, bool reset, const core::Date& today) {
+DemoCounts load_demo_data(db::Connection& db, bool reset, const core::Date& today) {
     db::Transaction transaction(db);
     if (reset) {
         clear_grade_book(db);

@@ -6,10 +6,9 @@
 
 #include "core/date_time.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::demo {
 
 inline constexpr const char* DATA_EXISTS = "Es gibt schon Daten. Mit --reset werden sie ersetzt.";
@@ -30,12 +29,12 @@ struct DemoCounts {
 
 // Deletes every class with all that hangs on it, the subjects and students left without a class,
 // every school year, every grade scale template and the whole change history. The profile stays.
-void clear_grade_book(SQLite::Database& db);
+void clear_grade_book(db::Connection& db);
 
 // In one transaction: with `reset` clears the grade book, then builds the data set for `today`.
 // Without `reset` refuses (DemoDataRefused, nothing written) when a school year or the demo's
 // template already exists. Any other failure rolls everything back and leaves the exception.
 // Gives the numbers of classes, students and results in the database afterwards.
-DemoCounts load_demo_data(SQLite::Database& db, bool reset, const core::Date& today);
+DemoCounts load_demo_data(db::Connection& db, bool reset, const core::Date& today);
 
 }  // namespace pennrix::demo

@@ -1,6 +1,5 @@
 #include "pages/navigation.h"
-
-#include <SQLiteCpp/Exception.h>
+#include "db/connection.h"
 
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -60,7 +59,7 @@ void add_backup_reminder(web::RequestContext& context, nlohmann::ordered_json& v
                                                       : 0;
         const bool empty = !state.outside_at && reports::app_is_empty(context.db());
         text = maintenance::backup_reminder_text(state, changes, empty, std::time(nullptr));
-    } catch (const SQLite::Exception&) {
+    } catch (const db::DatabaseError&) {
         return;
     }
     if (text)

@@ -40,7 +40,7 @@ Assessment read_assessment(RowReader& row) {
     return assessment;
 }
 
-detail::RecordQueries<Assessment> queries(SQLite::Database& db) {
+detail::RecordQueries<Assessment> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "a.id", read_assessment};
 }
 
@@ -79,23 +79,23 @@ EntryType AssessmentRepository::entry_type(const Assessment& assessment) {
 
 std::vector<std::pair<Assessment, EntryType>> AssessmentRepository::list_with_entry_types(
     const std::vector<std::int64_t>& ids) {
-    std::string list = "[";
-    for (std::int64_t id : ids)
-        list += (list.size() > 1 ? "," : "") + std::to_string(id);
-    list += "]";
-    // The ids go in as one bound JSON array, so the statement stays the same for any count.
-    return detail::query_rows(
+    // The ids go in as one bound list, so the statement stays the same for any count.
+    detail::PreparedStatement statement(
         m_db,
         "SELECT a.id, a.class_group_id, a.title, a.category_id, a.date, a.term, a.weight, "
         "a.max_points, a.point_step, a.threshold_1_percent, a.threshold_2_percent, "
         "a.threshold_3_percent, a.threshold_4_percent, a.notes, c.entry_type "
         "FROM grades_assessment a JOIN grades_gradecategory c ON c.id = a.category_id "
-        "WHERE a.id IN (SELECT value FROM json_each(?))",
-        [](RowReader& row) {
-            Assessment assessment = read_assessment(row);
-            return std::pair{std::move(assessment), row.entry_type()};
-        },
-        list);
+        "WHERE " +
+            db::id_list_match(m_db, "a.id", 1));
+    statement.bind_ids(1, ids);
+    std::vector<std::pair<Assessment, EntryType>> rows;
+    while (statement.step()) {
+        RowReader row(statement);
+        Assessment assessment = read_assessment(row);
+        rows.emplace_back(std::move(assessment), row.entry_type());
+    }
+    return rows;
 }
 
 namespace {

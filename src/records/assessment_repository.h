@@ -7,16 +7,15 @@
 
 #include "records/grading.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Lookup, save and insert conventions as in school_year_repository.h.
 class AssessmentRepository {
   public:
-    explicit AssessmentRepository(SQLite::Database& db) : m_db(db) {}
+    explicit AssessmentRepository(db::Connection& db) : m_db(db) {}
 
     std::optional<Assessment> find(std::int64_t id);
     Assessment get(std::int64_t id);
@@ -40,7 +39,7 @@ class AssessmentRepository {
     void remove(std::int64_t id);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

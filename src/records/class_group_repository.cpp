@@ -21,7 +21,7 @@ const std::string SELECT =
     "SELECT g.id, g.school_class_id, g.school_year_id, g.name, g.subject, g.active_term, g.notes "
     "FROM grades_classgroup g LEFT JOIN grades_schoolclass c ON c.id = g.school_class_id "
     "LEFT JOIN grades_schoolyear y ON y.id = c.school_year_id ";
-const std::string ORDER = " ORDER BY y.starts_on DESC, y.id, c.name, g.subject, g.id";
+const std::string ORDER = " ORDER BY y.starts_on DESC NULLS LAST, y.id, c.name, g.subject, g.id";
 
 ClassGroup read_group(RowReader& row) {
     ClassGroup group;
@@ -35,7 +35,7 @@ ClassGroup read_group(RowReader& row) {
     return group;
 }
 
-detail::RecordQueries<ClassGroup> queries(SQLite::Database& db) {
+detail::RecordQueries<ClassGroup> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "g.id", read_group};
 }
 

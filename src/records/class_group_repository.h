@@ -6,16 +6,15 @@
 
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Lookup, save and insert conventions as in school_year_repository.h.
 class ClassGroupRepository {
   public:
-    explicit ClassGroupRepository(SQLite::Database& db) : m_db(db) {}
+    explicit ClassGroupRepository(db::Connection& db) : m_db(db) {}
 
     std::optional<ClassGroup> find(std::int64_t id);
     ClassGroup get(std::int64_t id);
@@ -38,7 +37,7 @@ class ClassGroupRepository {
   private:
     void copy_from_class(ClassGroup& group);
 
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 struct SchoolYearDependents {
@@ -39,14 +38,14 @@ struct StudentDependents {
     std::int64_t observations = 0;
 };
 
-SchoolYearDependents count_dependents_of_year(SQLite::Database& db, std::int64_t year_id);
-SchoolClassDependents count_dependents_of_class(SQLite::Database& db, std::int64_t class_id);
-ClassGroupDependents count_dependents_of_subject(SQLite::Database& db, std::int64_t group_id);
-CategoryDependents count_dependents_of_category(SQLite::Database& db, std::int64_t category_id);
-StudentDependents count_dependents_of_student(SQLite::Database& db, std::int64_t student_id);
+SchoolYearDependents count_dependents_of_year(db::Connection& db, std::int64_t year_id);
+SchoolClassDependents count_dependents_of_class(db::Connection& db, std::int64_t class_id);
+ClassGroupDependents count_dependents_of_subject(db::Connection& db, std::int64_t group_id);
+CategoryDependents count_dependents_of_category(db::Connection& db, std::int64_t category_id);
+StudentDependents count_dependents_of_student(db::Connection& db, std::int64_t student_id);
 // Results of the assessment that hold a grade, points or a participation symbol.
-std::int64_t count_entered_grades(SQLite::Database& db, std::int64_t assessment_id);
+std::int64_t count_entered_grades(db::Connection& db, std::int64_t assessment_id);
 // Categories that name the template as theirs.
-std::int64_t count_categories_using_template(SQLite::Database& db, std::int64_t template_id);
+std::int64_t count_categories_using_template(db::Connection& db, std::int64_t template_id);
 
 }  // namespace pennrix::records

@@ -28,7 +28,7 @@ FinalGrade read_final_grade(RowReader& row) {
     return final_grade;
 }
 
-detail::RecordQueries<FinalGrade> queries(SQLite::Database& db) {
+detail::RecordQueries<FinalGrade> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "f.id", read_final_grade};
 }
 

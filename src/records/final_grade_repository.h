@@ -7,16 +7,15 @@
 #include "records/found_or_created.h"
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Lookup, save and insert conventions as in school_year_repository.h.
 class FinalGradeRepository {
   public:
-    explicit FinalGradeRepository(SQLite::Database& db) : m_db(db) {}
+    explicit FinalGradeRepository(db::Connection& db) : m_db(db) {}
 
     std::optional<FinalGrade> find(std::int64_t id);
     FinalGrade get(std::int64_t id);
@@ -32,7 +31,7 @@ class FinalGradeRepository {
     void remove(std::int64_t id);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

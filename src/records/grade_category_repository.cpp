@@ -29,7 +29,7 @@ GradeCategory read_category(RowReader& row) {
     return category;
 }
 
-detail::RecordQueries<GradeCategory> queries(SQLite::Database& db) {
+detail::RecordQueries<GradeCategory> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "c.id", read_category};
 }
 

@@ -6,16 +6,15 @@
 
 #include "records/grading.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Lookup, save and insert conventions as in school_year_repository.h.
 class GradeCategoryRepository {
   public:
-    explicit GradeCategoryRepository(SQLite::Database& db) : m_db(db) {}
+    explicit GradeCategoryRepository(db::Connection& db) : m_db(db) {}
 
     std::optional<GradeCategory> find(std::int64_t id);
     GradeCategory get(std::int64_t id);
@@ -31,7 +30,7 @@ class GradeCategoryRepository {
     void remove(std::int64_t id);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

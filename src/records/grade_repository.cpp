@@ -40,7 +40,7 @@ Grade read_grade(RowReader& row) {
     return grade;
 }
 
-detail::RecordQueries<Grade> queries(SQLite::Database& db) {
+detail::RecordQueries<Grade> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "g.id", read_grade};
 }
 
@@ -76,7 +76,7 @@ struct BookOrder {
     std::unordered_map<std::int64_t, std::int64_t> student_rank;  // by (last name, first name)
 };
 
-BookOrder book_order(SQLite::Database& db) {
+BookOrder book_order(db::Connection& db) {
     BookOrder order;
     struct Subject {
         std::int64_t id;
@@ -122,7 +122,7 @@ BookOrder book_order(SQLite::Database& db) {
 }
 
 // The number of results of the subjects.
-std::int64_t count_of(SQLite::Database& db, const std::vector<std::int64_t>& subjects) {
+std::int64_t count_of(db::Connection& db, const std::vector<std::int64_t>& subjects) {
     std::int64_t count = 0;
     for (std::int64_t subject : subjects) {
         count += detail::query_int64(db,
@@ -189,8 +189,10 @@ void GradeRepository::for_each_in_book_order(const BookSlice& slice,
         SELECT + BOOK_JOINS +
         "WHERE g.assessment_id IN (SELECT pa.id FROM grades_assessment pa "
         "JOIN grades_classgroup pg ON pg.id = pa.class_group_id "
-        "WHERE (?1 IS NULL OR pg.school_year_id = ?1) AND (?2 IS NULL OR pg.school_class_id = ?2) "
-        "AND (?3 IS NULL OR pg.subject = ?3) AND (?4 IS NULL OR pa.term = ?4)) " +
+        "WHERE (CAST(?1 AS bigint) IS NULL OR pg.school_year_id = ?1) "
+        "AND (CAST(?2 AS bigint) IS NULL OR pg.school_class_id = ?2) "
+        "AND (CAST(?3 AS text) IS NULL OR pg.subject = ?3) "
+        "AND (CAST(?4 AS integer) IS NULL OR pa.term = ?4)) " +
         BOOK_ORDER;
     detail::for_each_row(m_db, sql, read_grade, visit, slice.school_year_id, slice.school_class_id,
                          slice.subject, slice.term);
@@ -227,7 +229,7 @@ FoundOrCreated<Grade> GradeRepository::find_or_create(std::int64_t student_id,
         m_db,
         "INSERT INTO grades_grade (value, points, participation_symbol, comment, is_excused, "
         "created_at, updated_at, assessment_id, student_id) "
-        "VALUES (NULL, NULL, '', '', 0, ?, ?, ?, ?) "
+        "VALUES (NULL, NULL, '', '', FALSE, ?, ?, ?, ?) "
         "ON CONFLICT (student_id, assessment_id) DO NOTHING",
         [&] { return find_for(student_id, assessment_id); }, now, now, assessment_id, student_id);
 }

@@ -9,10 +9,9 @@
 #include "records/found_or_created.h"
 #include "records/grading.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Whose result it is and in which assessment.
@@ -33,7 +32,7 @@ struct BookSlice {
 
 class GradeRepository {
   public:
-    explicit GradeRepository(SQLite::Database& db) : m_db(db) {}
+    explicit GradeRepository(db::Connection& db) : m_db(db) {}
 
     std::optional<Grade> find(std::int64_t id);
     Grade get(std::int64_t id);
@@ -60,7 +59,7 @@ class GradeRepository {
     void remove(std::int64_t id);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

@@ -34,7 +34,7 @@ GradeScaleTemplate read_template(RowReader& row) {
     return scale;
 }
 
-detail::RecordQueries<GradeScaleTemplate> queries(SQLite::Database& db) {
+detail::RecordQueries<GradeScaleTemplate> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "t.id", read_template};
 }
 

@@ -6,16 +6,15 @@
 
 #include "records/grading.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Lookup, save and insert conventions as in school_year_repository.h.
 class GradeScaleTemplateRepository {
   public:
-    explicit GradeScaleTemplateRepository(SQLite::Database& db) : m_db(db) {}
+    explicit GradeScaleTemplateRepository(db::Connection& db) : m_db(db) {}
 
     std::optional<GradeScaleTemplate> find(std::int64_t id);
     GradeScaleTemplate get(std::int64_t id);
@@ -28,7 +27,7 @@ class GradeScaleTemplateRepository {
     void remove(std::int64_t id);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

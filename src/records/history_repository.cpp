@@ -96,11 +96,11 @@ const std::string CHANGE_SELECT =
 const std::string NEWEST_FIRST = " ORDER BY changed_at DESC, id DESC";
 const std::string AUDIT_ENTRY_ORDER = " ORDER BY l.changed_at DESC, l.id DESC";
 
-detail::RecordQueries<GradeAuditLog> audit_queries(SQLite::Database& db) {
+detail::RecordQueries<GradeAuditLog> audit_queries(db::Connection& db) {
     return {db, AUDIT_SELECT, NEWEST_FIRST, "id", read_audit};
 }
 
-detail::RecordQueries<ChangeLog> change_queries(SQLite::Database& db) {
+detail::RecordQueries<ChangeLog> change_queries(db::Connection& db) {
     return {db, CHANGE_SELECT, NEWEST_FIRST, "id", read_change};
 }
 

@@ -9,16 +9,15 @@
 
 #include "records/history.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Entries are only ever inserted; they go with their grade or, for the change log, all at once.
 class GradeAuditLogRepository {
   public:
-    explicit GradeAuditLogRepository(SQLite::Database& db) : m_db(db) {}
+    explicit GradeAuditLogRepository(db::Connection& db) : m_db(db) {}
 
     // Sets changed_at (now) and the new id; a nonzero id is kept (the data import).
     void insert(GradeAuditLog& entry);
@@ -37,12 +36,12 @@ class GradeAuditLogRepository {
     std::vector<GradeAuditEntry> list_entries_by_assessment(std::int64_t assessment_id);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 class ChangeLogRepository {
   public:
-    explicit ChangeLogRepository(SQLite::Database& db) : m_db(db) {}
+    explicit ChangeLogRepository(db::Connection& db) : m_db(db) {}
 
     // Sets changed_at (now) and the new id (a nonzero id is kept); cuts object_label and context
     // to 200 characters first.
@@ -61,7 +60,7 @@ class ChangeLogRepository {
   private:
     void insert_at(ChangeLog& entry, const core::Timestamp& changed_at);
 
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

@@ -86,10 +86,18 @@ void add_time_conditions(Conditions& conditions, const HistorySearch& search) {
 }
 
 template <class Read>
-auto run_query(SQLite::Database& db, const std::string& select, const Conditions& conditions,
+auto run_query(db::Connection& db, const std::string& select, const Conditions& conditions,
                std::size_t limit, Read read) {
+    std::string where = conditions.where();
+    // SQLite's LIKE ignores the case of ASCII letters; the server's ILIKE does the same in the
+    // C locale the grade book's database is made with.
+    if (db.engine() == db::Engine::postgres) {
+        for (std::size_t at = where.find(" LIKE "); at != std::string::npos;
+             at = where.find(" LIKE ", at + 7))
+            where.replace(at, 6, " ILIKE ");
+    }
     detail::PreparedStatement statement(
-        db, select + conditions.where() + " ORDER BY l.changed_at DESC, l.id DESC LIMIT ?");
+        db, select + where + " ORDER BY l.changed_at DESC, l.id DESC LIMIT ?");
     int next = conditions.bind(statement);
     statement.bind(next, static_cast<std::int64_t>(limit));
     std::vector<decltype(read(std::declval<RowReader&>()))> rows;
@@ -154,7 +162,7 @@ void add_before(Conditions& conditions, const HistoryPosition& position, bool ch
 
 }  // namespace
 
-std::vector<ChangeLogEntry> search_change_log(SQLite::Database& db, const HistorySearch& search,
+std::vector<ChangeLogEntry> search_change_log(db::Connection& db, const HistorySearch& search,
                                               std::size_t limit) {
     if (search.kind == HistoryKind::RESULTS || search.grade_id)
         return {};
@@ -198,7 +206,7 @@ std::vector<ChangeLogEntry> search_change_log(SQLite::Database& db, const Histor
     return run_query(db, CHANGE_ENTRY_SELECT, conditions, limit, read_change_entry);
 }
 
-std::vector<GradeAuditEntry> search_grade_audit(SQLite::Database& db, const HistorySearch& search,
+std::vector<GradeAuditEntry> search_grade_audit(db::Connection& db, const HistorySearch& search,
                                                 std::size_t limit) {
     if (search.kind != HistoryKind::ANY && search.kind != HistoryKind::RESULTS &&
         search.kind != HistoryKind::GRADES)

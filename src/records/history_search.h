@@ -10,10 +10,9 @@
 #include "core/date_time.h"
 #include "records/history.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // What kind of change an entry records; GRADES is results and final grades together.
@@ -56,9 +55,9 @@ struct ChangeLogEntry {
 // The newest `limit` matching entries of each log, newest first (ties: higher id first). Each
 // reads only matching rows (conditions in SQL, bound values); a search that no change log entry
 // can meet (results only, one result) reads nothing there.
-std::vector<ChangeLogEntry> search_change_log(SQLite::Database& db, const HistorySearch& search,
+std::vector<ChangeLogEntry> search_change_log(db::Connection& db, const HistorySearch& search,
                                               std::size_t limit);
-std::vector<GradeAuditEntry> search_grade_audit(SQLite::Database& db, const HistorySearch& search,
+std::vector<GradeAuditEntry> search_grade_audit(db::Connection& db, const HistorySearch& search,
                                                 std::size_t limit);
 
 }  // namespace pennrix::records

@@ -28,7 +28,7 @@ StudentObservation read_observation(RowReader& row) {
     return observation;
 }
 
-detail::RecordQueries<StudentObservation> queries(SQLite::Database& db) {
+detail::RecordQueries<StudentObservation> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "o.id", read_observation};
 }
 

@@ -6,16 +6,15 @@
 
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Lookup, save and insert conventions as in school_year_repository.h.
 class ObservationRepository {
   public:
-    explicit ObservationRepository(SQLite::Database& db) : m_db(db) {}
+    explicit ObservationRepository(db::Connection& db) : m_db(db) {}
 
     std::optional<StudentObservation> find(std::int64_t id);
     StudentObservation get(std::int64_t id);
@@ -30,7 +29,7 @@ class ObservationRepository {
     void remove(std::int64_t id);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

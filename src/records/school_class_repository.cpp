@@ -28,7 +28,7 @@ SchoolClass read_class(RowReader& row) {
     return school_class;
 }
 
-detail::RecordQueries<SchoolClass> queries(SQLite::Database& db) {
+detail::RecordQueries<SchoolClass> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "c.id", read_class};
 }
 

@@ -6,16 +6,15 @@
 
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Lookup, save and insert conventions as in school_year_repository.h.
 class SchoolClassRepository {
   public:
-    explicit SchoolClassRepository(SQLite::Database& db) : m_db(db) {}
+    explicit SchoolClassRepository(db::Connection& db) : m_db(db) {}
 
     std::optional<SchoolClass> find(std::int64_t id);
     SchoolClass get(std::int64_t id);
@@ -31,7 +30,7 @@ class SchoolClassRepository {
     void remove(std::int64_t id);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

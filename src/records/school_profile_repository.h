@@ -3,15 +3,14 @@
 
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 class SchoolProfileRepository {
   public:
-    explicit SchoolProfileRepository(SQLite::Database& db) : m_db(db) {}
+    explicit SchoolProfileRepository(db::Connection& db) : m_db(db) {}
 
     // The row with id 1, created with empty names when it does not exist yet.
     SchoolProfile load();
@@ -19,7 +18,7 @@ class SchoolProfileRepository {
     void save(SchoolProfile& profile);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

@@ -27,7 +27,7 @@ SchoolYear read_year(RowReader& row) {
     return year;
 }
 
-detail::RecordQueries<SchoolYear> queries(SQLite::Database& db) {
+detail::RecordQueries<SchoolYear> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "y.id", read_year};
 }
 
@@ -47,7 +47,7 @@ std::vector<SchoolYear> SchoolYearRepository::list() {
 
 std::optional<SchoolYear> SchoolYearRepository::current() {
     if (auto active =
-            detail::query_row(m_db, SELECT + "WHERE y.is_active = 1" + ORDER, read_year)) {
+            detail::query_row(m_db, SELECT + "WHERE y.is_active = TRUE" + ORDER, read_year)) {
         return active;
     }
     return detail::query_row(m_db, SELECT + ORDER, read_year);
@@ -82,7 +82,7 @@ void SchoolYearRepository::deactivate_others(const SchoolYear& year) {
     if (!year.is_active)
         return;
     detail::execute(m_db,
-                    "UPDATE grades_schoolyear SET is_active = 0 WHERE is_active = 1 AND id <> ?",
+                    "UPDATE grades_schoolyear SET is_active = FALSE WHERE is_active = TRUE AND id <> ?",
                     year.id);
 }
 

@@ -6,17 +6,16 @@
 
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Lookups: `find` gives nothing and `get` throws core::NotFound for an unknown id (in every
 // repository of this layer).
 class SchoolYearRepository {
   public:
-    explicit SchoolYearRepository(SQLite::Database& db) : m_db(db) {}
+    explicit SchoolYearRepository(db::Connection& db) : m_db(db) {}
 
     std::optional<SchoolYear> find(std::int64_t id);
     SchoolYear get(std::int64_t id);
@@ -26,7 +25,7 @@ class SchoolYearRepository {
 
     // Saving applies the save rules, then inserts a record with id 0 (setting its id) or updates
     // any other; an update of a row that no longer exists throws core::NotFound, a broken
-    // uniqueness rule SQLite::Exception. `insert` is for the data import: it stores the record as
+    // uniqueness rule db::DatabaseError. `insert` is for the data import: it stores the record as
     // it is, without save rules, and keeps an id the record carries (0 lets the database assign
     // one). Timestamps set at creation or save are set to now by both. (The same in every
     // repository of this layer.) Save rule here: an active year deactivates every other year in
@@ -39,7 +38,7 @@ class SchoolYearRepository {
   private:
     void deactivate_others(const SchoolYear& year);
 
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
+#include "db/connection.h"
 
 #include <stdexcept>
 #include <string>
@@ -17,47 +16,42 @@ using detail::RowReader;
 
 namespace {
 
-// Ids travel as one JSON array each, so the statement text stays the same for any number of them
-// and every value is bound, never written into the SQL. `student_filter` is one of the two forms
-// below. The rows come grouped by assessment (walking the subject's assessments in id order
-// needs no sorting); the assessment id, read last, only tells where the next one starts.
-std::string select_standing_grades(const char* student_filter) {
-    return std::string(
-               "SELECT g.student_id, g.value, g.points, g.participation_symbol, g.is_excused, "
-               "a.weight, a.term, a.category_id, c.entry_type, a.max_points, a.point_step, "
-               "a.threshold_1_percent, a.threshold_2_percent, a.threshold_3_percent, "
-               "a.threshold_4_percent, a.id "
-               "FROM grades_grade g JOIN grades_assessment a ON a.id = g.assessment_id "
-               "JOIN grades_gradecategory c ON c.id = a.category_id "
-               "WHERE a.class_group_id = ? AND ") +
-           student_filter +
-           " AND a.category_id IN (SELECT value FROM json_each(?)) "
-           "AND (? IS NULL OR a.term = ?) "
+// Ids travel as one bound list each (db::id_list_match), so the statement text stays the same
+// for any number of them and every value is bound, never written into the SQL. The rows come
+// grouped by assessment (walking the subject's assessments in id order needs no sorting); the
+// assessment id, read last, only tells where the next one starts.
+//
+// SQLite cannot tell how many ids a list holds. For a few students, looking each one's result up
+// per assessment is fastest; for a class, reading each assessment's results in one pass and
+// checking the student is (half the time for 200 students). The unary plus keeps the planner
+// from looking the results up by student.
+std::string select_standing_grades(db::Engine engine, bool few_students) {
+    return "SELECT g.student_id, g.value, g.points, g.participation_symbol, g.is_excused, "
+           "a.weight, a.term, a.category_id, c.entry_type, a.max_points, a.point_step, "
+           "a.threshold_1_percent, a.threshold_2_percent, a.threshold_3_percent, "
+           "a.threshold_4_percent, a.id "
+           "FROM grades_grade g JOIN grades_assessment a ON a.id = g.assessment_id "
+           "JOIN grades_gradecategory c ON c.id = a.category_id "
+           "WHERE a.class_group_id = ?1 AND " +
+           db::id_list_match(engine, few_students ? "g.student_id" : "+g.student_id", 2) + " AND " +
+           db::id_list_match(engine, "a.category_id", 3) +
+           " AND (CAST(?4 AS integer) IS NULL OR a.term = ?4) "
            "ORDER BY a.id";
 }
 
-// SQLite cannot tell how many ids a JSON array holds. For a few students, looking each one's
-// result up per assessment is fastest; for a class, reading each assessment's results in one
-// pass and checking the student is (half the time for 200 students). The unary plus keeps the
-// planner from looking the results up by student.
-const std::string SELECT_FOR_FEW_STUDENTS =
-    select_standing_grades("g.student_id IN (SELECT value FROM json_each(?))");
-const std::string SELECT_FOR_A_CLASS =
-    select_standing_grades("+g.student_id IN (SELECT value FROM json_each(?))");
+const std::string& standing_grades_sql(db::Engine engine, bool few_students) {
+    static const std::string statements[2][2] = {
+        {select_standing_grades(db::Engine::sqlite, false),
+         select_standing_grades(db::Engine::sqlite, true)},
+        {select_standing_grades(db::Engine::postgres, false),
+         select_standing_grades(db::Engine::postgres, true)}};
+    return statements[engine == db::Engine::postgres ? 1 : 0][few_students ? 1 : 0];
+}
+
 constexpr std::size_t FEW_STUDENTS = 3;
 
 constexpr int FIRST_ASSESSMENT_COLUMN = 5;
 constexpr int ASSESSMENT_ID_COLUMN = 15;
-
-std::string json_array(std::span<const std::int64_t> ids) {
-    std::string json = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i > 0)
-            json += ',';
-        json += std::to_string(ids[i]);
-    }
-    return json + "]";
-}
 
 StandingAssessment read_assessment(RowReader& row) {
     StandingAssessment read;
@@ -86,16 +80,17 @@ void read_grade(RowReader& row, Grade& grade) {
 
 }  // namespace
 
-std::size_t visit_standing_grades(SQLite::Database& db, const StandingGradeFilter& filter,
+std::size_t visit_standing_grades(db::Connection& db, const StandingGradeFilter& filter,
                                   const StandingGradeVisitor& visit) {
-    detail::PreparedStatement statement(db, filter.student_ids.size() <= FEW_STUDENTS
-                                                ? SELECT_FOR_FEW_STUDENTS
-                                                : SELECT_FOR_A_CLASS);
+    detail::PreparedStatement statement(
+        db, standing_grades_sql(db.engine(), filter.student_ids.size() <= FEW_STUDENTS));
     std::optional<std::int64_t> term;
     if (filter.term)
         term = term_number(*filter.term);
-    detail::bind_all(statement, filter.class_group_id, json_array(filter.student_ids),
-                     json_array(filter.category_ids), term, term);
+    statement.bind(1, filter.class_group_id);
+    statement.bind_ids(2, filter.student_ids);
+    statement.bind_ids(3, filter.category_ids);
+    detail::bind_value(statement, 4, term);
 
     std::size_t skipped = 0;
     std::size_t assessment_count = 0;
@@ -105,8 +100,7 @@ std::size_t visit_standing_grades(SQLite::Database& db, const StandingGradeFilte
     std::int64_t last_assessment_id = 0;
     while (statement.step()) {
         try {
-            const std::int64_t assessment_id =
-                sqlite3_column_int64(statement.handle(), ASSESSMENT_ID_COLUMN);
+            const std::int64_t assessment_id = statement.statement().int64(ASSESSMENT_ID_COLUMN);
             if (assessment_count == 0 || assessment_id != last_assessment_id) {
                 last_assessment_id = assessment_id;
                 ++assessment_count;

@@ -10,10 +10,9 @@
 #include "records/choices.h"
 #include "records/grading.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // What counts of one assessment: weight, term, category and how points become a grade. Only
@@ -43,7 +42,7 @@ using StandingGradeVisitor = std::function<void(
 // and 2, an unknown entry type, a decimal that is no number) counts as not counting: it is left
 // out, and the rows left out are reported once per call as a warning in the log. Gives their
 // number.
-std::size_t visit_standing_grades(SQLite::Database& db, const StandingGradeFilter& filter,
+std::size_t visit_standing_grades(db::Connection& db, const StandingGradeFilter& filter,
                                   const StandingGradeVisitor& visit);
 
 }  // namespace pennrix::records

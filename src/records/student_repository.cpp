@@ -31,7 +31,7 @@ Student read_student(RowReader& row) {
     return student;
 }
 
-detail::RecordQueries<Student> queries(SQLite::Database& db) {
+detail::RecordQueries<Student> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "s.id", read_student};
 }
 

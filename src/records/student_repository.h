@@ -6,16 +6,15 @@
 
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Lookup, save and insert conventions as in school_year_repository.h.
 class StudentRepository {
   public:
-    explicit StudentRepository(SQLite::Database& db) : m_db(db) {}
+    explicit StudentRepository(db::Connection& db) : m_db(db) {}
 
     std::optional<Student> find(std::int64_t id);
     Student get(std::int64_t id);
@@ -28,7 +27,7 @@ class StudentRepository {
     void remove(std::int64_t id);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

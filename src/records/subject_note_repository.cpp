@@ -30,7 +30,7 @@ StudentSubjectNote read_note(RowReader& row) {
     return note;
 }
 
-detail::RecordQueries<StudentSubjectNote> queries(SQLite::Database& db) {
+detail::RecordQueries<StudentSubjectNote> queries(db::Connection& db) {
     return {db, SELECT, ORDER, "n.id", read_note};
 }
 

@@ -7,16 +7,15 @@
 #include "records/found_or_created.h"
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // Lookup, save and insert conventions as in school_year_repository.h.
 class SubjectNoteRepository {
   public:
-    explicit SubjectNoteRepository(SQLite::Database& db) : m_db(db) {}
+    explicit SubjectNoteRepository(db::Connection& db) : m_db(db) {}
 
     std::optional<StudentSubjectNote> find(std::int64_t id);
     StudentSubjectNote get(std::int64_t id);
@@ -37,7 +36,7 @@ class SubjectNoteRepository {
     void remove(std::int64_t id);
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
 };
 
 }  // namespace pennrix::records

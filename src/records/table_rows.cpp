@@ -1,7 +1,7 @@
 #include "records/table_rows.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
+#include "db/record_tables.h"
 
 #include <stdexcept>
 
@@ -96,7 +96,7 @@ void insert_batch(detail::PreparedStatement& statement, const TableLayout& layou
 
 }  // namespace
 
-void read_table_rows(SQLite::Database& db, const TableLayout& layout,
+void read_table_rows(db::Connection& db, const TableLayout& layout,
                      const std::function<void(TableRow&)>& visit) {
     detail::PreparedStatement query(db, "SELECT " + column_list(layout) + " FROM " +
                                             sql_name(layout.table) + " ORDER BY \"id\"");
@@ -109,7 +109,7 @@ void read_table_rows(SQLite::Database& db, const TableLayout& layout,
     }
 }
 
-void insert_table_rows(SQLite::Database& db, const TableLayout& layout,
+void insert_table_rows(db::Connection& db, const TableLayout& layout,
                        const std::vector<TableRow>& rows) {
     std::size_t full_batches = rows.size() / BATCH_SIZE;
     if (full_batches > 0) {
@@ -123,28 +123,58 @@ void insert_table_rows(SQLite::Database& db, const TableLayout& layout,
         detail::PreparedStatement statement(db, insert_statement(layout, rest));
         insert_batch(statement, layout, rows, full_batches * BATCH_SIZE, rest);
     }
+    if (!rows.empty())
+        db::keep_new_ids_above_stored(db, layout.table);
 }
 
-std::optional<std::string> first_broken_reference(SQLite::Database& db) {
-    SQLite::Statement check(db,
-                            "SELECT \"table\", rowid, parent, fkid FROM pragma_foreign_key_check");
-    if (!check.executeStep())
+namespace {
+
+// The server has no list of broken references; every described reference column is looked at.
+std::optional<std::string> first_broken_reference_on_server(db::Connection& db) {
+    for (const auto& table : db::initial_record_tables()) {
+        for (const auto& column : table.columns) {
+            if (column.kind != db::ColumnKind::reference)
+                continue;
+            // Names come from the descriptions, never from data.
+            const std::string name = sql_name(column.name);
+            auto broken = db.prepare("SELECT t.id, t." + name + " FROM " +
+                                     sql_name(table.name) + " t WHERE t." + name +
+                                     " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " +
+                                     sql_name(column.references) +
+                                     " p WHERE p.id = t." + name + ") ORDER BY t.id LIMIT 1");
+            if (broken->step()) {
+                return std::string(table.name) + " " + std::to_string(broken->int64(0)) + ": " +
+                       std::string(column.name) + " " + std::string(broken->text(1)) + " -> " +
+                       std::string(column.references) + " fehlt";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> first_broken_reference(db::Connection& db) {
+    if (db.engine() == db::Engine::postgres)
+        return first_broken_reference_on_server(db);
+    auto check = db.prepare("SELECT \"table\", rowid, parent, fkid FROM pragma_foreign_key_check");
+    if (!check->step())
         return std::nullopt;
     // Table and column names come from the schema itself, never from data.
-    std::string table = check.getColumn(0).getString();
-    std::int64_t rowid = check.getColumn(1).getInt64();
-    std::string parent = check.getColumn(2).getString();
-    std::int64_t key_number = check.getColumn(3).getInt64();
+    std::string table = std::string(check->text(0));
+    std::int64_t rowid = check->int64(1);
+    std::string parent = std::string(check->text(2));
+    std::int64_t key_number = check->int64(3);
 
-    SQLite::Statement key(db, "SELECT \"from\" FROM pragma_foreign_key_list(?) WHERE id = ?");
-    key.bind(1, table);
-    key.bind(2, key_number);
-    std::string column = key.executeStep() ? key.getColumn(0).getString() : std::string("?");
+    auto key = db.prepare("SELECT \"from\" FROM pragma_foreign_key_list(?) WHERE id = ?");
+    key->bind(1, table);
+    key->bind(2, key_number);
+    std::string column = key->step() ? std::string(key->text(0)) : std::string("?");
 
-    SQLite::Statement value(
-        db, "SELECT " + sql_name(column) + " FROM " + sql_name(table) + " WHERE rowid = ?");
-    value.bind(1, rowid);
-    std::string target = value.executeStep() ? value.getColumn(0).getString() : std::string("?");
+    auto value =
+        db.prepare("SELECT " + sql_name(column) + " FROM " + sql_name(table) + " WHERE rowid = ?");
+    value->bind(1, rowid);
+    std::string target = value->step() ? std::string(value->text(0)) : std::string("?");
     return table + " " + std::to_string(rowid) + ": " + column + " " + target + " -> " + parent +
            " fehlt";
 }

@@ -13,10 +13,9 @@
 #include "core/date_time.h"
 #include "core/decimal.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::records {
 
 // How a column's stored value is read back: integers also serve for ids, references, terms and
@@ -43,17 +42,17 @@ using TableRow = std::vector<CellValue>;
 
 // Every row of the table ordered by id, each value in its column's kind (decimals with their
 // places). A stored value that cannot be read back throws std::runtime_error.
-void read_table_rows(SQLite::Database& db, const TableLayout& layout,
+void read_table_rows(db::Connection& db, const TableLayout& layout,
                      const std::function<void(TableRow&)>& visit);
 
 // Inserts the rows exactly as they are (ids kept, no save rules), 500 rows per statement. Each
 // row holds one value per column of the layout. A refused row (a taken id, a missing required
-// value) throws SQLite::Exception; run it inside the caller's transaction.
-void insert_table_rows(SQLite::Database& db, const TableLayout& layout,
+// value) throws db::DatabaseError; run it inside the caller's transaction.
+void insert_table_rows(db::Connection& db, const TableLayout& layout,
                        const std::vector<TableRow>& rows);
 
 // The first stored reference that names no record, described as "<table> <id>: <column> -> <target>
 // fehlt"; nothing when every reference holds. Sees the caller's uncommitted changes.
-std::optional<std::string> first_broken_reference(SQLite::Database& db);
+std::optional<std::string> first_broken_reference(db::Connection& db);
 
 }  // namespace pennrix::records

@@ -26,7 +26,7 @@ std::vector<std::string> default_category_presets() {
     return keys;
 }
 
-void create_category_presets(SQLite::Database& db, const records::ClassGroup& class_group,
+void create_category_presets(db::Connection& db, const records::ClassGroup& class_group,
                              const std::vector<std::string>& selected_presets) {
     records::GradeCategoryRepository categories(db);
     std::optional<records::GradeScaleTemplate> default_scale = default_template(db);

@@ -9,10 +9,9 @@
 #include "records/choices.h"
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 struct CategoryPreset {
@@ -38,7 +37,7 @@ std::vector<std::string> default_category_presets();
 // Creates the preset categories of the given keys (in the order given) that the subject does not
 // have by name yet; unknown keys are skipped, existing categories stay as they are. The two
 // points presets take the default grade scale template when there is one.
-void create_category_presets(SQLite::Database& db, const records::ClassGroup& class_group,
+void create_category_presets(db::Connection& db, const records::ClassGroup& class_group,
                              const std::vector<std::string>& selected_presets);
 
 }  // namespace pennrix::services

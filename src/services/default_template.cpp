@@ -4,7 +4,7 @@
 
 namespace pennrix::services {
 
-std::optional<records::GradeScaleTemplate> default_template(SQLite::Database& db) {
+std::optional<records::GradeScaleTemplate> default_template(db::Connection& db) {
     for (auto& scale : records::GradeScaleTemplateRepository(db).list()) {
         if (scale.is_default)
             return scale;

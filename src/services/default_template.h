@@ -5,13 +5,12 @@
 
 #include "records/grading.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 // Among the templates marked as default, the first by name; none when no template is marked.
-std::optional<records::GradeScaleTemplate> default_template(SQLite::Database& db);
+std::optional<records::GradeScaleTemplate> default_template(db::Connection& db);
 
 }  // namespace pennrix::services

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/connection.h"
+#include "db/target.h"
 #include "web/csrf.h"
 #include "web/flash.h"
 #include "web/request_security.h"
@@ -58,12 +59,12 @@ std::string RequestContext::csrf_token() {
 
 db::LazyConnection& RequestContext::connection() {
     if (!m_connection) {
-        m_connection = std::make_unique<db::LazyConnection>(settings().database_path);
+        m_connection = std::make_unique<db::LazyConnection>(db::database_target(settings()));
     }
     return *m_connection;
 }
 
-SQLite::Database& RequestContext::db() {
+db::Connection& RequestContext::db() {
     return connection().get();
 }
 

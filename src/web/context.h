@@ -16,10 +16,9 @@
 #include "web/router.h"
 #include "web/url.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::db {
 class LazyConnection;
 }
@@ -82,7 +81,7 @@ class RequestContext {
     const std::optional<std::string>& issued_csrf_secret() const { return m_issued_secret; }
 
     // This request's database connection, opened on first use, closed when the request ends.
-    SQLite::Database& db();
+    db::Connection& db();
     db::LazyConnection& connection();
 
     std::string url_for(std::string_view name, const UrlArgs& params = {},

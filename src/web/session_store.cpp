@@ -1,8 +1,7 @@
 #include "web/session_store.h"
+#include "db/connection.h"
 
 #include <stdexcept>
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "core/crypto.h"
 #include "core/date_time.h"
@@ -49,16 +48,15 @@ std::optional<std::string> verify_session_data(std::string_view secret_key,
     return std::string(json_text);
 }
 
-std::optional<nlohmann::json> SessionStore::load(SQLite::Database& db,
-                                                 const std::string& key) const {
-    SQLite::Statement query(db,
-                            "SELECT session_data FROM tarven_sessions "
-                            "WHERE session_key = ? AND expire_date > ?");
-    query.bind(1, key);
-    query.bind(2, core::Timestamp::now().stored());
-    if (!query.executeStep())
+std::optional<nlohmann::json> SessionStore::load(db::Connection& db, const std::string& key) const {
+    auto query = db.prepare(
+        "SELECT session_data FROM tarven_sessions "
+        "WHERE session_key = ? AND expire_date > ?");
+    query->bind(1, key);
+    query->bind(2, core::Timestamp::now().stored());
+    if (!query->step())
         return std::nullopt;
-    auto json_text = verify_session_data(m_secret_key, key, query.getColumn(0).getString());
+    auto json_text = verify_session_data(m_secret_key, key, std::string(query->text(0)));
     if (!json_text)
         return std::nullopt;
     auto data = nlohmann::json::parse(*json_text, nullptr, false);
@@ -67,42 +65,42 @@ std::optional<nlohmann::json> SessionStore::load(SQLite::Database& db,
     return data;
 }
 
-std::string SessionStore::save(SQLite::Database& db, const std::optional<std::string>& key,
+std::string SessionStore::save(db::Connection& db, const std::optional<std::string>& key,
                                const nlohmann::json& data) const {
     std::string json_text = data.dump();
     std::string expires = timestamp_in(SESSION_SECONDS);
     if (key) {
-        SQLite::Statement update(db,
-                                 "UPDATE tarven_sessions SET session_data = ?, expire_date = ? "
-                                 "WHERE session_key = ?");
-        update.bind(1, sign_session_data(m_secret_key, *key, json_text));
-        update.bind(2, expires);
-        update.bind(3, *key);
-        if (update.exec() > 0)
+        auto update = db.prepare(
+            "UPDATE tarven_sessions SET session_data = ?, expire_date = ? "
+            "WHERE session_key = ?");
+        update->bind(1, sign_session_data(m_secret_key, *key, json_text));
+        update->bind(2, expires);
+        update->bind(3, *key);
+        if (update->exec() > 0)
             return *key;
     }
     // Expired rows go when new ones come, so the table does not grow without bound.
-    SQLite::Statement purge(db, "DELETE FROM tarven_sessions WHERE expire_date <= ?");
-    purge.bind(1, core::Timestamp::now().stored());
-    purge.exec();
+    auto purge = db.prepare("DELETE FROM tarven_sessions WHERE expire_date <= ?");
+    purge->bind(1, core::Timestamp::now().stored());
+    purge->exec();
     for (int attempt = 0; attempt < NEW_KEY_ATTEMPTS; ++attempt) {
         std::string new_key = core::random_alphanumeric(KEY_LENGTH);
-        SQLite::Statement insert(db,
-                                 "INSERT OR IGNORE INTO tarven_sessions "
-                                 "(session_key, session_data, expire_date) VALUES (?, ?, ?)");
-        insert.bind(1, new_key);
-        insert.bind(2, sign_session_data(m_secret_key, new_key, json_text));
-        insert.bind(3, expires);
-        if (insert.exec() > 0)
+        auto insert = db.prepare(
+            "INSERT INTO tarven_sessions (session_key, session_data, expire_date) "
+            "VALUES (?, ?, ?) ON CONFLICT DO NOTHING");
+        insert->bind(1, new_key);
+        insert->bind(2, sign_session_data(m_secret_key, new_key, json_text));
+        insert->bind(3, expires);
+        if (insert->exec() > 0)
             return new_key;
     }
     throw std::runtime_error("Kein freier Sitzungsschlüssel gefunden.");
 }
 
-void SessionStore::remove(SQLite::Database& db, const std::string& key) const {
-    SQLite::Statement erase(db, "DELETE FROM tarven_sessions WHERE session_key = ?");
-    erase.bind(1, key);
-    erase.exec();
+void SessionStore::remove(db::Connection& db, const std::string& key) const {
+    auto erase = db.prepare("DELETE FROM tarven_sessions WHERE session_key = ?");
+    erase->bind(1, key);
+    erase->exec();
 }
 
 }  // namespace pennrix::web

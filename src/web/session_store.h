@@ -7,10 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::web {
 
 // "<base64url HMAC-SHA256>:<json>", the MAC bound to the session key so that a row copied to
@@ -29,12 +28,12 @@ class SessionStore {
 
     // The data of an unexpired session with a valid signature; none otherwise (a tampered
     // row reads as an empty session and is never trusted).
-    std::optional<nlohmann::json> load(SQLite::Database& db, const std::string& key) const;
+    std::optional<nlohmann::json> load(db::Connection& db, const std::string& key) const;
     // Stores the data for two weeks from now under `key` when that row exists, otherwise under
     // a new random key (a key the browser made up is never adopted). Gives the key used.
-    std::string save(SQLite::Database& db, const std::optional<std::string>& key,
+    std::string save(db::Connection& db, const std::optional<std::string>& key,
                      const nlohmann::json& data) const;
-    void remove(SQLite::Database& db, const std::string& key) const;
+    void remove(db::Connection& db, const std::string& key) const;
 
   private:
     std::string m_secret_key;

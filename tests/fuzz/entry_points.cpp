@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
+#include "db/sqlite_engine.h"
 
 #include <filesystem>
 
@@ -150,7 +151,8 @@ void data_import_archive(std::string_view input) {
         ("pennrix-fuzz-import-media-" + std::to_string(::getpid()));
     std::filesystem::remove_all(media);
     std::filesystem::create_directories(media);
-    SQLite::Database database(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    auto database_file = db::open_sqlite(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0);
+    db::Connection& database = *database_file;
     db::migrate(database);
     bool imported = false;
     try {

@@ -2,9 +2,8 @@
 // data set, held against the whole-book downloads.
 #include <gtest/gtest.h>
 
-#include <SQLiteCpp/Database.h>
-
 #include "db/connection.h"
+
 #include "demo/demo_data.h"
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"

@@ -1,5 +1,7 @@
 #include "grade_book_session.h"
 
+#include "db/target.h"
+
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -31,7 +33,7 @@ GradeBookSession::GradeBookSession(bool demo_mode) : m_folder("pennrix-grade-boo
                        });
         }
     });
-    m_db = db::open_database(settings.database_path);
+    m_db = db::open_connection(db::database_target(settings));
 }
 
 void GradeBookSession::keep(const HttpReply& reply) {

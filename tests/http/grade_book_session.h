@@ -2,7 +2,7 @@
 // urlencoded and multipart posts, and direct access to the records for setting up and checking.
 #pragma once
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +21,7 @@ class GradeBookSession {
 
     const config::Settings& settings() const { return m_server->settings(); }
     int port() const { return m_server->port(); }
-    SQLite::Database& db() { return *m_db; }
+    db::Connection& db() { return *m_db; }
 
     // GET with the session's cookies; the reply's cookies are kept.
     HttpReply get(const std::string& path);
@@ -55,7 +55,7 @@ class GradeBookSession {
 
     pennrix::testing::TempDir m_folder;
     std::unique_ptr<ShellServer> m_server;
-    std::unique_ptr<SQLite::Database> m_db;
+    std::unique_ptr<db::Connection> m_db;
     std::string m_cookies;
     std::string m_token;
     std::int64_t m_school_year_id = 0;

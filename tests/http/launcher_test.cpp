@@ -1,5 +1,4 @@
 // The real pennrix executable: refusals, the first start, a second instance, the window fallback.
-#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -7,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "db/connection.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +15,6 @@
 
 #include "child_process.h"
 #include "config/settings.h"
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "maintenance/backup/backup_archive.h"
 #include "support/test_files.h"

@@ -1,7 +1,7 @@
 // The real `pennrix load_demo_data`: help, refusal, loading and replacing, with exit statuses.
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include "db/connection.h"
+#include "db/sqlite_engine.h"
 
 #include <filesystem>
 #include <regex>
@@ -30,10 +30,12 @@ class LoadDemoDataTest : public ::testing::Test {
     }
 
     std::string query(const std::string& sql) {
-        SQLite::Database database((data_dir() / "pennrix.sqlite3").string());
-        SQLite::Statement statement(database, sql);
-        statement.executeStep();
-        return statement.getColumn(0).getString();
+        auto database_file =
+            db::open_sqlite((data_dir() / "pennrix.sqlite3").string(), SQLITE_OPEN_READONLY, 0);
+        db::Connection& database = *database_file;
+        auto statement = database.prepare(sql);
+        statement->step();
+        return std::string(statement->text(0));
     }
 
     TempDir m_dir{"pennrix-load-demo"};
@@ -67,8 +69,9 @@ TEST_F(LoadDemoDataTest, LoadsOnceRefusesWithoutResetAndReplacesWithIt) {
 
     // A demo visitor renames a student.
     {
-        SQLite::Database database((data_dir() / "pennrix.sqlite3").string(),
-                                  SQLite::OPEN_READWRITE);
+        auto database_file =
+            db::open_sqlite((data_dir() / "pennrix.sqlite3").string(), SQLITE_OPEN_READWRITE, 0);
+        db::Connection& database = *database_file;
         database.exec("UPDATE grades_student SET first_name = 'Geändert' WHERE id = 1");
     }
     const ProcessResult refused = run({});

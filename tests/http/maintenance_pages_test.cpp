@@ -12,7 +12,6 @@
 #include "shell_server.h"
 #include "support/test_files.h"
 
-#include <SQLiteCpp/Database.h>
 
 namespace pennrix::test {
 namespace {
@@ -80,17 +79,17 @@ class MaintenancePagesTest : public ::testing::Test {
     }
     std::string school_year_names() {
         auto database = db::open_database(m_settings.database_path);
-        SQLite::Statement query(*database, "SELECT group_concat(name) FROM grades_schoolyear");
-        query.executeStep();
-        return query.getColumn(0).getString();
+        auto query = database->prepare("SELECT group_concat(name) FROM grades_schoolyear");
+        query->step();
+        return std::string(query->text(0));
     }
     void add_school_year(const std::string& name) {
         auto database = db::open_database(m_settings.database_path);
-        SQLite::Statement insert(*database,
-                                 "INSERT INTO grades_schoolyear (name, starts_on, ends_on, "
-                                 "is_active) VALUES (?, '2026-09-01', '2027-06-30', 0)");
-        insert.bind(1, name);
-        insert.exec();
+        auto insert = database->prepare(
+            "INSERT INTO grades_schoolyear (name, starts_on, ends_on, "
+            "is_active) VALUES (?, '2026-09-01', '2027-06-30', 0)");
+        insert->bind(1, name);
+        insert->exec();
     }
 
     TempDir m_tmp{"pennrix-pages-tmp"};

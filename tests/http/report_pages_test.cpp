@@ -1,9 +1,9 @@
 // The report downloads and the reports page over a real server.
 #include <gtest/gtest.h>
 
-#include <SQLiteCpp/Database.h>
-
 #include "db/connection.h"
+
+#include "db/target.h"
 #include "records/class_group_repository.h"
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"
@@ -71,7 +71,7 @@ TEST_F(ReportPages, UnknownReportAndClassAnswer404) {
 
 TEST_F(ReportPages, ConferenceSheetIsNamedAfterTheClassAndShowsThePagesTerm) {
     {
-        auto db = db::open_database(m_server.settings().database_path);
+        auto db = db::open_connection(db::database_target(m_server.settings()));
         records::SchoolYear year{0, "2025/26", {2025, 9, 1}, {2026, 6, 30}, true};
         records::SchoolYearRepository(*db).save(year);
         records::SchoolClass school_class{0, year.id, "2A_1", ""};

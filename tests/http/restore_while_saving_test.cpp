@@ -2,8 +2,8 @@
 // acknowledged may be lost, neither in the restored database nor in the state set aside.
 #include <gtest/gtest.h>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
+#include "db/sqlite_engine.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,10 +29,11 @@ std::set<std::string> observation_texts(const fs::path& database) {
     std::set<std::string> texts;
     if (!fs::exists(database))
         return texts;
-    SQLite::Database connection(database, SQLite::OPEN_READONLY);
-    SQLite::Statement query(connection, "SELECT text FROM grades_studentobservation");
-    while (query.executeStep())
-        texts.insert(query.getColumn(0).getString());
+    auto connection_file = db::open_sqlite(database, SQLITE_OPEN_READONLY, 0);
+    db::Connection& connection = *connection_file;
+    auto query = connection.prepare("SELECT text FROM grades_studentobservation");
+    while (query->step())
+        texts.insert(std::string(query->text(0)));
     return texts;
 }
 

@@ -1,14 +1,13 @@
 #include "save_streams.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
+#include "db/sqlite_engine.h"
 
 #include <optional>
 #include <stdexcept>
 
 #include "core/date_time.h"
 #include "core/decimal.h"
-#include "db/connection.h"
 #include "records/assessment_repository.h"
 #include "records/class_group_repository.h"
 #include "records/grade_category_repository.h"
@@ -81,26 +80,28 @@ TrailQueries trail_queries(SaveKind kind) {
     throw std::logic_error("unknown kind of save");
 }
 
-Trail read_trail(SQLite::Database& db, SaveKind kind, std::string record, std::int64_t first,
+Trail read_trail(db::Connection& db, SaveKind kind, std::string record, std::int64_t first,
                  std::int64_t second) {
     const auto sql = trail_queries(kind);
-    SQLite::Statement entries(db, sql.entries);
-    SQLite::Statement current(db, sql.current);
+    auto entries = db.prepare(sql.entries);
+    auto current = db.prepare(sql.current);
     Trail trail{std::move(record), {}, std::nullopt};
     for (auto* query : {&entries, &current}) {
-        query->bind(1, first);
-        if (query->getBindParameterCount() > 1)
-            query->bind(2, second);
+        (*query)->bind(1, first);
     }
-    while (entries.executeStep())
-        trail.entries.push_back(entries.getColumn(0).getString());
-    if (current.executeStep() && !current.getColumn(0).isNull())
-        trail.current = current.getColumn(0).getString();
+    if (std::string_view(sql.entries).find('?') != std::string_view(sql.entries).rfind('?'))
+        entries->bind(2, second);
+    if (std::string_view(sql.current).find('?') != std::string_view(sql.current).rfind('?'))
+        current->bind(2, second);
+    while (entries->step())
+        trail.entries.push_back(std::string(entries->text(0)));
+    if (current->step() && !current->is_null(0))
+        trail.current = std::string(current->text(0));
     return trail;
 }
 
 // The records a stream writes: per student for results and final grades, else the assessment.
-std::vector<Trail> trails(SQLite::Database& db, const GradeBook& book, SaveKind kind, int lane) {
+std::vector<Trail> trails(db::Connection& db, const GradeBook& book, SaveKind kind, int lane) {
     const auto& ids = book.lanes.at(lane);
     if (kind == SaveKind::Assessment) {
         return {read_trail(db, kind, "Leistung " + number_text(ids.edited_assessment_id),
@@ -232,7 +233,8 @@ SaveRequest save_request(const GradeBook& book, SaveKind kind, int lane, int num
 
 std::vector<std::string> check_stream(const std::filesystem::path& database, const GradeBook& book,
                                       SaveKind kind, int lane, int last_acknowledged) {
-    SQLite::Database db(database, SQLite::OPEN_READONLY, 5000);
+    auto db_file = db::open_sqlite(database, SQLITE_OPEN_READONLY, 5000);
+    db::Connection& db = *db_file;
     std::vector<std::string> problems;
     const std::string stream = kind_name(kind) + " " + number_text(lane) + ", ";
     for (const auto& trail : trails(db, book, kind, lane)) {
@@ -271,8 +273,9 @@ std::vector<std::string> reading_paths(const GradeBook& book) {
 }
 
 std::string integrity_check(const std::filesystem::path& database) {
-    SQLite::Database db(database, SQLite::OPEN_READONLY, 5000);
-    return db.execAndGet("PRAGMA integrity_check").getString();
+    auto db_file = db::open_sqlite(database, SQLITE_OPEN_READONLY, 5000);
+    db::Connection& db = *db_file;
+    return db::single_text(db, "PRAGMA integrity_check");
 }
 
 }  // namespace pennrix::test

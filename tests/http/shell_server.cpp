@@ -2,10 +2,11 @@
 
 #include "db/connection.h"
 #include "db/migrations.h"
+#include "db/target.h"
+#include "support/test_database.h"
 #include "pages/navigation.h"
 #include "pages/shell.h"
 
-#include <SQLiteCpp/Database.h>
 
 namespace pennrix::test {
 
@@ -23,7 +24,8 @@ config::Settings local_settings(const std::filesystem::path& data_dir) {
     settings.media_url = "/media/";
     std::filesystem::create_directories(settings.media_root);
     std::filesystem::create_directories(settings.static_root);
-    auto database = db::open_database(settings.database_path);
+    testing::TestDatabase::for_process(settings.database_path).apply_to(settings);
+    auto database = db::open_connection(db::database_target(settings));
     db::migrate(*database);
     return settings;
 }

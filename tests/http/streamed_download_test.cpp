@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
-#include "db/connection.h"
 #include "db/data_gate.h"
 #include "grade_book_generator.h"
 #include "reports/tables/builders.h"
@@ -41,8 +40,8 @@ class StreamedDownload : public ::testing::Test {
     bool no_reader_left() const {
         auto db = db::open_database(m_server.settings().database_path);
         for (int attempt = 0; attempt < 500; ++attempt) {
-            SQLite::Statement checkpoint(*db, "PRAGMA wal_checkpoint(TRUNCATE)");
-            if (checkpoint.executeStep() && checkpoint.getColumn(0).getInt() == 0)
+            auto checkpoint = db->prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+            if (checkpoint->step() && static_cast<int>(checkpoint->int64(0)) == 0)
                 return true;
             std::this_thread::sleep_for(10ms);
         }

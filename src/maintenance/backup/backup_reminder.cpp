@@ -1,7 +1,6 @@
 #include "maintenance/backup/backup_reminder.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
 
 #include "maintenance/backup/auto_backup.h"
 
@@ -21,11 +20,11 @@ std::string age_text(std::int64_t days) {
 
 }  // namespace
 
-std::int64_t result_changes_since(SQLite::Database& db, std::int64_t mark) {
-    SQLite::Statement query(db, "SELECT count(*) FROM grades_gradeauditlog WHERE id > ?");
-    query.bind(1, static_cast<int64_t>(mark));
-    query.executeStep();
-    return query.getColumn(0).getInt64();
+std::int64_t result_changes_since(db::Connection& db, std::int64_t mark) {
+    auto query = db.prepare("SELECT count(*) FROM grades_gradeauditlog WHERE id > ?");
+    query->bind(1, static_cast<int64_t>(mark));
+    query->step();
+    return query->int64(0);
 }
 
 std::optional<std::string> backup_reminder_text(const AutoBackupState& state,

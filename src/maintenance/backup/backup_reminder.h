@@ -5,10 +5,9 @@
 #include <optional>
 #include <string>
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::maintenance {
 
 struct AutoBackupState;
@@ -17,7 +16,7 @@ inline constexpr std::int64_t REMINDER_AFTER_DAYS = 7;
 inline constexpr std::int64_t REMINDER_AFTER_RESULT_CHANGES = 200;
 
 // Result changes (grade audit entries) newer than the mark.
-std::int64_t result_changes_since(SQLite::Database& db, std::int64_t mark);
+std::int64_t result_changes_since(db::Connection& db, std::int64_t mark);
 
 // "Letzte Sicherung außerhalb dieses Computers: vor 9 Tagen" once that backup is more than 7 days
 // or more than 200 result changes old; a notice of its own when there never was one and the book

@@ -1,7 +1,7 @@
 #include "maintenance/backup/book_fingerprint.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
+#include "db/sqlite_engine.h"
 
 #include <vector>
 
@@ -26,21 +26,22 @@ BookFingerprint read_book_fingerprint(const fs::path& database) {
     BookFingerprint book;
     if (!fs::exists(database))
         return book;
-    SQLite::Database connection(database, SQLite::OPEN_READONLY, 5000);
-    SQLite::Statement tables(connection,
-                             "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE "
-                             "'grades\\_%' ESCAPE '\\' ORDER BY name");
+    auto connection_file = db::open_sqlite(database, SQLITE_OPEN_READONLY, 5000);
+    db::Connection& connection = *connection_file;
+    auto tables = connection.prepare(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE "
+        "'grades\\_%' ESCAPE '\\' ORDER BY name");
     std::vector<std::string> names;
-    while (tables.executeStep())
-        names.push_back(tables.getColumn(0).getString());
+    while (tables->step())
+        names.push_back(std::string(tables->text(0)));
     // One read transaction, so that the counts belong together.
     connection.exec("BEGIN");
     for (const std::string& name : names) {
-        SQLite::Statement counts(
-            connection, "SELECT count(*), coalesce(max(rowid), 0) FROM " + quoted_identifier(name));
-        counts.executeStep();
-        const std::int64_t rows = counts.getColumn(0).getInt64();
-        const std::int64_t newest = counts.getColumn(1).getInt64();
+        auto counts = connection.prepare("SELECT count(*), coalesce(max(rowid), 0) FROM " +
+                                         quoted_identifier(name));
+        counts->step();
+        const std::int64_t rows = counts->int64(0);
+        const std::int64_t newest = counts->int64(1);
         book.text += name + ":" + std::to_string(rows) + ":" + std::to_string(newest) + ";";
         if (rows > 0 && name != PROFILE_TABLE)
             book.empty = false;

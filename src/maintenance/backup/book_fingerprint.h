@@ -16,7 +16,7 @@ struct BookFingerprint {
 };
 
 // The row count and highest rowid of every "grades_" table, read in one read transaction from a
-// connection of its own. Throws SQLite::Exception when the database cannot be read.
+// connection of its own. Throws db::DatabaseError when the database cannot be read.
 BookFingerprint read_book_fingerprint(const std::filesystem::path& database);
 
 }  // namespace pennrix::maintenance

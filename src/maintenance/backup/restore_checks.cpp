@@ -1,8 +1,8 @@
 #include "maintenance/backup/restore_checks.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
+#include "db/connection.h"
+#include "db/sqlite_engine.h"
 
 #include <fstream>
 #include <string>
@@ -31,16 +31,15 @@ bool has_sqlite_header(const fs::path& file) {
     return in && header == SQLITE_HEADER;
 }
 
-bool has_table(SQLite::Database& database, const char* name) {
-    SQLite::Statement query(database,
-                            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-    query.bind(1, name);
-    return query.executeStep();
+bool has_table(db::Connection& database, const char* name) {
+    auto query = database.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    query->bind(1, name);
+    return query->step();
 }
 
 // The rules of the start-up check, applied before the file replaces the live one: a backup that
 // would refuse the next start, or that needs what this program cannot do, is refused now.
-void check_ledger(SQLite::Database& database) {
+void check_ledger(db::Connection& database) {
     switch (db::judge_ledger(db::applied_migrations(database, db::GRADES_APP))) {
         case db::LedgerVerdict::Newer:
             throw BackupError(db::newer_version_message());
@@ -55,7 +54,7 @@ void check_ledger(SQLite::Database& database) {
 
 // Exactly the schema objects of the migrations in the ledger: a planted trigger would keep
 // running on every save and travel into every later backup; a missing table breaks pages.
-void check_schema(SQLite::Database& database) {
+void check_schema(db::Connection& database) {
     const db::SchemaFindings findings = db::compare_schema_with_ledger(database);
     if (!findings.foreign.empty())
         throw BackupError("Das Backup enthält fremde Datenbankobjekte (" +
@@ -66,8 +65,8 @@ void check_schema(SQLite::Database& database) {
 }
 
 // The restored file must take the next save; otherwise every page would fail after the swap.
-void check_writable(SQLite::Database& database) {
-    if (sqlite3_db_readonly(database.getHandle(), "main") != 0)
+void check_writable(db::Connection& database) {
+    if (sqlite3_db_readonly(database.sqlite_handle(), "main") != 0)
         throw BackupError(NOT_WRITABLE);
     database.exec("BEGIN IMMEDIATE");
     database.exec("ROLLBACK");
@@ -83,9 +82,10 @@ void check_database(const fs::path& file) {
     // A file that passes the header test but that SQLite cannot open or read through is damaged
     // as far as the teacher is concerned.
     try {
-        SQLite::Database database(file, SQLite::OPEN_READWRITE);
-        SQLite::Statement check(database, "PRAGMA integrity_check");
-        if (!check.executeStep() || check.getColumn(0).getString() != "ok")
+        auto database_file = db::open_sqlite(file, SQLITE_OPEN_READWRITE, 0);
+        db::Connection& database = *database_file;
+        auto check = database.prepare("PRAGMA integrity_check");
+        if (!check->step() || std::string(check->text(0)) != "ok")
             throw BackupError(DAMAGED);
         if (!has_table(database, "tarven_migrations") || !has_table(database, "grades_student"))
             throw BackupError("Die Datenbank im Backup stammt nicht von Pennrix.");
@@ -93,10 +93,10 @@ void check_database(const fs::path& file) {
         check_schema(database);
         try {
             check_writable(database);
-        } catch (const SQLite::Exception&) {
+        } catch (const db::DatabaseError&) {
             throw BackupError(NOT_WRITABLE);
         }
-    } catch (const SQLite::Exception&) {
+    } catch (const db::DatabaseError&) {
         throw BackupError(DAMAGED);
     }
 }

@@ -1,6 +1,6 @@
 #include "pages/assessments/assessment_form.h"
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include <algorithm>
 #include <map>
@@ -128,7 +128,7 @@ bool thresholds_descend(const web::Form& form) {
     return true;
 }
 
-std::int64_t results_above(SQLite::Database& db, std::int64_t assessment_id,
+std::int64_t results_above(db::Connection& db, std::int64_t assessment_id,
                            const core::Decimal& max_points) {
     std::int64_t count = 0;
     for (const auto& grade : records::GradeRepository(db).list_by_assessment(assessment_id))
@@ -197,7 +197,7 @@ web::Form assessment_edit_form(const AssessmentChoices& choices,
     return form;
 }
 
-bool validate_and_apply(web::Form& form, const AssessmentChoices& choices, SQLite::Database& db,
+bool validate_and_apply(web::Form& form, const AssessmentChoices& choices, db::Connection& db,
                         records::Assessment& assessment, bool is_edit) {
     if (!form.is_valid())
         return false;

@@ -7,10 +7,9 @@
 #include "records/grading.h"
 #include "web/form.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::pages::assessments {
 
 // What the forms choose from.
@@ -37,7 +36,7 @@ web::Form assessment_edit_form(const AssessmentChoices& choices,
 // Validates the bound form (maximum points for points, descending thresholds, and for an edit
 // no result above the new maximum) and applies it with the chosen template to `assessment`.
 // False, with the errors in the form and `assessment` untouched, when invalid.
-bool validate_and_apply(web::Form& form, const AssessmentChoices& choices, SQLite::Database& db,
+bool validate_and_apply(web::Form& form, const AssessmentChoices& choices, db::Connection& db,
                         records::Assessment& assessment, bool is_edit);
 
 }  // namespace pennrix::pages::assessments

@@ -89,7 +89,7 @@ web::Form wording_form(const config::Settings& settings) {
     return form;
 }
 
-reports::EarlyWarningLetter letter_for(SQLite::Database& db,
+reports::EarlyWarningLetter letter_for(db::Connection& db,
                                        const services::WarningCandidate& candidate,
                                        const records::SchoolClass& school_class,
                                        const std::string& school_year) {
@@ -126,7 +126,7 @@ std::optional<web::Response> issue_letters(web::RequestContext& context,
         form.add_error("", "Bitte mindestens einen Brief auswählen.");
         return std::nullopt;
     }
-    SQLite::Database& db = context.db();
+    db::Connection& db = context.db();
     const auto profile = records::SchoolProfileRepository(db).load();
     const auto year = records::SchoolYearRepository(db).find(selection.school_class.school_year_id);
     const core::Date today = core::Date::today();

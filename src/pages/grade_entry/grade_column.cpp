@@ -11,7 +11,7 @@
 
 namespace pennrix::pages::grade_entry {
 
-GradeColumn grade_rows(SQLite::Database& db, const records::Assessment& assessment,
+GradeColumn grade_rows(db::Connection& db, const records::Assessment& assessment,
                        const std::vector<records::Student>& students) {
     records::GradeRepository grades(db);
     std::unordered_map<std::int64_t, records::Grade> stored;
@@ -54,7 +54,7 @@ RowOutcome row_outcome(const std::optional<std::string>& shown, const std::strin
 
 }  // namespace
 
-GradeColumn save_grade_column(SQLite::Database& db, const records::Assessment& assessment,
+GradeColumn save_grade_column(db::Connection& db, const records::Assessment& assessment,
                               records::EntryType entry_type,
                               const std::vector<records::Student>& students,
                               const web::FormData& posted) {

@@ -9,10 +9,9 @@
 #include "web/form.h"
 #include "web/form_data.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::pages::grade_entry {
 
 struct GradeRow {
@@ -37,7 +36,7 @@ std::string saved_results_message(const GradeColumn& column);
 
 // One row per student with the stored result (an empty one is created where none exists) and an
 // unbound form.
-GradeColumn grade_rows(SQLite::Database& db, const records::Assessment& assessment,
+GradeColumn grade_rows(db::Connection& db, const records::Assessment& assessment,
                        const std::vector<records::Student>& students);
 
 // Binds one form per student to the posted data; valid rows are stored with one audit entry per
@@ -46,7 +45,7 @@ GradeColumn grade_rows(SQLite::Database& db, const records::Assessment& assessme
 // when the teacher's entry equals the stored result; when the entry is the one shown, the newer
 // result stays; otherwise the row is a conflict. One transaction: an unexpected failure stores
 // nothing of the column.
-GradeColumn save_grade_column(SQLite::Database& db, const records::Assessment& assessment,
+GradeColumn save_grade_column(db::Connection& db, const records::Assessment& assessment,
                               records::EntryType entry_type,
                               const std::vector<records::Student>& students,
                               const web::FormData& posted);

@@ -50,7 +50,7 @@ void keep_fixed(ordered_json& fixed, const char* name, const std::string& chosen
 
 }  // namespace
 
-ordered_json history_filter_form(SQLite::Database& db, const HistoryFilters& filters) {
+ordered_json history_filter_form(db::Connection& db, const HistoryFilters& filters) {
     const auto& search = filters.search;
     std::map<std::int64_t, std::string> year_names;
     for (const auto& year : records::SchoolYearRepository(db).list())

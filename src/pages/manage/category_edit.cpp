@@ -21,7 +21,7 @@ const std::string DUPLICATE_CATEGORY = "Diese Kategorie gibt es im Fach schon.";
 
 // Entry-type lock and case-insensitive duplicate name; both may be reported
 // together.
-void check_category_edit(SQLite::Database& db, web::Form& form,
+void check_category_edit(db::Connection& db, web::Form& form,
                          const records::GradeCategory& stored) {
     records::GradeCategory result = stored;
     assessments::apply_grade_category_form(form, result);
@@ -52,7 +52,7 @@ web::Response category_update(web::RequestContext& context) {
     page.extra_checks = [&db](web::Form& form, const records::GradeCategory& stored) {
         check_category_edit(db, form, stored);
     };
-    page.save = [](SQLite::Database& db, const web::Form& form, records::GradeCategory& record) {
+    page.save = [](db::Connection& db, const web::Form& form, records::GradeCategory& record) {
         assessments::apply_grade_category_form(form, record);
         save_category(db, record);
     };

@@ -27,6 +27,6 @@ EditPage<records::GradeCategory> category_page(web::RequestContext& context,
                                                const CategoryInSubject& loaded, web::Form form,
                                                std::string title);
 
-void save_category(SQLite::Database& db, records::GradeCategory& category);
+void save_category(db::Connection& db, records::GradeCategory& category);
 
 }  // namespace pennrix::pages::manage

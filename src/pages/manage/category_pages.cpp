@@ -26,7 +26,7 @@ web::Form weight_form(const records::GradeCategory& category) {
     return form;
 }
 
-web::Form scale_template_form(SQLite::Database& db, const records::GradeCategory& category) {
+web::Form scale_template_form(db::Connection& db, const records::GradeCategory& category) {
     std::vector<web::Choice> choices = {{"", "---------"}};
     for (const auto& scale : records::GradeScaleTemplateRepository(db).list())
         choices.push_back({std::to_string(scale.id), scale.name});
@@ -51,7 +51,7 @@ CategoryInSubject load_category(web::RequestContext& context) {
     return {std::move(category), std::move(group), std::move(place)};
 }
 
-void save_category(SQLite::Database& db, records::GradeCategory& category) {
+void save_category(db::Connection& db, records::GradeCategory& category) {
     records::GradeCategoryRepository(db).save(category);
 }
 
@@ -76,7 +76,7 @@ web::Response category_weight_update(web::RequestContext& context) {
     auto loaded = load_category(context);
     auto page = category_page(context, loaded, weight_form(loaded.category),
                               "Gewichtung ändern: " + loaded.category.name);
-    page.save = [](SQLite::Database& db, const web::Form& form, records::GradeCategory& record) {
+    page.save = [](db::Connection& db, const web::Form& form, records::GradeCategory& record) {
         record.weight = *form.decimal("weight");
         save_category(db, record);
     };
@@ -90,7 +90,7 @@ web::Response category_scale_template_update(web::RequestContext& context) {
         throw core::NotFound();
     auto page = category_page(context, loaded, scale_template_form(context.db(), loaded.category),
                               "Notenschlüssel für " + loaded.category.name);
-    page.save = [](SQLite::Database& db, const web::Form& form, records::GradeCategory& record) {
+    page.save = [](db::Connection& db, const web::Form& form, records::GradeCategory& record) {
         auto chosen = form.text("grade_scale_template");
         record.grade_scale_template_id =
             chosen.empty() ? std::nullopt : std::optional<std::int64_t>(std::stoll(chosen));

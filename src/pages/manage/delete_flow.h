@@ -10,10 +10,9 @@
 
 #include "web/response.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::web {
 class RequestContext;
 }
@@ -32,7 +31,7 @@ struct DeletePage {
     std::string text_form;  // the record's text form, for the success message
     // Writes the deletion entry with the given details and deletes the record with everything
     // that depends on it; runs inside the flow's transaction.
-    std::function<void(SQLite::Database&, std::string_view details)> log_and_remove;
+    std::function<void(db::Connection&, std::string_view details)> log_and_remove;
 };
 
 // GET (or any request that is not a POST) and a blocked POST show "grades/confirm_delete.html";

@@ -31,8 +31,8 @@ struct EditPage {
     // a POST after the fields were cleaned. Nothing: the fields' rules are all.
     std::function<void(web::Form&, const Record&)> extra_checks;
     // Copies the cleaned values into the record and stores it.
-    std::function<void(SQLite::Database&, const web::Form&, Record&)> save;
-    std::function<void(SQLite::Database&, const Record&)> after_save;
+    std::function<void(db::Connection&, const web::Form&, Record&)> save;
+    std::function<void(db::Connection&, const Record&)> after_save;
 };
 
 // Shows "grades/form.html" with the form, the page's values and the record's history rows.

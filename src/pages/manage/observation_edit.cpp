@@ -32,8 +32,7 @@ web::Response observation_update(web::RequestContext& context) {
     page.context = services::change_context(db, student);
     page.back_url = detail;
     page.target = [detail](const records::StudentObservation&) { return detail; };
-    page.save = [](SQLite::Database& db, const web::Form& form,
-                   records::StudentObservation& record) {
+    page.save = [](db::Connection& db, const web::Form& form, records::StudentObservation& record) {
         record.date = *form.date("date");
         record.class_group_id = chosen_subject(form);
         record.text = form.text("text");

@@ -2,7 +2,7 @@
 // record with everything that hangs on it.
 #pragma once
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include <functional>
 #include <string>
@@ -13,9 +13,10 @@
 namespace pennrix::pages::manage {
 
 template <class Repository, class Record>
-std::function<void(SQLite::Database&, std::string_view)> log_and_remove(
-    const Record& record, std::string_view object_type, std::string context) {
-    return [record, object_type, context = std::move(context)](SQLite::Database& db,
+std::function<void(db::Connection&, std::string_view)> log_and_remove(const Record& record,
+                                                                      std::string_view object_type,
+                                                                      std::string context) {
+    return [record, object_type, context = std::move(context)](db::Connection& db,
                                                                std::string_view details) {
         services::log_deletion(db, record, object_type, context, details);
         Repository(db).remove(record.id);

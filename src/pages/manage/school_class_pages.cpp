@@ -17,7 +17,7 @@ namespace pennrix::pages::manage {
 namespace {
 
 // SchoolClassEditForm: school year (newest start first), name, notes.
-web::Form school_class_edit_form(SQLite::Database& db, const records::SchoolClass& school_class) {
+web::Form school_class_edit_form(db::Connection& db, const records::SchoolClass& school_class) {
     const auto& info = records::SchoolClass::info();
     std::vector<web::Choice> years;
     for (const auto& year : records::SchoolYearRepository(db).list())
@@ -33,7 +33,7 @@ web::Form school_class_edit_form(SQLite::Database& db, const records::SchoolClas
 }
 
 // The pair of year and name is unique, compared exactly.
-void check_unique_class(SQLite::Database& db, web::Form& form,
+void check_unique_class(db::Connection& db, web::Form& form,
                         const records::SchoolClass& school_class) {
     auto year_id = std::stoll(form.text("school_year"));
     auto others = records::SchoolClassRepository(db).list_by_year(year_id);
@@ -70,14 +70,14 @@ web::Response school_class_update(web::RequestContext& context) {
     page.extra_checks = [&db](web::Form& form, const records::SchoolClass& record) {
         check_unique_class(db, form, record);
     };
-    page.save = [](SQLite::Database& db, const web::Form& form, records::SchoolClass& record) {
+    page.save = [](db::Connection& db, const web::Form& form, records::SchoolClass& record) {
         record.school_year_id = std::stoll(form.text("school_year"));
         record.name = form.text("name");
         record.notes = form.text("notes");
         records::SchoolClassRepository(db).save(record);
     };
     // The subjects carry copies of the class's year and name.
-    page.after_save = [](SQLite::Database& db, const records::SchoolClass& saved) {
+    page.after_save = [](db::Connection& db, const records::SchoolClass& saved) {
         records::ClassGroupRepository(db).follow_class(saved.id);
     };
     return edit_view(context, page);

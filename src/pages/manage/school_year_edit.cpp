@@ -23,7 +23,7 @@ web::Response school_year_update(web::RequestContext& context) {
         setup::validate_school_year_form(form, db, record.id);
     };
     // An active year makes every other year inactive; those get no history entry.
-    page.save = [](SQLite::Database& db, const web::Form& form, records::SchoolYear& record) {
+    page.save = [](db::Connection& db, const web::Form& form, records::SchoolYear& record) {
         setup::apply_school_year_form(form, record);
         records::SchoolYearRepository(db).save(record);
     };

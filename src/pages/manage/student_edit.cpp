@@ -15,7 +15,7 @@ namespace {
 
 // The form does not cover the rule that no two students of a class share first
 // and last name.
-void check_unique_name(SQLite::Database& db, web::Form& form, const records::Student& student) {
+void check_unique_name(db::Connection& db, web::Form& form, const records::Student& student) {
     if (!student.school_class_id)
         return;
     auto classmates = records::StudentRepository(db).list_by_class(*student.school_class_id);
@@ -51,7 +51,7 @@ web::Response student_update(web::RequestContext& context) {
     page.extra_checks = [&db](web::Form& form, const records::Student& record) {
         check_unique_name(db, form, record);
     };
-    page.save = [&settings](SQLite::Database& db, const web::Form& form, records::Student& record) {
+    page.save = [&settings](db::Connection& db, const web::Form& form, records::Student& record) {
         apply_student_form(form, record);
         const auto* upload = form.upload("photo");
         std::string stored_photo;

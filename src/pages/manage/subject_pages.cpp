@@ -27,7 +27,7 @@ web::Form subject_edit_form(const records::ClassGroup& group) {
 }
 
 // No two subjects of a class whose names differ only in the case of A to Z.
-void check_unique_subject(SQLite::Database& db, web::Form& form, const records::ClassGroup& group) {
+void check_unique_subject(db::Connection& db, web::Form& form, const records::ClassGroup& group) {
     if (!group.school_class_id)
         return;
     auto siblings = records::ClassGroupRepository(db).list_by_class(*group.school_class_id);
@@ -41,7 +41,7 @@ void check_unique_subject(SQLite::Database& db, web::Form& form, const records::
 }
 
 // "<year> · <class>" of the subject's class; nothing for a subject without class.
-std::string own_context(SQLite::Database& db, const records::ClassGroup& group) {
+std::string own_context(db::Connection& db, const records::ClassGroup& group) {
     return group.school_class_id ? services::change_context(db, group) : std::string();
 }
 
@@ -65,7 +65,7 @@ web::Response subject_update(web::RequestContext& context) {
     page.extra_checks = [&db](web::Form& form, const records::ClassGroup& record) {
         check_unique_subject(db, form, record);
     };
-    page.save = [](SQLite::Database& db, const web::Form& form, records::ClassGroup& record) {
+    page.save = [](db::Connection& db, const web::Form& form, records::ClassGroup& record) {
         record.subject = form.text("subject");
         record.notes = form.text("notes");
         records::ClassGroupRepository(db).save(record);

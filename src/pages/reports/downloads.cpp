@@ -1,9 +1,9 @@
 #include "pages/reports/downloads.h"
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
+#include "db/target.h"
 
 #include "config/settings.h"
-#include "db/connection.h"
 #include "db/data_gate.h"
 #include "reports/tables/csv.h"
 #include "web/context.h"
@@ -40,15 +40,15 @@ web::Response download(std::string bytes, std::string_view content_type,
 web::Response streamed_download(const web::RequestContext& context, DownloadProducer produce,
                                 std::string_view content_type, std::string_view file_name) {
     web::Response response = download_head(content_type, file_name);
-    response.body_stream = [path = context.settings().database_path,
+    response.body_stream = [target = db::database_target(context.settings()),
                             produce = std::move(produce)](const web::BodyWriter& write) {
         // The request's own pass on the data gate ended with the handler. A restore must not
         // swap the file while this connection reads it: closing a connection to the file set
         // aside would remove the new file's journal, which SQLite finds by name.
         const db::DataGate::Pass pass(db::data_gate(), db::DataGate::Access::Shared);
-        std::unique_ptr<SQLite::Database> db = db::open_database(path);
+        std::unique_ptr<db::Connection> db = db::open_connection(target);
         // Read only: closing the connection ends the transaction.
-        db->exec("BEGIN");
+        db->begin_read();
         produce(*db, write);
     };
     return response;

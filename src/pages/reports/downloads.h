@@ -8,10 +8,9 @@
 #include "reports/tables/table.h"
 #include "web/response.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::web {
 class RequestContext;
 }
@@ -25,7 +24,7 @@ web::Response download(std::string bytes, std::string_view content_type,
 
 // Writes a download's bytes into `write` from the database it is given; stops once `write`
 // returns false (the client went away).
-using DownloadProducer = std::function<void(SQLite::Database& db, const web::BodyWriter& write)>;
+using DownloadProducer = std::function<void(db::Connection& db, const web::BodyWriter& write)>;
 
 // A download like `download` whose body is produced while it is sent, chunked, so that a large
 // table is never held whole. The producer runs after the handler has returned, on a connection of

@@ -30,7 +30,7 @@ const records::SchoolYear* default_year(const std::vector<records::SchoolYear>& 
 
 }  // namespace
 
-ReportChoice report_choice(SQLite::Database& db, const web::FormData& query) {
+ReportChoice report_choice(db::Connection& db, const web::FormData& query) {
     ReportChoice choice;
     choice.years = records::SchoolYearRepository(db).list();
     const records::SchoolYear* year =

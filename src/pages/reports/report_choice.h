@@ -11,10 +11,9 @@
 #include "web/form_data.h"
 #include "web/url.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::pages {
 
 struct ReportChoice {
@@ -31,6 +30,6 @@ struct ReportChoice {
     web::UrlArgs query() const;
 };
 
-ReportChoice report_choice(SQLite::Database& db, const web::FormData& query);
+ReportChoice report_choice(db::Connection& db, const web::FormData& query);
 
 }  // namespace pennrix::pages

@@ -71,7 +71,7 @@ web::RouteHandler csv_route(reports::TableProducer produce, const std::string& f
     return [produce, file_name](RequestContext& context) {
         return streamed_download(
             context,
-            [produce](SQLite::Database& db, const web::BodyWriter& write) {
+            [produce](db::Connection& db, const web::BodyWriter& write) {
                 reports::CsvWriter writer(write);
                 produce(db, writer);
             },
@@ -98,7 +98,7 @@ web::Response export_zip(RequestContext& context) {
     records::SchoolProfileRepository(context.db()).load();
     return streamed_download(
         context,
-        [media_root = context.settings().media_root](SQLite::Database& db,
+        [media_root = context.settings().media_root](db::Connection& db,
                                                      const web::BodyWriter& write) {
             reports::write_export_zip(db, media_root, write);
         },

@@ -32,7 +32,7 @@ std::string name_field(std::int64_t class_id) {
 
 // The latest year's classes, in name order, with what the teacher posted for each (on GET every
 // class is ticked and nothing is posted).
-std::vector<services::ClassChoice> class_choices(SQLite::Database& db,
+std::vector<services::ClassChoice> class_choices(db::Connection& db,
                                                  const std::optional<records::SchoolYear>& latest,
                                                  const web::Request* posted) {
     std::vector<services::ClassChoice> choices;
@@ -49,7 +49,7 @@ std::vector<services::ClassChoice> class_choices(SQLite::Database& db,
     return choices;
 }
 
-ordered_json class_rows(SQLite::Database& db, const std::vector<services::ClassChoice>& choices) {
+ordered_json class_rows(db::Connection& db, const std::vector<services::ClassChoice>& choices) {
     records::StudentRepository students(db);
     records::ClassGroupRepository groups(db);
     ordered_json rows = ordered_json::array();

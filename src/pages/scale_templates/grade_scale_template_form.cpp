@@ -38,7 +38,7 @@ void check_descending(web::Form& form) {
     }
 }
 
-void check_unique_name(web::Form& form, SQLite::Database& db, std::int64_t own_id) {
+void check_unique_name(web::Form& form, db::Connection& db, std::int64_t own_id) {
     if (!form.errors("name").empty())
         return;
     auto scales = records::GradeScaleTemplateRepository(db).list();
@@ -81,8 +81,7 @@ web::Form grade_scale_template_form(const records::GradeScaleTemplate& shown) {
     return form;
 }
 
-bool validate_grade_scale_template_form(web::Form& form, SQLite::Database& db,
-                                        std::int64_t own_id) {
+bool validate_grade_scale_template_form(web::Form& form, db::Connection& db, std::int64_t own_id) {
     form.is_valid();  // cleans every field; the checks below add to its errors
     check_unique_name(form, db, own_id);
     check_descending(form);
@@ -100,7 +99,7 @@ void apply_grade_scale_template_form(const web::Form& form, records::GradeScaleT
     scale.is_default = form.boolean("is_default");
 }
 
-void keep_single_default(SQLite::Database& db, const records::GradeScaleTemplate& saved) {
+void keep_single_default(db::Connection& db, const records::GradeScaleTemplate& saved) {
     if (!saved.is_default)
         return;
     records::GradeScaleTemplateRepository scales(db);

@@ -99,8 +99,7 @@ web::Response grade_scale_template_update(web::RequestContext& context) {
     page.extra_checks = [&db](web::Form& form, const records::GradeScaleTemplate& record) {
         validate_grade_scale_template_form(form, db, record.id);
     };
-    page.save = [](SQLite::Database& db, const web::Form& form,
-                   records::GradeScaleTemplate& record) {
+    page.save = [](db::Connection& db, const web::Form& form, records::GradeScaleTemplate& record) {
         apply_grade_scale_template_form(form, record);
         records::GradeScaleTemplateRepository(db).save(record);
     };

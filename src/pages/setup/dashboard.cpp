@@ -14,7 +14,7 @@
 
 namespace pennrix::pages::setup {
 
-DashboardView build_dashboard_view(SQLite::Database& db,
+DashboardView build_dashboard_view(db::Connection& db,
                                    const std::optional<std::string>& schuljahr) {
     DashboardView view;
     records::SchoolYearRepository years(db);

@@ -9,10 +9,9 @@
 #include "records/school_structure.h"
 #include "web/response.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::web {
 class RequestContext;
 }
@@ -36,8 +35,7 @@ struct DashboardView {
 };
 
 // `schuljahr` is the query value as sent; one that names no year selects the current year.
-DashboardView build_dashboard_view(SQLite::Database& db,
-                                   const std::optional<std::string>& schuljahr);
+DashboardView build_dashboard_view(db::Connection& db, const std::optional<std::string>& schuljahr);
 
 web::Response dashboard(web::RequestContext& context);
 

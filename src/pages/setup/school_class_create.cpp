@@ -13,7 +13,7 @@ namespace pennrix::pages::setup {
 
 namespace {
 
-web::Form school_class_form(SQLite::Database& db) {
+web::Form school_class_form(db::Connection& db) {
     const auto& info = records::SchoolClass::info();
     std::vector<web::Choice> years;
     for (const auto& year : records::SchoolYearRepository(db).list())
@@ -26,7 +26,7 @@ web::Form school_class_form(SQLite::Database& db) {
     return form;
 }
 
-bool class_exists(SQLite::Database& db, std::int64_t school_year_id, const std::string& name) {
+bool class_exists(db::Connection& db, std::int64_t school_year_id, const std::string& name) {
     for (const auto& other : records::SchoolClassRepository(db).list_by_year(school_year_id)) {
         if (other.name == name)
             return true;

@@ -20,7 +20,7 @@ web::Form school_year_form(const records::SchoolYear* year) {
     return form;
 }
 
-bool validate_school_year_form(web::Form& form, SQLite::Database& db, std::int64_t own_id) {
+bool validate_school_year_form(web::Form& form, db::Connection& db, std::int64_t own_id) {
     if (!form.is_valid())
         return false;
     for (const auto& other : records::SchoolYearRepository(db).list()) {

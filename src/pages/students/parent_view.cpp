@@ -52,7 +52,7 @@ ordered_json trend_view(const GradeTrend& trend) {
             {"has_points", !trend.points.empty()}};
 }
 
-ordered_json subject_view(SQLite::Database& db, const records::Student& student,
+ordered_json subject_view(db::Connection& db, const records::Student& student,
                           const Subject& subject, const std::vector<ResultEntry>& results,
                           const std::vector<records::FinalGrade>& final_grades) {
     const services::StudentStandingRow standing = subject_standing(db, student, subject);
@@ -98,7 +98,7 @@ ordered_json subject_view(SQLite::Database& db, const records::Student& student,
         {"trend", trend_view(build_grade_trend(trend_entries))}};
 }
 
-ordered_json observations_view(SQLite::Database& db, const records::Student& student,
+ordered_json observations_view(db::Connection& db, const records::Student& student,
                                const std::vector<Subject>& subjects) {
     ordered_json observations = ordered_json::array();
     for (const auto& observation : records::ObservationRepository(db).list_by_student(student.id)) {
@@ -117,7 +117,7 @@ ordered_json observations_view(SQLite::Database& db, const records::Student& stu
 }  // namespace
 
 web::Response student_parent_view(web::RequestContext& context) {
-    SQLite::Database& db = context.db();
+    db::Connection& db = context.db();
     const auto student = records::StudentRepository(db).get(context.int_param("student_id"));
     if (!student.school_class_id)
         throw core::NotFound();

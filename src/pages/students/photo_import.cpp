@@ -35,7 +35,7 @@ bool has_chosen_file(const web::Request& request, std::string_view field) {
     return false;
 }
 
-std::vector<records::Student> active_students(SQLite::Database& db, std::int64_t class_id) {
+std::vector<records::Student> active_students(db::Connection& db, std::int64_t class_id) {
     auto students = records::StudentRepository(db).list_by_class(class_id);
     std::erase_if(students, [](const records::Student& student) { return !student.is_active; });
     return students;

@@ -11,7 +11,7 @@ namespace pennrix::pages {
 
 namespace {
 
-bool name_taken(SQLite::Database& db, std::int64_t class_id, const records::Student& student) {
+bool name_taken(db::Connection& db, std::int64_t class_id, const records::Student& student) {
     for (const auto& existing : records::StudentRepository(db).list_by_class(class_id)) {
         if (existing.first_name == student.first_name && existing.last_name == student.last_name)
             return true;

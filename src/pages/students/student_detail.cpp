@@ -162,7 +162,7 @@ web::Response render_student_page(web::RequestContext& context, const records::S
                                   const records::SchoolClass& school_class,
                                   const std::vector<Subject>& subjects,
                                   const web::Form& observation) {
-    SQLite::Database& db = context.db();
+    db::Connection& db = context.db();
     const auto final_grades = records::FinalGradeRepository(db).list_by_student(student.id);
     const auto notes = records::SubjectNoteRepository(db).list_by_student(student.id);
     const std::vector<ResultEntry> results = listed_results(db, student, subjects);

@@ -11,7 +11,7 @@
 
 namespace pennrix::pages {
 
-std::vector<Subject> read_subjects(SQLite::Database& db, std::int64_t class_id) {
+std::vector<Subject> read_subjects(db::Connection& db, std::int64_t class_id) {
     std::vector<Subject> subjects;
     std::map<std::int64_t, std::size_t> index_of_group;
     for (auto& group : records::ClassGroupRepository(db).list_by_class(class_id)) {
@@ -45,7 +45,7 @@ const records::GradeCategory* category_of(const Subject& subject,
 
 }  // namespace
 
-std::vector<ResultEntry> listed_results(SQLite::Database& db, const records::Student& student,
+std::vector<ResultEntry> listed_results(db::Connection& db, const records::Student& student,
                                         const std::vector<Subject>& subjects) {
     std::vector<ResultEntry> entries;
     for (auto& grade : records::GradeRepository(db).list_by_student(student.id)) {
@@ -71,7 +71,7 @@ std::vector<ResultEntry> listed_results(SQLite::Database& db, const records::Stu
     return entries;
 }
 
-services::StudentStandingRow subject_standing(SQLite::Database& db, const records::Student& student,
+services::StudentStandingRow subject_standing(db::Connection& db, const records::Student& student,
                                               const Subject& subject) {
     std::vector<records::GradeCategory> active;
     for (const auto& category : subject.categories) {

@@ -12,10 +12,9 @@
 #include "records/school_structure.h"
 #include "services/grading/standing.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::pages {
 
 // One subject of the class with what the pages read about it.
@@ -35,16 +34,16 @@ struct ResultEntry {
 };
 
 // The subjects of the class by subject name, with their categories and assessments.
-std::vector<Subject> read_subjects(SQLite::Database& db, std::int64_t class_id);
+std::vector<Subject> read_subjects(db::Connection& db, std::int64_t class_id);
 
 // The student's results in the class's subjects that have a value, a comment or the excused
 // mark, by assessment date, subject name and assessment title (one query).
-std::vector<ResultEntry> listed_results(SQLite::Database& db, const records::Student& student,
+std::vector<ResultEntry> listed_results(db::Connection& db, const records::Student& student,
                                         const std::vector<Subject>& subjects);
 
 // The student's standings in the subject (term 1, term 2, whole year) and the category averages
 // over all terms, over the active categories by name: the batch form for one student, one query.
-services::StudentStandingRow subject_standing(SQLite::Database& db, const records::Student& student,
+services::StudentStandingRow subject_standing(db::Connection& db, const records::Student& student,
                                               const Subject& subject);
 
 }  // namespace pennrix::pages

@@ -46,7 +46,7 @@ void apply_term_view(WorkspaceSelection& selection, const std::optional<std::str
         selection.new_assessment_term = records::Term::FIRST;
 }
 
-WorkspaceSelection select_workspace(SQLite::Database& db, std::int64_t school_class_id,
+WorkspaceSelection select_workspace(db::Connection& db, std::int64_t school_class_id,
                                     const web::FormData& query) {
     WorkspaceSelection selection;
     selection.school_class = records::SchoolClassRepository(db).get(school_class_id);

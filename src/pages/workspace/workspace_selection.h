@@ -12,10 +12,9 @@
 #include "web/form_data.h"
 #include "web/url.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::pages::workspace {
 
 inline constexpr const char* SECTION_ASSESSMENTS = "leistungen";
@@ -44,7 +43,7 @@ struct WorkspaceSelection {
 std::optional<std::int64_t> parse_id(const std::optional<std::string>& text);
 
 // Throws core::NotFound when the class does not exist. Values that name nothing select nothing.
-WorkspaceSelection select_workspace(SQLite::Database& db, std::int64_t school_class_id,
+WorkspaceSelection select_workspace(db::Connection& db, std::int64_t school_class_id,
                                     const web::FormData& query);
 
 // Recomputes the term view and the term for new assessments after the section changed.

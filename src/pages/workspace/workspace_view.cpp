@@ -35,7 +35,7 @@ void sort_assessments(WorkspaceView& view) {
                      });
 }
 
-void build_sections(WorkspaceView& view, SQLite::Database& db, WorkspaceOverrides& overrides) {
+void build_sections(WorkspaceView& view, db::Connection& db, WorkspaceOverrides& overrides) {
     auto default_scale = services::default_template(db);
     auto filter = view.selection.term_filter();
     for (const auto& category : view.selection.categories) {
@@ -75,7 +75,7 @@ bool shows_standings(std::string_view section) {
     return section == SECTION_MATRIX || section == SECTION_FINAL_GRADES;
 }
 
-WorkspaceView build_workspace_view(SQLite::Database& db, WorkspaceSelection selection,
+WorkspaceView build_workspace_view(db::Connection& db, WorkspaceSelection selection,
                                    WorkspaceOverrides overrides) {
     WorkspaceView view;
     view.selection = std::move(selection);

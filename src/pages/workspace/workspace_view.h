@@ -14,10 +14,9 @@
 #include "services/grading/standing.h"
 #include "web/form.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::pages::workspace {
 
 struct CategorySection {
@@ -59,7 +58,7 @@ bool shows_standings(std::string_view section);
 
 // Builds the page for the selection (nothing but the selection without a subject). Opening an
 // assessment creates the missing empty results of its students.
-WorkspaceView build_workspace_view(SQLite::Database& db, WorkspaceSelection selection,
+WorkspaceView build_workspace_view(db::Connection& db, WorkspaceSelection selection,
                                    WorkspaceOverrides overrides = {});
 
 }  // namespace pennrix::pages::workspace

@@ -14,7 +14,7 @@ namespace pennrix::records::detail {
 // reads the pair's row with `find`. When two requests create the same row at once, the second
 // one's insert does nothing and it reads the first one's row instead of failing.
 template <class Record, class Find, class... Values>
-FoundOrCreated<Record> insert_or_find(SQLite::Database& db, const std::string& insert, Find find,
+FoundOrCreated<Record> insert_or_find(db::Connection& db, const std::string& insert, Find find,
                                       const Values&... values) {
     WriteScope scope(db);
     const int inserted = execute(db, insert, values...);

@@ -20,7 +20,7 @@ class RecordQueries {
   public:
     using Read = Record (*)(RowReader&);
 
-    RecordQueries(SQLite::Database& db, std::string_view select, std::string_view order,
+    RecordQueries(db::Connection& db, std::string_view select, std::string_view order,
                   std::string_view id_column, Read read)
         : m_db(db), m_select(select), m_order(order), m_id_column(id_column), m_read(read) {}
 
@@ -51,7 +51,7 @@ class RecordQueries {
         return std::string(m_select) + "WHERE " + std::string(filter);
     }
 
-    SQLite::Database& m_db;
+    db::Connection& m_db;
     std::string_view m_select;
     std::string_view m_order;
     std::string_view m_id_column;

@@ -22,31 +22,40 @@ StoredColumn<Value> column(const char* name, const Value& value) {
     return {name, value};
 }
 
-// "INSERT INTO <table> (id, a, b) VALUES (?, ?, ?)" with the record's id (NULL while it has none,
-// so the database assigns one) and every column's value bound; the number of rows inserted.
+// "INSERT INTO <table> (id, a, b) VALUES (?, ?, ?) RETURNING id" with every column's value
+// bound; the id column is left out while the record has none, so the database assigns one. Gives
+// the id the row was stored under.
 template <class... Values>
-int insert_row(SQLite::Database& db, const char* table, std::int64_t id,
-               const std::tuple<StoredColumn<Values>...>& columns) {
-    std::string names = "id";
-    std::string marks = "?";
+std::int64_t insert_row(db::Connection& db, const char* table, std::int64_t id,
+                        const std::tuple<StoredColumn<Values>...>& columns) {
+    std::string names = id != 0 ? "id" : "";
+    std::string marks = id != 0 ? "?" : "";
     std::apply(
         [&](const auto&... each) {
-            ((names += std::string(", ") + each.name, marks += ", ?"), ...);
+            ((names += std::string(names.empty() ? "" : ", ") + each.name,
+              marks += marks.empty() ? "?" : ", ?"),
+             ...);
         },
         columns);
-    PreparedStatement statement(
-        db, std::string("INSERT INTO ") + table + " (" + names + ") VALUES (" + marks + ")");
-    bind_value(statement, 1, id_or_null(id));
-    int index = 1;
+    PreparedStatement statement(db, std::string("INSERT INTO ") + table + " (" + names +
+                                        ") VALUES (" + marks + ") RETURNING id");
+    int index = 0;
+    if (id != 0)
+        bind_value(statement, ++index, id);
     std::apply([&](const auto&... each) { (bind_value(statement, ++index, each.value), ...); },
                columns);
-    return statement.exec();
+    if (!statement.step())
+        throw db::DatabaseError(std::string("Kein Datensatz in ") + table + " gespeichert");
+    const std::int64_t stored_id = RowReader(statement).int64();
+    if (id != 0)
+        db::keep_new_ids_above_stored(db, table);
+    return stored_id;
 }
 
 // "UPDATE <table> SET a = ?, b = ? WHERE id = ?"; the number of rows changed (0 when the record
 // is gone).
 template <class... Values>
-int update_row(SQLite::Database& db, const char* table, std::int64_t id,
+int update_row(db::Connection& db, const char* table, std::int64_t id,
                const std::tuple<StoredColumn<Values>...>& columns) {
     std::string assignments;
     std::apply(
@@ -66,15 +75,14 @@ int update_row(SQLite::Database& db, const char* table, std::int64_t id,
 
 // Stores a new record (or an imported one with its id) and gives it the id it was stored under.
 template <class Record, class... Values>
-void insert_record(SQLite::Database& db, const char* table, Record& record,
+void insert_record(db::Connection& db, const char* table, Record& record,
                    const std::tuple<StoredColumn<Values>...>& columns) {
-    insert_row(db, table, record.id, columns);
-    record.id = db.getLastInsertRowid();
+    record.id = insert_row(db, table, record.id, columns);
 }
 
 // Stores a changed record; core::NotFound naming it when it was deleted meanwhile.
 template <class Record, class... Values>
-void update_record(SQLite::Database& db, const char* table, const Record& record,
+void update_record(db::Connection& db, const char* table, const Record& record,
                    const std::tuple<StoredColumn<Values>...>& columns) {
     require_changed(update_row(db, table, record.id, columns), Record::info().label, record.id);
 }

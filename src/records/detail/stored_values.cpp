@@ -1,7 +1,6 @@
 #include "records/detail/stored_values.h"
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include <cmath>
 #include <iterator>
@@ -44,32 +43,23 @@ void bind_value(PreparedStatement& statement, int index, std::nullopt_t) {
 
 namespace {
 
-// The column's value as text; "" for NULL. Text is read before its length (SQLite's order).
-std::string_view column_text(sqlite3_stmt* statement, int index) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-    if (text == nullptr)
-        return {};
-    return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))};
+std::string describe(const db::Statement& statement, int index, const char* kind) {
+    return fmt::format("unlesbarer Wert ({}) in Spalte {}: '{}'", kind,
+                       statement.column_name(index), statement.text(index));
 }
 
-std::string describe(sqlite3_stmt* statement, int index, const char* kind) {
-    const char* name = sqlite3_column_name(statement, index);
-    return fmt::format("unlesbarer Wert ({}) in Spalte {}: '{}'", kind, name ? name : "?",
-                       column_text(statement, index));
-}
-
-[[noreturn]] void unreadable(sqlite3_stmt* statement, int index, const char* kind) {
+[[noreturn]] void unreadable(const db::Statement& statement, int index, const char* kind) {
     throw UnreadableValue(describe(statement, index, kind));
 }
 
 }  // namespace
 
 bool RowReader::next_is_null() const {
-    return sqlite3_column_type(m_statement, m_index) == SQLITE_NULL;
+    return m_statement.is_null(m_index);
 }
 
 std::int64_t RowReader::int64() {
-    return sqlite3_column_int64(m_statement, m_index++);
+    return m_statement.int64(m_index++);
 }
 
 std::optional<std::int64_t> RowReader::optional_int64() {
@@ -85,7 +75,7 @@ bool RowReader::boolean() {
 }
 
 std::string RowReader::text() {
-    return std::string(column_text(m_statement, m_index++));
+    return std::string(m_statement.text(m_index++));
 }
 
 namespace {
@@ -122,21 +112,21 @@ std::optional<core::Decimal> decimal_from_real(double real, int places) {
 // The stored value with exactly `places` digits, rounded half up. A whole number is taken as it
 // is (most stored grades, weights and percentages are whole); anything else reaches Decimal as
 // SQLite's text of it, read in place.
-std::optional<core::Decimal> stored_decimal(sqlite3_stmt* statement, int index, int places) {
-    const int type = sqlite3_column_type(statement, index);
-    if (type == SQLITE_INTEGER) {
-        const std::int64_t whole = sqlite3_column_int64(statement, index);
+std::optional<core::Decimal> stored_decimal(const db::Statement& statement, int index, int places) {
+    const db::ValueKind kind = statement.kind(index);
+    if (kind == db::ValueKind::integer) {
+        const std::int64_t whole = statement.int64(index);
         if (auto value = decimal_from_integer(whole, places))
             return value;
         return core::Decimal(whole).quantize(places, core::Rounding::HalfUp);
     }
-    if (type == SQLITE_NULL)
+    if (kind == db::ValueKind::null)
         return std::nullopt;
-    if (type == SQLITE_FLOAT) {
-        if (auto value = decimal_from_real(sqlite3_column_double(statement, index), places))
+    if (kind == db::ValueKind::real) {
+        if (auto value = decimal_from_real(statement.real(index), places))
             return value;
     }
-    auto value = core::Decimal::parse(column_text(statement, index));
+    auto value = core::Decimal::parse(statement.text(index));
     if (!value)
         return std::nullopt;
     return value->quantize(places, core::Rounding::HalfUp);
@@ -154,7 +144,7 @@ core::Decimal RowReader::decimal(int places) {
 
 std::optional<core::Decimal> RowReader::optional_decimal(int places) {
     const int index = m_index++;
-    if (sqlite3_column_type(m_statement, index) == SQLITE_NULL)
+    if (m_statement.is_null(index))
         return std::nullopt;
     auto value = stored_decimal(m_statement, index, places);
     if (!value) {
@@ -167,7 +157,7 @@ std::optional<core::Decimal> RowReader::optional_decimal(int places) {
 
 core::Date RowReader::date() {
     const int index = m_index++;
-    auto value = core::Date::parse_iso(column_text(m_statement, index));
+    auto value = core::Date::parse_iso(m_statement.text(index));
     if (!value)
         unreadable(m_statement, index, "Datum");
     return *value;
@@ -175,7 +165,11 @@ core::Date RowReader::date() {
 
 core::Timestamp RowReader::timestamp() {
     const int index = m_index++;
-    auto value = core::Timestamp::parse_stored(column_text(m_statement, index));
+    std::string_view stored = m_statement.text(index);
+    // A server column with its time zone gives UTC times with their offset, "+00".
+    if (stored.ends_with("+00"))
+        stored.remove_suffix(3);
+    auto value = core::Timestamp::parse_stored(stored);
     if (!value)
         unreadable(m_statement, index, "Zeitpunkt");
     return *value;
@@ -183,7 +177,7 @@ core::Timestamp RowReader::timestamp() {
 
 Term RowReader::term() {
     const int index = m_index++;
-    auto value = term_from_number(sqlite3_column_int64(m_statement, index));
+    auto value = term_from_number(m_statement.int64(index));
     if (!value)
         unreadable(m_statement, index, "Halbjahr");
     return *value;
@@ -191,7 +185,7 @@ Term RowReader::term() {
 
 EntryType RowReader::entry_type() {
     const int index = m_index++;
-    auto value = entry_type_from_value(column_text(m_statement, index));
+    auto value = entry_type_from_value(m_statement.text(index));
     if (!value)
         unreadable(m_statement, index, "Eingabeart");
     return *value;

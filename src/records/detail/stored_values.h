@@ -1,8 +1,6 @@
 // Internal: binding record values to statements and reading them back in their stored forms.
 #pragma once
 
-#include <SQLiteCpp/Database.h>
-
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -12,6 +10,7 @@
 
 #include "core/date_time.h"
 #include "core/decimal.h"
+#include "db/connection.h"
 #include "records/choices.h"
 #include "records/detail/prepared_statement.h"
 
@@ -61,7 +60,7 @@ class RowReader {
   public:
     // Reading starts at `first_column` (0 for the whole row).
     explicit RowReader(const PreparedStatement& statement, int first_column = 0)
-        : m_statement(statement.handle()), m_index(first_column) {}
+        : m_statement(statement.statement()), m_index(first_column) {}
 
     bool next_is_null() const;
     std::int64_t int64();
@@ -76,7 +75,7 @@ class RowReader {
     EntryType entry_type();
 
   private:
-    sqlite3_stmt* m_statement;
+    const db::Statement& m_statement;
     int m_index = 0;
 };
 
@@ -88,7 +87,7 @@ void warn_rows_left_out(std::size_t count, const std::string& first_reason);
 // unreadable value is left out, so that one odd row cannot take a whole list (and the page
 // showing it) down; the rows left out are reported once per query in the log.
 template <class Read, class Visit, class... Values>
-void for_each_row(SQLite::Database& db, const std::string& sql, Read read, Visit visit,
+void for_each_row(db::Connection& db, const std::string& sql, Read read, Visit visit,
                   const Values&... values) {
     PreparedStatement statement(db, sql);
     bind_all(statement, values...);
@@ -113,7 +112,7 @@ void for_each_row(SQLite::Database& db, const std::string& sql, Read read, Visit
 
 // Every row of a query as `for_each_row` reads it, collected in a list.
 template <class Read, class... Values>
-auto query_rows(SQLite::Database& db, const std::string& sql, Read read, const Values&... values) {
+auto query_rows(db::Connection& db, const std::string& sql, Read read, const Values&... values) {
     std::vector<decltype(read(std::declval<RowReader&>()))> rows;
     for_each_row(
         db, sql, read,
@@ -127,7 +126,7 @@ auto query_rows(SQLite::Database& db, const std::string& sql, Read read, const V
 
 // The first row of a query, if any.
 template <class Read, class... Values>
-auto query_row(SQLite::Database& db, const std::string& sql, Read read, const Values&... values)
+auto query_row(db::Connection& db, const std::string& sql, Read read, const Values&... values)
     -> std::optional<decltype(read(std::declval<RowReader&>()))> {
     PreparedStatement statement(db, sql);
     bind_all(statement, values...);
@@ -139,7 +138,7 @@ auto query_row(SQLite::Database& db, const std::string& sql, Read read, const Va
 
 // Runs a changing statement with bound values; gives the number of rows changed.
 template <class... Values>
-int execute(SQLite::Database& db, const std::string& sql, const Values&... values) {
+int execute(db::Connection& db, const std::string& sql, const Values&... values) {
     PreparedStatement statement(db, sql);
     bind_all(statement, values...);
     return statement.exec();
@@ -147,7 +146,7 @@ int execute(SQLite::Database& db, const std::string& sql, const Values&... value
 
 // A single whole number from a query (COUNT, EXISTS).
 template <class... Values>
-std::int64_t query_int64(SQLite::Database& db, const std::string& sql, const Values&... values) {
+std::int64_t query_int64(db::Connection& db, const std::string& sql, const Values&... values) {
     auto row = query_row(
         db, sql, [](RowReader& r) { return r.int64(); }, values...);
     return row.value_or(0);

@@ -1,7 +1,5 @@
 #include "records/detail/write_scope.h"
 
-#include <sqlite3.h>
-
 #include <string>
 
 namespace pennrix::records::detail {
@@ -12,8 +10,8 @@ const std::string RELEASE = "RELEASE pennrix_records_write";
 const std::string ROLLBACK_TO = "ROLLBACK TO pennrix_records_write";
 }  // namespace
 
-WriteScope::WriteScope(SQLite::Database& db) : m_db(db) {
-    if (sqlite3_get_autocommit(db.getHandle()) != 0) {
+WriteScope::WriteScope(db::Connection& db) : m_db(db) {
+    if (!db.in_transaction()) {
         m_transaction.emplace(db);
     } else {
         m_db.exec(SAVEPOINT);
@@ -25,8 +23,8 @@ WriteScope::~WriteScope() {
         return;  // the transaction rolls back by itself
     // Nothing may escape a destructor; a failed rollback leaves the caller's transaction to
     // its own owner.
-    m_db.tryExec(ROLLBACK_TO);
-    m_db.tryExec(RELEASE);
+    m_db.try_exec(ROLLBACK_TO);
+    m_db.try_exec(RELEASE);
 }
 
 void WriteScope::commit() {

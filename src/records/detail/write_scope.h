@@ -1,11 +1,10 @@
 // Internal: all-or-nothing for the statements of one save or delete rule.
 #pragma once
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include <optional>
 
-#include "db/connection.h"
 
 namespace pennrix::records::detail {
 
@@ -15,7 +14,7 @@ namespace pennrix::records::detail {
 // the rest. Without commit() everything is undone when the scope ends.
 class WriteScope {
   public:
-    explicit WriteScope(SQLite::Database& db);
+    explicit WriteScope(db::Connection& db);
     ~WriteScope();
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;
@@ -24,7 +23,7 @@ class WriteScope {
     void commit();
 
   private:
-    SQLite::Database& m_db;
+    db::Connection& m_db;
     std::optional<db::Transaction> m_transaction;  // empty when nested in the caller's
     bool m_released = false;
 };

@@ -1,7 +1,6 @@
 #include "reports/archive/export_data.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
 
 #include "core/files.h"
 #include "core/zip_stream.h"
@@ -56,7 +55,7 @@ class DocumentWriter {
     bool m_first = true;
 };
 
-void write_profile(SQLite::Database& db, DocumentWriter& writer) {
+void write_profile(db::Connection& db, DocumentWriter& writer) {
     records::SchoolProfile profile = records::SchoolProfileRepository(db).load();
     writer.open_record(1);
     writer.field("school_name", profile.school_name);
@@ -70,7 +69,7 @@ void write_profile(SQLite::Database& db, DocumentWriter& writer) {
 constexpr std::size_t PIECE_BYTES = std::size_t{64} * 1024;
 
 // The table's records as a list; gives their number.
-std::size_t write_table(SQLite::Database& db, const ExportTable& table, const WrittenPhotos& photos,
+std::size_t write_table(db::Connection& db, const ExportTable& table, const WrittenPhotos& photos,
                         std::string& out, DocumentWriter& writer,
                         const std::function<void(std::string_view)>& output) {
     const bool students = table.key == "students";
@@ -127,7 +126,7 @@ const ExportTable& students_table() {
 
 }  // namespace
 
-RecordCounts write_export_data(SQLite::Database& db, const WrittenPhotos& photos,
+RecordCounts write_export_data(db::Connection& db, const WrittenPhotos& photos,
                                const std::function<void(std::string_view piece)>& output) {
     RecordCounts counts;
     std::string out;
@@ -145,30 +144,29 @@ RecordCounts write_export_data(SQLite::Database& db, const WrittenPhotos& photos
     return counts;
 }
 
-DataDocument export_data_text(SQLite::Database& db, const WrittenPhotos& photos) {
+DataDocument export_data_text(db::Connection& db, const WrittenPhotos& photos) {
     DataDocument document;
     document.counts = write_export_data(
         db, photos, [&document](std::string_view piece) { document.text += piece; });
     return document;
 }
 
-RecordCounts export_counts(SQLite::Database& db) {
+RecordCounts export_counts(db::Connection& db) {
     RecordCounts counts;
     for (const auto& table : export_tables()) {
         // The table names are the fixed names of the export's own tables.
-        SQLite::Statement count(db,
-                                "SELECT COUNT(*) FROM \"" + std::string(table.sql_table) + "\"");
-        count.executeStep();
-        counts.emplace_back(table.key, static_cast<std::size_t>(count.getColumn(0).getInt64()));
+        auto count = db.prepare("SELECT COUNT(*) FROM \"" + std::string(table.sql_table) + "\"");
+        count->step();
+        counts.emplace_back(table.key, static_cast<std::size_t>(count->int64(0)));
     }
     return counts;
 }
 
-nlohmann::ordered_json export_data(SQLite::Database& db) {
+nlohmann::ordered_json export_data(db::Connection& db) {
     return nlohmann::ordered_json::parse(export_data_text(db, {}).text);
 }
 
-WrittenPhotos write_student_photos(core::ZipStreamWriter& archive, SQLite::Database& db,
+WrittenPhotos write_student_photos(core::ZipStreamWriter& archive, db::Connection& db,
                                    const std::filesystem::path& media_root) {
     const ExportTable& table = students_table();
     std::size_t photo_column = 0;

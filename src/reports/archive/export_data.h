@@ -13,10 +13,9 @@
 #include <utility>
 #include <vector>
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::core {
 class ZipStreamWriter;
 }
@@ -32,7 +31,7 @@ struct WrittenPhotos {
 // Writes the photo of every student with a stored photo name, in ascending id order, as
 // "media/student_photos/<id>-<file name>". A file that does not exist (or a stored name that
 // leads outside the media folder) is listed as missing and gives no member.
-WrittenPhotos write_student_photos(core::ZipStreamWriter& archive, SQLite::Database& db,
+WrittenPhotos write_student_photos(core::ZipStreamWriter& archive, db::Connection& db,
                                    const std::filesystem::path& media_root);
 
 using RecordCounts = std::vector<std::pair<std::string_view, std::size_t>>;
@@ -47,16 +46,16 @@ struct DataDocument {
 // ordered by id, each record with exactly its exported fields, and "photo_export_path" last on
 // the records of the students whose photos were written. The text is written record by record,
 // never held as a document as well.
-DataDocument export_data_text(SQLite::Database& db, const WrittenPhotos& photos);
+DataDocument export_data_text(db::Connection& db, const WrittenPhotos& photos);
 // The same text passed to `output` in pieces of some kilobytes while it is written; gives the
 // counts.
-RecordCounts write_export_data(SQLite::Database& db, const WrittenPhotos& photos,
+RecordCounts write_export_data(db::Connection& db, const WrittenPhotos& photos,
                                const std::function<void(std::string_view piece)>& output);
 // The number of records of every table of the document, as it would count them, without writing
 // it (for the manifest, which comes first).
-RecordCounts export_counts(SQLite::Database& db);
+RecordCounts export_counts(db::Connection& db);
 
 // The same document without photo paths, parsed (for comparing grade books).
-nlohmann::ordered_json export_data(SQLite::Database& db);
+nlohmann::ordered_json export_data(db::Connection& db);
 
 }  // namespace pennrix::reports

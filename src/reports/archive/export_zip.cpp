@@ -63,7 +63,7 @@ class CsvMember {
 };
 
 // The archive's copy of a report; the two reports over the standings share one computation.
-void write_archived_report(SQLite::Database& db, const ReportDefinition& report,
+void write_archived_report(db::Connection& db, const ReportDefinition& report,
                            std::span<const SubjectStandings> standings, TableSink& sink) {
     if (report.write == write_student_report)
         write_student_report_of(db, standings, sink);
@@ -75,7 +75,7 @@ void write_archived_report(SQLite::Database& db, const ReportDefinition& report,
 
 }  // namespace
 
-void write_export_zip(SQLite::Database& db, const std::filesystem::path& media_root,
+void write_export_zip(db::Connection& db, const std::filesystem::path& media_root,
                       const std::function<bool(std::string_view bytes)>& output) {
     const core::Timestamp generated_at = core::Timestamp::now();
     core::ZipStreamWriter archive(output, DEFLATE_LEVEL);
@@ -98,7 +98,7 @@ void write_export_zip(SQLite::Database& db, const std::filesystem::path& media_r
     archive.finish();
 }
 
-std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& media_root) {
+std::string build_export_zip(db::Connection& db, const std::filesystem::path& media_root) {
     std::string bytes;
     write_export_zip(db, media_root, [&bytes](std::string_view piece) {
         bytes += piece;

@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::reports {
 
 // Writes the archive into `output` while it is built, never holding a member whole: the photo
@@ -17,10 +16,10 @@ namespace pennrix::reports {
 // "csv/noten-export.csv", the four report CSVs in definition order and "csv/noten-audit.csv",
 // each compressed with Deflate. Stops early once `output` returns false. The grade book must not
 // change meanwhile (one read transaction), else the manifest's counts may not match the data.
-void write_export_zip(SQLite::Database& db, const std::filesystem::path& media_root,
+void write_export_zip(db::Connection& db, const std::filesystem::path& media_root,
                       const std::function<bool(std::string_view bytes)>& output);
 
 // The same archive's bytes, in memory.
-std::string build_export_zip(SQLite::Database& db, const std::filesystem::path& media_root);
+std::string build_export_zip(db::Connection& db, const std::filesystem::path& media_root);
 
 }  // namespace pennrix::reports

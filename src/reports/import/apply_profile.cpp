@@ -50,7 +50,7 @@ void apply_organization(records::SchoolProfile& profile, const nlohmann::json& d
 
 }  // namespace
 
-void apply_profile(SQLite::Database& db, const nlohmann::json& data) {
+void apply_profile(db::Connection& db, const nlohmann::json& data) {
     records::SchoolProfileRepository profiles(db);
     records::SchoolProfile profile = profiles.load();
     auto own = data.find("school_profile");

@@ -1,10 +1,8 @@
 #include "reports/import/data_import.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
 
 #include "core/zip_archive.h"
-#include "db/connection.h"
 #include "records/history_repository.h"
 #include "records/table_rows.h"
 #include "reports/archive/export_tables.h"
@@ -33,7 +31,7 @@ ImportFailed not_an_archive(const core::ZipFailed& error) {
     return ImportFailed(std::string("Die Datei ist beschädigt: ") + error.what());
 }
 
-void write_import_entry(SQLite::Database& db, const ImportCounts& counts) {
+void write_import_entry(db::Connection& db, const ImportCounts& counts) {
     records::ChangeLog entry;
     entry.object_type = "import";
     entry.object_id = 0;
@@ -44,7 +42,7 @@ void write_import_entry(SQLite::Database& db, const ImportCounts& counts) {
 }
 
 // Step 4 of the import: everything inside one transaction.
-ImportCounts take_over(SQLite::Database& db, const core::ZipReader& archive,
+ImportCounts take_over(db::Connection& db, const core::ZipReader& archive,
                        const ExportDocument& document, const std::filesystem::path& media_root,
                        std::vector<std::filesystem::path>& written) {
     db::Transaction transaction(db);
@@ -70,7 +68,7 @@ ImportCounts take_over(SQLite::Database& db, const core::ZipReader& archive,
     return counts;
 }
 
-ImportCounts import_archive(SQLite::Database& db, const std::filesystem::path& media_root,
+ImportCounts import_archive(db::Connection& db, const std::filesystem::path& media_root,
                             const core::ZipReader& archive) {
     // The stated sizes first, before a single member is unpacked; reading checks them again.
     core::check_stated_sizes(archive, IMPORT_LIMITS);
@@ -95,7 +93,7 @@ ImportCounts import_archive(SQLite::Database& db, const std::filesystem::path& m
     }
 }
 
-void require_empty(SQLite::Database& db) {
+void require_empty(db::Connection& db) {
     if (!app_is_empty(db))
         throw ImportFailed(
             "Die App enthält bereits Schuljahre oder Klassen. Der Import ist nur in eine leere "
@@ -104,15 +102,15 @@ void require_empty(SQLite::Database& db) {
 
 }  // namespace
 
-bool app_is_empty(SQLite::Database& db) {
-    SQLite::Statement query(db,
-                            "SELECT NOT EXISTS (SELECT 1 FROM grades_schoolyear) "
-                            "AND NOT EXISTS (SELECT 1 FROM grades_schoolclass)");
-    query.executeStep();
-    return query.getColumn(0).getInt() != 0;
+bool app_is_empty(db::Connection& db) {
+    auto query = db.prepare(
+        "SELECT NOT EXISTS (SELECT 1 FROM grades_schoolyear) "
+        "AND NOT EXISTS (SELECT 1 FROM grades_schoolclass)");
+    query->step();
+    return static_cast<int>(query->int64(0)) != 0;
 }
 
-ImportCounts import_export_zip(SQLite::Database& db, const std::filesystem::path& media_root,
+ImportCounts import_export_zip(db::Connection& db, const std::filesystem::path& media_root,
                                std::string_view archive_bytes) {
     require_empty(db);
     try {
@@ -123,7 +121,7 @@ ImportCounts import_export_zip(SQLite::Database& db, const std::filesystem::path
     }
 }
 
-ImportCounts import_export_zip_file(SQLite::Database& db, const std::filesystem::path& media_root,
+ImportCounts import_export_zip_file(db::Connection& db, const std::filesystem::path& media_root,
                                     const std::filesystem::path& archive_file) {
     require_empty(db);
     try {

@@ -117,7 +117,7 @@ std::string photo_bytes(const core::ZipReader& archive, const std::string& membe
 
 }  // namespace
 
-std::int64_t import_student_photos(SQLite::Database& db, const core::ZipReader& archive,
+std::int64_t import_student_photos(db::Connection& db, const core::ZipReader& archive,
                                    const nlohmann::json& students,
                                    const std::filesystem::path& media_root,
                                    std::vector<std::filesystem::path>& written) {

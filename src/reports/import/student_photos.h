@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::core {
 class ZipReader;
 }
@@ -25,7 +24,7 @@ namespace pennrix::reports {
 // random letters and digits before its extension), and stores the photo name on the imported
 // student. Every file written is added to `written` at once, so that a later failure can remove
 // it. Gives the number of photos taken over. A damaged member throws ImportFailed.
-std::int64_t import_student_photos(SQLite::Database& db, const core::ZipReader& archive,
+std::int64_t import_student_photos(db::Connection& db, const core::ZipReader& archive,
                                    const nlohmann::json& students,
                                    const std::filesystem::path& media_root,
                                    std::vector<std::filesystem::path>& written);

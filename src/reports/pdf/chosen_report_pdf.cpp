@@ -66,8 +66,8 @@ std::vector<float> column_widths(const PdfDocument& document, const Table& table
 
 }  // namespace
 
-std::string build_chosen_report_pdf(SQLite::Database& db, std::string_view title,
-                                    const Table& table, const ReportScope& scope) {
+std::string build_chosen_report_pdf(db::Connection& db, std::string_view title, const Table& table,
+                                    const ReportScope& scope) {
     const records::SchoolProfile profile = records::SchoolProfileRepository(db).load();
     std::string teacher = profile.teacher_first_name;
     if (!profile.teacher_last_name.empty())

@@ -6,10 +6,9 @@
 
 #include "reports/tables/table.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::reports {
 
 // What the report covers, as shown on it; empty parts are open ("all classes").
@@ -24,7 +23,7 @@ struct ReportScope {
 // then the table without the columns the scope fixes (the year; the class, subject and term when
 // chosen), each column as wide as its content asks. A report of one class ends with a signature
 // line ("Datum, Unterschrift"). Throws PdfUnavailable without PDF output.
-std::string build_chosen_report_pdf(SQLite::Database& db, std::string_view title,
-                                    const Table& table, const ReportScope& scope);
+std::string build_chosen_report_pdf(db::Connection& db, std::string_view title, const Table& table,
+                                    const ReportScope& scope);
 
 }  // namespace pennrix::reports

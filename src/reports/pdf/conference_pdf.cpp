@@ -46,7 +46,7 @@ std::string status(const services::ConferenceRow& row) {
 
 }  // namespace
 
-std::string build_conference_pdf(SQLite::Database& db, const records::SchoolClass& school_class,
+std::string build_conference_pdf(db::Connection& db, const records::SchoolClass& school_class,
                                  std::span<const records::ClassGroup> class_groups,
                                  const services::ConferenceMatrix& matrix,
                                  std::string_view term_label) {

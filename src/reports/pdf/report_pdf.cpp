@@ -7,7 +7,7 @@
 
 namespace pennrix::reports {
 
-std::string build_report_pdf(SQLite::Database& db, std::string_view key) {
+std::string build_report_pdf(db::Connection& db, std::string_view key) {
     const ReportDefinition* report = find_report(key);
     if (report == nullptr)
         throw std::invalid_argument("unknown report key");

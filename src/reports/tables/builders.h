@@ -8,51 +8,50 @@
 #include "reports/tables/subject_standings.h"
 #include "reports/tables/table.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::reports {
 
 // Writes one table into `sink`: `begin`, every row, `end`; it stops early (without `end`) once
 // the sink refuses a row.
-using TableProducer = void (*)(SQLite::Database& db, TableSink& sink);
+using TableProducer = void (*)(db::Connection& db, TableSink& sink);
 
 // One row per subject, newest school year first, then class name, then subject.
-void write_subject_report(SQLite::Database& db, TableSink& sink);
+void write_subject_report(db::Connection& db, TableSink& sink);
 // Per subject (in the subject list's order), one row per active student of its class.
-void write_student_report(SQLite::Database& db, TableSink& sink);
+void write_student_report(db::Connection& db, TableSink& sink);
 // One row per report-card grade record.
-void write_final_grades(SQLite::Database& db, TableSink& sink);
+void write_final_grades(db::Connection& db, TableSink& sink);
 // Per subject and active student, one row per active category.
-void write_averages(SQLite::Database& db, TableSink& sink);
+void write_averages(db::Connection& db, TableSink& sink);
 // One row per result, oldest school year first.
-void write_grades(SQLite::Database& db, TableSink& sink);
+void write_grades(db::Connection& db, TableSink& sink);
 // One row per grade audit entry, newest first.
-void write_grade_audit(SQLite::Database& db, TableSink& sink);
+void write_grade_audit(db::Connection& db, TableSink& sink);
 
 // The same tables for a part of the grade book: exactly the whole-book rows whose subject the
 // filter includes, in the same order; the full grade list also keeps only the results of
 // assessments of the chosen term. Subjects outside the filter cost no standings and no reads of
 // their results.
-void write_subject_report_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink);
-void write_student_report_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink);
-void write_final_grades_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink);
-void write_averages_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink);
-void write_grades_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink);
+void write_subject_report_for(db::Connection& db, const ReportFilter& filter, TableSink& sink);
+void write_student_report_for(db::Connection& db, const ReportFilter& filter, TableSink& sink);
+void write_final_grades_for(db::Connection& db, const ReportFilter& filter, TableSink& sink);
+void write_averages_for(db::Connection& db, const ReportFilter& filter, TableSink& sink);
+void write_grades_for(db::Connection& db, const ReportFilter& filter, TableSink& sink);
 
 // The subject list as the downloads head it: "Aktive Schüler" with the umlaut (the export
 // archive's copy keeps the plain form).
-void write_subject_download_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink);
-void write_subject_download(SQLite::Database& db, TableSink& sink);
+void write_subject_download_for(db::Connection& db, const ReportFilter& filter, TableSink& sink);
+void write_subject_download(db::Connection& db, TableSink& sink);
 
 // The student report and the average list from standings computed once, for a caller that
 // writes both.
-void write_student_report_of(SQLite::Database& db, std::span<const SubjectStandings> standings,
+void write_student_report_of(db::Connection& db, std::span<const SubjectStandings> standings,
                              TableSink& sink);
 void write_averages_of(std::span<const SubjectStandings> standings, TableSink& sink);
 
 // The whole table of a producer, for small tables and tests.
-Table collect_table(SQLite::Database& db, TableProducer produce);
+Table collect_table(db::Connection& db, TableProducer produce);
 
 }  // namespace pennrix::reports

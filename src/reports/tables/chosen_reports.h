@@ -8,15 +8,13 @@
 #include "reports/tables/report_filter.h"
 #include "reports/tables/table.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::reports {
 
 // Writes the part of a table that the filter covers into `sink`, row by row.
-using FilteredProducer = void (*)(SQLite::Database& db, const ReportFilter& filter,
-                                  TableSink& sink);
+using FilteredProducer = void (*)(db::Connection& db, const ReportFilter& filter, TableSink& sink);
 
 struct ChosenReport {
     std::string_view key;    // "zeugnisnoten"; also the file name's start

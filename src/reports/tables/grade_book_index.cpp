@@ -29,7 +29,7 @@ const Record& found_or_empty(const std::unordered_map<std::int64_t, Record>& map
 
 }  // namespace
 
-GradeBookIndex GradeBookIndex::load(SQLite::Database& db) {
+GradeBookIndex GradeBookIndex::load(db::Connection& db) {
     GradeBookIndex index;
     index.years = by_id(records::SchoolYearRepository(db).list());
     index.class_groups = by_id(records::ClassGroupRepository(db).list());
@@ -39,7 +39,7 @@ GradeBookIndex GradeBookIndex::load(SQLite::Database& db) {
     return index;
 }
 
-GradeBookIndex GradeBookIndex::load(SQLite::Database& db, const ReportFilter& filter) {
+GradeBookIndex GradeBookIndex::load(db::Connection& db, const ReportFilter& filter) {
     if (!filter.school_year_id && !filter.school_class_id && !filter.subject)
         return load(db);
     GradeBookIndex index;

@@ -11,10 +11,9 @@
 #include "records/school_structure.h"
 #include "reports/tables/report_filter.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::reports {
 
 struct GradeBookIndex {
@@ -24,10 +23,10 @@ struct GradeBookIndex {
     std::unordered_map<std::int64_t, records::GradeCategory> categories;
     std::unordered_map<std::int64_t, records::Assessment> assessments;
 
-    static GradeBookIndex load(SQLite::Database& db);
+    static GradeBookIndex load(db::Connection& db);
     // The same, with only the assessments of the subjects that the filter includes (the rest
     // of the book's assessments are most of what the index would read).
-    static GradeBookIndex load(SQLite::Database& db, const ReportFilter& filter);
+    static GradeBookIndex load(db::Connection& db, const ReportFilter& filter);
 
     // Lookups that tolerate a record that is gone: an empty record (empty names, year start
     // 1970-01-01) stands in, so a table never fails on a dangling link.

@@ -46,15 +46,15 @@ void assign_text(Cell& cell, std::string_view text) {
 
 }  // namespace
 
-void write_final_grades(SQLite::Database& db, TableSink& sink) {
+void write_final_grades(db::Connection& db, TableSink& sink) {
     write_final_grades_for(db, ReportFilter{}, sink);
 }
 
-void write_grades(SQLite::Database& db, TableSink& sink) {
+void write_grades(db::Connection& db, TableSink& sink) {
     write_grades_for(db, ReportFilter{}, sink);
 }
 
-void write_final_grades_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink) {
+void write_final_grades_for(db::Connection& db, const ReportFilter& filter, TableSink& sink) {
     GradeBookIndex index = GradeBookIndex::load(db, filter);
     std::vector<records::FinalGrade> grades = records::FinalGradeRepository(db).list();
     std::erase_if(grades, [&](const records::FinalGrade& grade) {
@@ -84,7 +84,7 @@ void write_final_grades_for(SQLite::Database& db, const ReportFilter& filter, Ta
     sink.end();
 }
 
-void write_grades_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink) {
+void write_grades_for(db::Connection& db, const ReportFilter& filter, TableSink& sink) {
     GradeBookIndex index = GradeBookIndex::load(db, filter);
     sink.begin({"Schuljahr", "Klasse", "Fach", "Halbjahr", "Nachname", "Vorname", "Leistung",
                 "Kategorie", "Eingabeart", "Datum", "Gewichtung", "Note", "Punkte", "Entschuldigt",
@@ -128,7 +128,7 @@ void write_grades_for(SQLite::Database& db, const ReportFilter& filter, TableSin
         sink.end();
 }
 
-void write_grade_audit(SQLite::Database& db, TableSink& sink) {
+void write_grade_audit(db::Connection& db, TableSink& sink) {
     GradeBookIndex index = GradeBookIndex::load(db);
     std::vector<records::GradeAuditLog> entries = records::GradeAuditLogRepository(db).list();
     std::unordered_map<std::int64_t, records::GradeLinks> grades;

@@ -23,14 +23,14 @@ const ReportDefinition* find_report(std::string_view key) {
     return nullptr;
 }
 
-Table report_table(SQLite::Database& db, std::string_view key) {
+Table report_table(db::Connection& db, std::string_view key) {
     const ReportDefinition* definition = find_report(key);
     if (definition == nullptr)
         throw std::invalid_argument("unknown report key: " + std::string(key));
     return collect_table(db, definition->write);
 }
 
-Table collect_table(SQLite::Database& db, TableProducer produce) {
+Table collect_table(db::Connection& db, TableProducer produce) {
     TableCollector collector;
     produce(db, collector);
     return collector.take();

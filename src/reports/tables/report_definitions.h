@@ -24,6 +24,6 @@ const ReportDefinition* find_report(std::string_view key);
 
 // The table of a named report; a key outside the definitions is a programming mistake and throws
 // std::invalid_argument (the routes check the key first).
-Table report_table(SQLite::Database& db, std::string_view key);
+Table report_table(db::Connection& db, std::string_view key);
 
 }  // namespace pennrix::reports

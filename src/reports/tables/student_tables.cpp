@@ -27,23 +27,23 @@ std::string category_averages_text(const services::StudentStandingRow& row) {
 
 }  // namespace
 
-void write_student_report(SQLite::Database& db, TableSink& sink) {
+void write_student_report(db::Connection& db, TableSink& sink) {
     write_student_report_for(db, ReportFilter{}, sink);
 }
 
-void write_averages(SQLite::Database& db, TableSink& sink) {
+void write_averages(db::Connection& db, TableSink& sink) {
     write_averages_for(db, ReportFilter{}, sink);
 }
 
-void write_student_report_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink) {
+void write_student_report_for(db::Connection& db, const ReportFilter& filter, TableSink& sink) {
     write_student_report_of(db, all_subject_standings(db, filter), sink);
 }
 
-void write_averages_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink) {
+void write_averages_for(db::Connection& db, const ReportFilter& filter, TableSink& sink) {
     write_averages_of(all_subject_standings(db, filter), sink);
 }
 
-void write_student_report_of(SQLite::Database& db, std::span<const SubjectStandings> standings,
+void write_student_report_of(db::Connection& db, std::span<const SubjectStandings> standings,
                              TableSink& sink) {
     sink.begin({"Schuljahr", "Klasse", "Nachname", "Vorname", "Fach", "Stand 1. Halbjahr",
                 "Stand Gesamt", "Schulnachricht", "Jahresnote", "Kategorie-Schnitte",

@@ -39,20 +39,20 @@ class DownloadSubjectHeaders : public TableSink {
 
 }  // namespace
 
-void write_subject_download_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink) {
+void write_subject_download_for(db::Connection& db, const ReportFilter& filter, TableSink& sink) {
     DownloadSubjectHeaders renamed(sink);
     write_subject_report_for(db, filter, renamed);
 }
 
-void write_subject_download(SQLite::Database& db, TableSink& sink) {
+void write_subject_download(db::Connection& db, TableSink& sink) {
     write_subject_download_for(db, ReportFilter{}, sink);
 }
 
-void write_subject_report(SQLite::Database& db, TableSink& sink) {
+void write_subject_report(db::Connection& db, TableSink& sink) {
     write_subject_report_for(db, ReportFilter{}, sink);
 }
 
-void write_subject_report_for(SQLite::Database& db, const ReportFilter& filter, TableSink& sink) {
+void write_subject_report_for(db::Connection& db, const ReportFilter& filter, TableSink& sink) {
     std::map<std::int64_t, std::string> year_names;
     for (const auto& year : records::SchoolYearRepository(db).list()) {
         year_names[year.id] = year.name;

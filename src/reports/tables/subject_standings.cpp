@@ -9,7 +9,7 @@
 
 namespace pennrix::reports {
 
-std::vector<SubjectStandings> all_subject_standings(SQLite::Database& db,
+std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
                                                     const ReportFilter& filter) {
     std::map<std::int64_t, std::string> year_names;
     for (const auto& year : records::SchoolYearRepository(db).list()) {

@@ -11,10 +11,9 @@
 #include "reports/tables/report_filter.h"
 #include "services/grading/standing.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::reports {
 
 struct SubjectStandings {
@@ -26,7 +25,7 @@ struct SubjectStandings {
 };
 
 // Every subject that has a class and that the filter includes, in the subject list's order.
-std::vector<SubjectStandings> all_subject_standings(SQLite::Database& db,
+std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
                                                     const ReportFilter& filter = {});
 
 }  // namespace pennrix::reports

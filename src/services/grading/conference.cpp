@@ -21,7 +21,7 @@ Standing StudentStandingRow::*selected_standing(std::string_view term) {
     return &StudentStandingRow::overall;
 }
 
-std::vector<records::GradeCategory> active_categories(SQLite::Database& db,
+std::vector<records::GradeCategory> active_categories(db::Connection& db,
                                                       const records::ClassGroup& group) {
     std::vector<records::GradeCategory> active;
     for (records::GradeCategory& category :
@@ -84,7 +84,7 @@ std::string_view conference_band(const std::optional<Decimal>& standing) {
     return BAND_NEUTRAL;
 }
 
-ConferenceMatrix build_conference_matrix(SQLite::Database& db,
+ConferenceMatrix build_conference_matrix(db::Connection& db,
                                          std::span<const records::Student> students,
                                          std::span<const records::ClassGroup> class_groups,
                                          std::string_view term) {

@@ -12,10 +12,9 @@
 #include "records/school_structure.h"
 #include "services/grading/standing.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 // A standing of at least this is negative.
@@ -80,7 +79,7 @@ struct ConferenceMatrix {
 // of CONFERENCE_TERMS; any other value shows the whole-year standing. Rows are ordered by
 // negative count, borderline count, worst standing (each larger first; no standing counts as
 // 0), then last and first name lower-cased in code-point order; ties keep the given order.
-ConferenceMatrix build_conference_matrix(SQLite::Database& db,
+ConferenceMatrix build_conference_matrix(db::Connection& db,
                                          std::span<const records::Student> students,
                                          std::span<const records::ClassGroup> class_groups,
                                          std::string_view term = CONFERENCE_DEFAULT_TERM);

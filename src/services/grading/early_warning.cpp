@@ -21,7 +21,7 @@ std::string observation_suffix(const records::ClassGroup& group) {
 
 }  // namespace
 
-std::vector<WarningCandidate> early_warning_candidates(SQLite::Database& db,
+std::vector<WarningCandidate> early_warning_candidates(db::Connection& db,
                                                        std::span<const records::Student> students,
                                                        std::span<const records::ClassGroup> groups,
                                                        bool include_borderline) {
@@ -51,7 +51,7 @@ std::string early_warning_observation(const records::ClassGroup& group,
     return observation_prefix(group) + issued_on.german() + observation_suffix(group);
 }
 
-IssuedWarnings early_warnings_this_term(SQLite::Database& db,
+IssuedWarnings early_warnings_this_term(db::Connection& db,
                                         std::span<const records::ClassGroup> groups) {
     IssuedWarnings issued;
     records::ObservationRepository observations(db);

@@ -13,10 +13,9 @@
 #include "core/decimal.h"
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 // One letter to write: the student's standing in the subject's current term is negative (or
@@ -31,7 +30,7 @@ struct WarningCandidate {
 // The candidates among the students, by student in the given order, then subject in the given
 // order. Each subject counts its active categories in its current term (`active_term`), with
 // one query per subject over that term's results.
-std::vector<WarningCandidate> early_warning_candidates(SQLite::Database& db,
+std::vector<WarningCandidate> early_warning_candidates(db::Connection& db,
                                                        std::span<const records::Student> students,
                                                        std::span<const records::ClassGroup> groups,
                                                        bool include_borderline);
@@ -44,7 +43,7 @@ std::string early_warning_observation(const records::ClassGroup& group,
 // The dates of the letters issued in each subject's current term, by (student id, subject id),
 // read from the subjects' observations (one query per subject).
 using IssuedWarnings = std::map<std::pair<std::int64_t, std::int64_t>, std::vector<core::Date>>;
-IssuedWarnings early_warnings_this_term(SQLite::Database& db,
+IssuedWarnings early_warnings_this_term(db::Connection& db,
                                         std::span<const records::ClassGroup> groups);
 
 }  // namespace pennrix::services

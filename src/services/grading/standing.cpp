@@ -52,8 +52,7 @@ std::optional<Decimal> quantize_grade(const std::optional<Decimal>& value) {
     return value->quantize(2, core::Rounding::HalfUp);
 }
 
-std::optional<Decimal> student_category_average(SQLite::Database& db,
-                                                const records::Student& student,
+std::optional<Decimal> student_category_average(db::Connection& db, const records::Student& student,
                                                 const GradeCategory& category,
                                                 std::optional<Term> term) {
     const std::int64_t student_ids[] = {student.id};
@@ -67,7 +66,7 @@ std::optional<Decimal> student_category_average(SQLite::Database& db,
     return sum.average();
 }
 
-Standing student_current_standing(SQLite::Database& db, const records::Student& student,
+Standing student_current_standing(db::Connection& db, const records::Student& student,
                                   const records::ClassGroup* class_group,
                                   std::optional<Term> term) {
     if (!class_group)
@@ -84,7 +83,7 @@ Standing student_current_standing(SQLite::Database& db, const records::Student& 
 }
 
 std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
-    SQLite::Database& db, std::span<const records::Student> students,
+    db::Connection& db, std::span<const records::Student> students,
     const records::ClassGroup& class_group, std::span<const GradeCategory> categories,
     std::optional<Term> term_filter) {
     const IdIndex student_index = index_ids(students);
@@ -137,7 +136,7 @@ std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
     return rows;
 }
 
-std::map<std::int64_t, Standing> build_term_standings(SQLite::Database& db,
+std::map<std::int64_t, Standing> build_term_standings(db::Connection& db,
                                                       std::span<const records::Student> students,
                                                       const records::ClassGroup& class_group,
                                                       std::span<const GradeCategory> categories,

@@ -12,10 +12,9 @@
 #include "records/grading.h"
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 // Nothing for nothing, else the value rounded to hundredths, half away from zero (2.125 -> 2.13).
@@ -46,14 +45,14 @@ struct StudentStandingRow {
 
 // The unrounded weighted average of the student's counting results in the category's
 // assessments (of `term` only, when given); nothing without a counting result. One query.
-std::optional<core::Decimal> student_category_average(SQLite::Database& db,
+std::optional<core::Decimal> student_category_average(db::Connection& db,
                                                       const records::Student& student,
                                                       const records::GradeCategory& category,
                                                       std::optional<records::Term> term);
 
 // The standing over the subject's active categories in name order (one query per category);
 // (nothing, empty breakdown) without a subject.
-Standing student_current_standing(SQLite::Database& db, const records::Student& student,
+Standing student_current_standing(db::Connection& db, const records::Student& student,
                                   const records::ClassGroup* class_group,
                                   std::optional<records::Term> term);
 
@@ -62,20 +61,20 @@ Standing student_current_standing(SQLite::Database& db, const records::Student& 
 // `category_averages`. Rows computed before are given again while no change has been committed
 // since (and the connection is in no transaction of its own).
 std::map<std::int64_t, StudentStandingRow> build_student_standing_rows(
-    SQLite::Database& db, std::span<const records::Student> students,
+    db::Connection& db, std::span<const records::Student> students,
     const records::ClassGroup& class_group, std::span<const records::GradeCategory> categories,
     std::optional<records::Term> term_filter);
 
 // The same rows, always computed anew.
 std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
-    SQLite::Database& db, std::span<const records::Student> students,
+    db::Connection& db, std::span<const records::Student> students,
     const records::ClassGroup& class_group, std::span<const records::GradeCategory> categories,
     std::optional<records::Term> term_filter);
 
 // The standings of one term only, reading only that term's results in one query: the same as
 // `midyear` or `secondterm` of build_student_standing_rows, for pages that need no other view.
 std::map<std::int64_t, Standing> build_term_standings(
-    SQLite::Database& db, std::span<const records::Student> students,
+    db::Connection& db, std::span<const records::Student> students,
     const records::ClassGroup& class_group, std::span<const records::GradeCategory> categories,
     records::Term term);
 

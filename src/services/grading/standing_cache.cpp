@@ -2,8 +2,7 @@
 // the same rows on every view, and reading a subject's results is most of their time. An entry
 // counts only for the write generation it was computed in, read before its reads began, so no
 // page shows a standing from before a committed change.
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
+#include "db/connection.h"
 
 #include <mutex>
 #include <tuple>
@@ -41,11 +40,11 @@ std::mutex g_mutex;
 std::map<Key, Entry> g_entries;
 std::size_t g_rows = 0;
 
-Key key_of(SQLite::Database& db, std::span<const records::Student> students,
+Key key_of(db::Connection& db, std::span<const records::Student> students,
            const records::ClassGroup& class_group,
            std::span<const records::GradeCategory> categories, std::optional<records::Term> term) {
     Key key;
-    key.database = db.getFilename();
+    key.database = db.location();
     key.class_group_id = class_group.id;
     key.term = term ? static_cast<int>(*term) : -1;
     for (const auto& student : students)
@@ -57,13 +56,14 @@ Key key_of(SQLite::Database& db, std::span<const records::Student> students,
 
 }  // namespace
 
-Rows build_student_standing_rows(SQLite::Database& db, std::span<const records::Student> students,
+Rows build_student_standing_rows(db::Connection& db, std::span<const records::Student> students,
                                  const records::ClassGroup& class_group,
                                  std::span<const records::GradeCategory> categories,
                                  std::optional<records::Term> term_filter) {
     // Inside a transaction the reads may see changes not committed yet, or a snapshot older
-    // than the generation: such rows are nobody else's.
-    if (!sqlite3_get_autocommit(db.getHandle()))
+    // than the generation: such rows are nobody else's. A server database may also be changed
+    // by other clients, whose commits this process never counts.
+    if (db.in_transaction() || db.engine() != db::Engine::sqlite)
         return compute_student_standing_rows(db, students, class_group, categories, term_filter);
     const std::uint64_t generation = db::write_generation();
     Key key = key_of(db, students, class_group, categories, term_filter);

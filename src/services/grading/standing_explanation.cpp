@@ -77,7 +77,7 @@ std::string_view grade_word(const Decimal& grade) {
     return {};
 }
 
-StandingExplanation explain_standing(SQLite::Database& db, const records::Student& student,
+StandingExplanation explain_standing(db::Connection& db, const records::Student& student,
                                      const records::ClassGroup& class_group,
                                      std::optional<records::Term> term, CountedCategories counted) {
     StandingExplanation explanation;

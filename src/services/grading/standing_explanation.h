@@ -11,10 +11,9 @@
 #include "records/grading.h"
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 // One assessment of a category for the student: what counts, or why it does not.
@@ -54,7 +53,7 @@ enum class CountedCategories { ACTIVE, ALL };
 
 // The explanation of the student's standing in the subject for one term (both terms when
 // absent), computed with the same effective values, sums and standing algorithm as the standing.
-StandingExplanation explain_standing(SQLite::Database& db, const records::Student& student,
+StandingExplanation explain_standing(db::Connection& db, const records::Student& student,
                                      const records::ClassGroup& class_group,
                                      std::optional<records::Term> term,
                                      CountedCategories counted = CountedCategories::ACTIVE);

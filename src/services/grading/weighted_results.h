@@ -34,7 +34,7 @@ struct WeightedSum {
 // Reads the results that `filter` selects and calls visit(grade, assessment, value) for every
 // one whose effective value has a value; each assessment's point thresholds are computed once.
 template <class Visit>
-void for_each_counting_result(SQLite::Database& db, const records::StandingGradeFilter& filter,
+void for_each_counting_result(db::Connection& db, const records::StandingGradeFilter& filter,
                               Visit visit) {
     std::optional<std::array<records::GradeThreshold, 4>> thresholds;
     std::size_t thresholds_of = 0;

@@ -4,7 +4,7 @@
 
 namespace pennrix::services::detail {
 
-std::vector<records::ChangeLog> write_changes(SQLite::Database& db, std::string_view object_type,
+std::vector<records::ChangeLog> write_changes(db::Connection& db, std::string_view object_type,
                                               std::int64_t object_id, std::string object_label,
                                               std::string_view context,
                                               std::vector<FieldChange> changes) {
@@ -24,7 +24,7 @@ std::vector<records::ChangeLog> write_changes(SQLite::Database& db, std::string_
     return entries;
 }
 
-records::ChangeLog write_deletion(SQLite::Database& db, std::string_view object_type,
+records::ChangeLog write_deletion(db::Connection& db, std::string_view object_type,
                                   std::int64_t object_id, std::string object_label,
                                   std::string_view context, std::string_view details) {
     records::ChangeLog entry;

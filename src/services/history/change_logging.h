@@ -10,17 +10,16 @@
 #include "services/history/field_display.h"
 #include "services/history/object_types.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 // Field name to display text, taken before an edit is applied.
 using ChangeSnapshot = std::map<std::string, std::string, std::less<>>;
 
 template <class Record>
-ChangeSnapshot change_snapshot(SQLite::Database& db, const Record& record, FieldList fields) {
+ChangeSnapshot change_snapshot(db::Connection& db, const Record& record, FieldList fields) {
     ChangeSnapshot snapshot;
     for (std::string_view field : fields)
         snapshot.emplace(field, display_field_value(db, record, field));
@@ -36,12 +35,12 @@ struct FieldChange {
 };
 
 // Inserts one entry per change as one batch with one time stamp; cuts label and context.
-std::vector<records::ChangeLog> write_changes(SQLite::Database& db, std::string_view object_type,
+std::vector<records::ChangeLog> write_changes(db::Connection& db, std::string_view object_type,
                                               std::int64_t object_id, std::string object_label,
                                               std::string_view context,
                                               std::vector<FieldChange> changes);
 
-records::ChangeLog write_deletion(SQLite::Database& db, std::string_view object_type,
+records::ChangeLog write_deletion(db::Connection& db, std::string_view object_type,
                                   std::int64_t object_id, std::string object_label,
                                   std::string_view context, std::string_view details);
 
@@ -52,7 +51,7 @@ records::ChangeLog write_deletion(SQLite::Database& db, std::string_view object_
 // when no display text differs. Call it inside the transaction of the save: a failing insert
 // propagates and takes the change with it.
 template <class Record>
-std::vector<records::ChangeLog> log_changes(SQLite::Database& db, const Record& saved,
+std::vector<records::ChangeLog> log_changes(db::Connection& db, const Record& saved,
                                             const ChangeSnapshot& old, FieldList fields,
                                             std::string_view object_type,
                                             std::string_view context = {}) {
@@ -74,7 +73,7 @@ std::vector<records::ChangeLog> log_changes(SQLite::Database& db, const Record& 
 // observation the start of its text) as old value; call it just before deleting, in the same
 // transaction.
 template <class Record>
-records::ChangeLog log_deletion(SQLite::Database& db, const Record& record,
+records::ChangeLog log_deletion(db::Connection& db, const Record& record,
                                 std::string_view object_type, std::string_view context = {},
                                 std::string_view details = {}) {
     return detail::write_deletion(db, object_type, record.id, object_label(db, record), context,

@@ -25,11 +25,11 @@ namespace {
 template <class Record>
 struct FieldText {
     std::string_view name;
-    std::string (*text)(SQLite::Database& db, const Record& record);
+    std::string (*text)(db::Connection& db, const Record& record);
 };
 
 template <class Record, std::size_t N>
-std::string field_text(const FieldText<Record> (&rules)[N], SQLite::Database& db,
+std::string field_text(const FieldText<Record> (&rules)[N], db::Connection& db,
                        const Record& record, std::string_view field) {
     for (const FieldText<Record>& rule : rules) {
         if (rule.name == field)
@@ -55,17 +55,17 @@ std::string point_step(const core::Decimal& step) {
     return choice ? std::string(choice->label) : step.str();
 }
 
-std::string year_name(SQLite::Database& db, std::int64_t id) {
+std::string year_name(db::Connection& db, std::int64_t id) {
     auto year = records::SchoolYearRepository(db).find(id);
     return year ? year->name : std::string();
 }
-std::string group_label(SQLite::Database& db, std::optional<std::int64_t> id) {
+std::string group_label(db::Connection& db, std::optional<std::int64_t> id) {
     if (!id)
         return {};
     auto group = records::ClassGroupRepository(db).find(*id);
     return group ? records::text_form(*group) : std::string();
 }
-std::optional<Student> student(SQLite::Database& db, std::int64_t id) {
+std::optional<Student> student(db::Connection& db, std::int64_t id) {
     return records::StudentRepository(db).find(id);
 }
 
@@ -81,14 +81,14 @@ std::string joined(std::initializer_list<std::string> parts) {
     return text;
 }
 
-std::string subject_context(SQLite::Database& db, std::int64_t group_id) {
+std::string subject_context(db::Connection& db, std::int64_t group_id) {
     auto group = records::ClassGroupRepository(db).find(group_id);
     if (!group)
         return {};
     return joined({year_name(db, group->school_year_id), group->name, group->subject});
 }
 
-std::string class_context(SQLite::Database& db, std::optional<std::int64_t> class_id) {
+std::string class_context(db::Connection& db, std::optional<std::int64_t> class_id) {
     if (!class_id)
         return {};
     auto school_class = records::SchoolClassRepository(db).find(*class_id);
@@ -98,217 +98,215 @@ std::string class_context(SQLite::Database& db, std::optional<std::int64_t> clas
 }
 
 const FieldText<SchoolYear> SCHOOL_YEAR_TEXTS[] = {
-    {"name", [](SQLite::Database&, const SchoolYear& r) { return r.name; }},
-    {"starts_on", [](SQLite::Database&, const SchoolYear& r) { return r.starts_on.german(); }},
-    {"ends_on", [](SQLite::Database&, const SchoolYear& r) { return r.ends_on.german(); }},
-    {"is_active", [](SQLite::Database&, const SchoolYear& r) { return yes_no(r.is_active); }},
+    {"name", [](db::Connection&, const SchoolYear& r) { return r.name; }},
+    {"starts_on", [](db::Connection&, const SchoolYear& r) { return r.starts_on.german(); }},
+    {"ends_on", [](db::Connection&, const SchoolYear& r) { return r.ends_on.german(); }},
+    {"is_active", [](db::Connection&, const SchoolYear& r) { return yes_no(r.is_active); }},
 };
 
 const FieldText<SchoolClass> SCHOOL_CLASS_TEXTS[] = {
     {"school_year",
-     [](SQLite::Database& db, const SchoolClass& r) { return year_name(db, r.school_year_id); }},
-    {"name", [](SQLite::Database&, const SchoolClass& r) { return r.name; }},
-    {"notes", [](SQLite::Database&, const SchoolClass& r) { return r.notes; }},
+     [](db::Connection& db, const SchoolClass& r) { return year_name(db, r.school_year_id); }},
+    {"name", [](db::Connection&, const SchoolClass& r) { return r.name; }},
+    {"notes", [](db::Connection&, const SchoolClass& r) { return r.notes; }},
 };
 
 const FieldText<ClassGroup> SUBJECT_TEXTS[] = {
-    {"subject", [](SQLite::Database&, const ClassGroup& r) { return r.subject; }},
-    {"notes", [](SQLite::Database&, const ClassGroup& r) { return r.notes; }},
-    {"name", [](SQLite::Database&, const ClassGroup& r) { return r.name; }},
+    {"subject", [](db::Connection&, const ClassGroup& r) { return r.subject; }},
+    {"notes", [](db::Connection&, const ClassGroup& r) { return r.notes; }},
+    {"name", [](db::Connection&, const ClassGroup& r) { return r.name; }},
     {"active_term",
-     [](SQLite::Database&, const ClassGroup& r) {
+     [](db::Connection&, const ClassGroup& r) {
          return std::string(records::term_label(r.active_term));
      }},
 };
 
 const FieldText<records::GradeCategory> CATEGORY_TEXTS[] = {
-    {"name", [](SQLite::Database&, const records::GradeCategory& r) { return r.name; }},
-    {"weight", [](SQLite::Database&, const records::GradeCategory& r) { return number(r.weight); }},
+    {"name", [](db::Connection&, const records::GradeCategory& r) { return r.name; }},
+    {"weight", [](db::Connection&, const records::GradeCategory& r) { return number(r.weight); }},
     {"entry_type",
-     [](SQLite::Database&, const records::GradeCategory& r) {
+     [](db::Connection&, const records::GradeCategory& r) {
          return std::string(records::entry_type_label(r.entry_type));
      }},
     {"grade_scale_template",
-     [](SQLite::Database& db, const records::GradeCategory& r) {
+     [](db::Connection& db, const records::GradeCategory& r) {
          if (!r.grade_scale_template_id)
              return std::string();
          auto scale = records::GradeScaleTemplateRepository(db).find(*r.grade_scale_template_id);
          return scale ? scale->name : std::string();
      }},
     {"is_active",
-     [](SQLite::Database&, const records::GradeCategory& r) { return yes_no(r.is_active); }},
+     [](db::Connection&, const records::GradeCategory& r) { return yes_no(r.is_active); }},
 };
 
 const FieldText<records::Assessment> ASSESSMENT_TEXTS[] = {
     {"category",
-     [](SQLite::Database& db, const records::Assessment& r) {
+     [](db::Connection& db, const records::Assessment& r) {
          auto category = records::GradeCategoryRepository(db).find(r.category_id);
          return category ? category->name : std::string();
      }},
-    {"title", [](SQLite::Database&, const records::Assessment& r) { return r.title; }},
-    {"date", [](SQLite::Database&, const records::Assessment& r) { return r.date.german(); }},
-    {"term", [](SQLite::Database&,
+    {"title", [](db::Connection&, const records::Assessment& r) { return r.title; }},
+    {"date", [](db::Connection&, const records::Assessment& r) { return r.date.german(); }},
+    {"term", [](db::Connection&,
                 const records::Assessment& r) { return std::string(records::term_label(r.term)); }},
-    {"weight", [](SQLite::Database&, const records::Assessment& r) { return number(r.weight); }},
+    {"weight", [](db::Connection&, const records::Assessment& r) { return number(r.weight); }},
     {"max_points",
-     [](SQLite::Database&, const records::Assessment& r) { return number(r.max_points); }},
+     [](db::Connection&, const records::Assessment& r) { return number(r.max_points); }},
     {"point_step",
-     [](SQLite::Database&, const records::Assessment& r) { return point_step(r.point_step); }},
+     [](db::Connection&, const records::Assessment& r) { return point_step(r.point_step); }},
     {"threshold_1_percent",
-     [](SQLite::Database&, const records::Assessment& r) { return number(r.threshold_1_percent); }},
+     [](db::Connection&, const records::Assessment& r) { return number(r.threshold_1_percent); }},
     {"threshold_2_percent",
-     [](SQLite::Database&, const records::Assessment& r) { return number(r.threshold_2_percent); }},
+     [](db::Connection&, const records::Assessment& r) { return number(r.threshold_2_percent); }},
     {"threshold_3_percent",
-     [](SQLite::Database&, const records::Assessment& r) { return number(r.threshold_3_percent); }},
+     [](db::Connection&, const records::Assessment& r) { return number(r.threshold_3_percent); }},
     {"threshold_4_percent",
-     [](SQLite::Database&, const records::Assessment& r) { return number(r.threshold_4_percent); }},
-    {"notes", [](SQLite::Database&, const records::Assessment& r) { return r.notes; }},
+     [](db::Connection&, const records::Assessment& r) { return number(r.threshold_4_percent); }},
+    {"notes", [](db::Connection&, const records::Assessment& r) { return r.notes; }},
 };
 
 const FieldText<Student> STUDENT_TEXTS[] = {
-    {"first_name", [](SQLite::Database&, const Student& r) { return r.first_name; }},
-    {"last_name", [](SQLite::Database&, const Student& r) { return r.last_name; }},
-    {"external_id", [](SQLite::Database&, const Student& r) { return r.external_id; }},
-    {"email", [](SQLite::Database&, const Student& r) { return r.email; }},
-    {"photo", [](SQLite::Database&, const Student& r) { return r.photo; }},
-    {"notes", [](SQLite::Database&, const Student& r) { return r.notes; }},
-    {"is_active", [](SQLite::Database&, const Student& r) { return yes_no(r.is_active); }},
+    {"first_name", [](db::Connection&, const Student& r) { return r.first_name; }},
+    {"last_name", [](db::Connection&, const Student& r) { return r.last_name; }},
+    {"external_id", [](db::Connection&, const Student& r) { return r.external_id; }},
+    {"email", [](db::Connection&, const Student& r) { return r.email; }},
+    {"photo", [](db::Connection&, const Student& r) { return r.photo; }},
+    {"notes", [](db::Connection&, const Student& r) { return r.notes; }},
+    {"is_active", [](db::Connection&, const Student& r) { return yes_no(r.is_active); }},
 };
 
 const FieldText<records::StudentObservation> OBSERVATION_TEXTS[] = {
-    {"date",
-     [](SQLite::Database&, const records::StudentObservation& r) { return r.date.german(); }},
+    {"date", [](db::Connection&, const records::StudentObservation& r) { return r.date.german(); }},
     {"class_group",
-     [](SQLite::Database& db, const records::StudentObservation& r) {
+     [](db::Connection& db, const records::StudentObservation& r) {
          return group_label(db, r.class_group_id);
      }},
-    {"text", [](SQLite::Database&, const records::StudentObservation& r) { return r.text; }},
+    {"text", [](db::Connection&, const records::StudentObservation& r) { return r.text; }},
 };
 
 const FieldText<records::GradeScaleTemplate> TEMPLATE_TEXTS[] = {
-    {"name", [](SQLite::Database&, const records::GradeScaleTemplate& r) { return r.name; }},
+    {"name", [](db::Connection&, const records::GradeScaleTemplate& r) { return r.name; }},
     {"threshold_1_percent",
-     [](SQLite::Database&, const records::GradeScaleTemplate& r) {
+     [](db::Connection&, const records::GradeScaleTemplate& r) {
          return number(r.threshold_1_percent);
      }},
     {"threshold_2_percent",
-     [](SQLite::Database&, const records::GradeScaleTemplate& r) {
+     [](db::Connection&, const records::GradeScaleTemplate& r) {
          return number(r.threshold_2_percent);
      }},
     {"threshold_3_percent",
-     [](SQLite::Database&, const records::GradeScaleTemplate& r) {
+     [](db::Connection&, const records::GradeScaleTemplate& r) {
          return number(r.threshold_3_percent);
      }},
     {"threshold_4_percent",
-     [](SQLite::Database&, const records::GradeScaleTemplate& r) {
+     [](db::Connection&, const records::GradeScaleTemplate& r) {
          return number(r.threshold_4_percent);
      }},
-    {"point_step", [](SQLite::Database&,
+    {"point_step", [](db::Connection&,
                       const records::GradeScaleTemplate& r) { return point_step(r.point_step); }},
     {"default_max_points",
-     [](SQLite::Database&, const records::GradeScaleTemplate& r) {
+     [](db::Connection&, const records::GradeScaleTemplate& r) {
          return number(r.default_max_points);
      }},
     {"is_default",
-     [](SQLite::Database&, const records::GradeScaleTemplate& r) { return yes_no(r.is_default); }},
+     [](db::Connection&, const records::GradeScaleTemplate& r) { return yes_no(r.is_default); }},
 };
 
 const FieldText<records::FinalGrade> FINAL_GRADE_TEXTS[] = {
     {"midyear_grade",
-     [](SQLite::Database&, const records::FinalGrade& r) { return whole(r.midyear_grade); }},
+     [](db::Connection&, const records::FinalGrade& r) { return whole(r.midyear_grade); }},
     {"final_grade",
-     [](SQLite::Database&, const records::FinalGrade& r) { return whole(r.final_grade); }},
+     [](db::Connection&, const records::FinalGrade& r) { return whole(r.final_grade); }},
 };
 
 }  // namespace
 
-std::string display_field_value(SQLite::Database& db, const SchoolYear& record,
+std::string display_field_value(db::Connection& db, const SchoolYear& record,
                                 std::string_view field) {
     return field_text(SCHOOL_YEAR_TEXTS, db, record, field);
 }
-std::string display_field_value(SQLite::Database& db, const SchoolClass& record,
+std::string display_field_value(db::Connection& db, const SchoolClass& record,
                                 std::string_view field) {
     return field_text(SCHOOL_CLASS_TEXTS, db, record, field);
 }
-std::string display_field_value(SQLite::Database& db, const ClassGroup& record,
+std::string display_field_value(db::Connection& db, const ClassGroup& record,
                                 std::string_view field) {
     return field_text(SUBJECT_TEXTS, db, record, field);
 }
-std::string display_field_value(SQLite::Database& db, const records::GradeCategory& record,
+std::string display_field_value(db::Connection& db, const records::GradeCategory& record,
                                 std::string_view field) {
     return field_text(CATEGORY_TEXTS, db, record, field);
 }
-std::string display_field_value(SQLite::Database& db, const records::Assessment& record,
+std::string display_field_value(db::Connection& db, const records::Assessment& record,
                                 std::string_view field) {
     return field_text(ASSESSMENT_TEXTS, db, record, field);
 }
-std::string display_field_value(SQLite::Database& db, const Student& record,
-                                std::string_view field) {
+std::string display_field_value(db::Connection& db, const Student& record, std::string_view field) {
     return field_text(STUDENT_TEXTS, db, record, field);
 }
-std::string display_field_value(SQLite::Database& db, const records::StudentObservation& record,
+std::string display_field_value(db::Connection& db, const records::StudentObservation& record,
                                 std::string_view field) {
     return field_text(OBSERVATION_TEXTS, db, record, field);
 }
-std::string display_field_value(SQLite::Database& db, const records::GradeScaleTemplate& record,
+std::string display_field_value(db::Connection& db, const records::GradeScaleTemplate& record,
                                 std::string_view field) {
     return field_text(TEMPLATE_TEXTS, db, record, field);
 }
-std::string display_field_value(SQLite::Database& db, const records::FinalGrade& record,
+std::string display_field_value(db::Connection& db, const records::FinalGrade& record,
                                 std::string_view field) {
     return field_text(FINAL_GRADE_TEXTS, db, record, field);
 }
 
-std::string object_label(SQLite::Database&, const SchoolYear& record) {
+std::string object_label(db::Connection&, const SchoolYear& record) {
     return records::text_form(record);
 }
-std::string object_label(SQLite::Database&, const SchoolClass& record) {
+std::string object_label(db::Connection&, const SchoolClass& record) {
     return records::text_form(record);
 }
-std::string object_label(SQLite::Database&, const ClassGroup& record) {
+std::string object_label(db::Connection&, const ClassGroup& record) {
     return records::text_form(record);
 }
-std::string object_label(SQLite::Database&, const records::GradeCategory& record) {
+std::string object_label(db::Connection&, const records::GradeCategory& record) {
     return records::text_form(record);
 }
-std::string object_label(SQLite::Database&, const records::Assessment& record) {
+std::string object_label(db::Connection&, const records::Assessment& record) {
     return records::text_form(record);
 }
-std::string object_label(SQLite::Database&, const Student& record) {
+std::string object_label(db::Connection&, const Student& record) {
     return records::text_form(record);
 }
-std::string object_label(SQLite::Database& db, const records::StudentObservation& record) {
+std::string object_label(db::Connection& db, const records::StudentObservation& record) {
     auto owner = student(db, record.student_id);
     return (owner ? records::text_form(*owner) : std::string()) + " - " + record.date.iso();
 }
-std::string object_label(SQLite::Database&, const records::GradeScaleTemplate& record) {
+std::string object_label(db::Connection&, const records::GradeScaleTemplate& record) {
     return records::text_form(record);
 }
-std::string object_label(SQLite::Database& db, const records::FinalGrade& record) {
+std::string object_label(db::Connection& db, const records::FinalGrade& record) {
     auto owner = student(db, record.student_id);
     return (owner ? records::text_form(*owner) : std::string()) + " - " +
            group_label(db, record.class_group_id);
 }
 
-std::string change_context(SQLite::Database& db, const SchoolClass& record) {
+std::string change_context(db::Connection& db, const SchoolClass& record) {
     return year_name(db, record.school_year_id);
 }
-std::string change_context(SQLite::Database& db, const ClassGroup& record) {
+std::string change_context(db::Connection& db, const ClassGroup& record) {
     return joined({year_name(db, record.school_year_id), record.name});
 }
-std::string change_context(SQLite::Database& db, const records::GradeCategory& record) {
+std::string change_context(db::Connection& db, const records::GradeCategory& record) {
     return subject_context(db, record.class_group_id);
 }
-std::string change_context(SQLite::Database& db, const records::Assessment& record) {
+std::string change_context(db::Connection& db, const records::Assessment& record) {
     return subject_context(db, record.class_group_id);
 }
-std::string change_context(SQLite::Database& db, const records::FinalGrade& record) {
+std::string change_context(db::Connection& db, const records::FinalGrade& record) {
     return subject_context(db, record.class_group_id);
 }
-std::string change_context(SQLite::Database& db, const Student& record) {
+std::string change_context(db::Connection& db, const Student& record) {
     return class_context(db, record.school_class_id);
 }
-std::string change_context(SQLite::Database& db, const records::StudentObservation& record) {
+std::string change_context(db::Connection& db, const records::StudentObservation& record) {
     auto owner = student(db, record.student_id);
     return owner ? class_context(db, owner->school_class_id) : std::string();
 }

@@ -28,13 +28,13 @@ bool same_values(const GradeSnapshot& a, const GradeSnapshot& b) {
 
 }  // namespace
 
-std::optional<records::GradeAuditLog> log_grade_change(SQLite::Database& db,
+std::optional<records::GradeAuditLog> log_grade_change(db::Connection& db,
                                                        const records::Grade& saved,
                                                        const GradeSnapshot& old) {
     return log_grade_change(db, saved, old, core::Timestamp::now());
 }
 
-std::optional<records::GradeAuditLog> log_grade_change(SQLite::Database& db,
+std::optional<records::GradeAuditLog> log_grade_change(db::Connection& db,
                                                        const records::Grade& saved,
                                                        const GradeSnapshot& old,
                                                        const core::Timestamp& changed_at) {
@@ -57,7 +57,7 @@ std::optional<records::GradeAuditLog> log_grade_change(SQLite::Database& db,
     return entry;
 }
 
-std::vector<EffectiveGrade> effective_grades(SQLite::Database& db,
+std::vector<EffectiveGrade> effective_grades(db::Connection& db,
                                              const records::Assessment& assessment) {
     records::EntryType entry_type = records::AssessmentRepository(db).entry_type(assessment);
     auto thresholds = records::threshold_map(assessment);
@@ -79,7 +79,7 @@ std::string grade_value_text(const std::optional<core::Decimal>& value) {
     return value ? core::format_decimal_de_shortest(*value) : "-";
 }
 
-std::vector<records::ChangeLog> log_grade_effects(SQLite::Database& db,
+std::vector<records::ChangeLog> log_grade_effects(db::Connection& db,
                                                   const records::Assessment& saved,
                                                   const std::vector<EffectiveGrade>& before,
                                                   std::string_view context) {

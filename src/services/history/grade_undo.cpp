@@ -25,7 +25,7 @@ bool holds_old_values(const records::Grade& grade, const records::GradeAuditLog&
            grade.is_excused == log.old_is_excused && grade.comment == log.old_comment;
 }
 
-records::GradeAuditEntry audit_entry(SQLite::Database& db, std::int64_t audit_id) {
+records::GradeAuditEntry audit_entry(db::Connection& db, std::int64_t audit_id) {
     records::HistorySearch search;
     auto log = records::GradeAuditLogRepository(db).find(audit_id);
     if (!log)
@@ -39,7 +39,7 @@ records::GradeAuditEntry audit_entry(SQLite::Database& db, std::int64_t audit_id
     throw core::NotFound("Notenänderung " + std::to_string(audit_id) + " nicht gefunden");
 }
 
-UndoPlan plan_for(SQLite::Database& db, std::vector<records::GradeAuditEntry> entries) {
+UndoPlan plan_for(db::Connection& db, std::vector<records::GradeAuditEntry> entries) {
     records::GradeRepository grades(db);
     records::GradeAuditLogRepository audits(db);
     UndoPlan plan;
@@ -61,13 +61,13 @@ bool UndoPlan::needs_confirmation() const {
                        [](const UndoStep& step) { return step.changed_since; });
 }
 
-UndoPlan plan_entry_undo(SQLite::Database& db, std::int64_t audit_id) {
+UndoPlan plan_entry_undo(db::Connection& db, std::int64_t audit_id) {
     std::vector<records::GradeAuditEntry> entries;
     entries.push_back(audit_entry(db, audit_id));
     return plan_for(db, std::move(entries));
 }
 
-UndoPlan plan_save_undo(SQLite::Database& db, std::int64_t audit_id) {
+UndoPlan plan_save_undo(db::Connection& db, std::int64_t audit_id) {
     records::GradeAuditEntry chosen = audit_entry(db, audit_id);
     records::HistorySearch search;
     search.assessment_id = chosen.assessment_id;
@@ -76,7 +76,7 @@ UndoPlan plan_save_undo(SQLite::Database& db, std::int64_t audit_id) {
         db, records::search_grade_audit(db, search, std::numeric_limits<std::int32_t>::max()));
 }
 
-std::size_t apply_undo(SQLite::Database& db, const UndoPlan& plan) {
+std::size_t apply_undo(db::Connection& db, const UndoPlan& plan) {
     records::GradeRepository grades(db);
     const core::Timestamp undone_at = core::Timestamp::now();
     std::size_t changed = 0;

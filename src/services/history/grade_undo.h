@@ -9,10 +9,9 @@
 #include "records/grading.h"
 #include "records/history.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 struct UndoStep {
@@ -30,13 +29,13 @@ struct UndoPlan {
 };
 
 // The undo of one audit entry; core::NotFound when the entry (or its result) no longer exists.
-UndoPlan plan_entry_undo(SQLite::Database& db, std::int64_t audit_id);
+UndoPlan plan_entry_undo(db::Connection& db, std::int64_t audit_id);
 // The undo of the whole column save the entry belongs to: every audit entry of the same
 // assessment written at the same time. Never touches other assessments or results.
-UndoPlan plan_save_undo(SQLite::Database& db, std::int64_t audit_id);
+UndoPlan plan_save_undo(db::Connection& db, std::int64_t audit_id);
 
 // Stores each step's previous values and writes their audit entries at one shared time, in the
 // caller's transaction. Gives the number of results whose values changed.
-std::size_t apply_undo(SQLite::Database& db, const UndoPlan& plan);
+std::size_t apply_undo(db::Connection& db, const UndoPlan& plan);
 
 }  // namespace pennrix::services

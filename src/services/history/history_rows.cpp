@@ -58,7 +58,7 @@ std::vector<HistoryRow> changelog_rows(std::span<const records::ChangeLog> entri
     return rows;
 }
 
-std::vector<records::GradeAuditEntry> grade_audit_logs(SQLite::Database& db, std::size_t limit) {
+std::vector<records::GradeAuditEntry> grade_audit_logs(db::Connection& db, std::size_t limit) {
     return records::GradeAuditLogRepository(db).list_newest_entries(limit);
 }
 
@@ -80,7 +80,7 @@ std::vector<HistoryRow> grade_audit_rows(std::span<const records::GradeAuditEntr
     return rows;
 }
 
-std::vector<HistoryRow> assessment_history(SQLite::Database& db,
+std::vector<HistoryRow> assessment_history(db::Connection& db,
                                            const records::Assessment& assessment) {
     auto changes =
         records::ChangeLogRepository(db).list_for_object(OBJECT_ASSESSMENT, assessment.id);
@@ -88,12 +88,12 @@ std::vector<HistoryRow> assessment_history(SQLite::Database& db,
     return merged(changelog_rows(changes), grade_audit_rows(audits));
 }
 
-std::vector<HistoryRow> record_history(SQLite::Database& db, std::string_view object_type,
+std::vector<HistoryRow> record_history(db::Connection& db, std::string_view object_type,
                                        std::int64_t object_id) {
     return changelog_rows(records::ChangeLogRepository(db).list_for_object(object_type, object_id));
 }
 
-std::vector<HistoryRow> change_history_rows(SQLite::Database& db, std::size_t limit) {
+std::vector<HistoryRow> change_history_rows(db::Connection& db, std::size_t limit) {
     auto changes = records::ChangeLogRepository(db).list_newest(limit);
     auto audits = grade_audit_logs(db, limit);
     std::vector<HistoryRow> rows = merged(changelog_rows(changes), grade_audit_rows(audits));

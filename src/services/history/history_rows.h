@@ -13,10 +13,9 @@
 #include "records/history.h"
 #include "services/history/object_types.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 // One line of history. The pages show `old_value` and `new_value` as the row's old and new text.
@@ -35,7 +34,7 @@ std::vector<HistoryRow> changelog_rows(std::span<const records::ChangeLog> entri
 
 // The newest `limit` grade audit entries, newest first, each with its result's student,
 // assessment, subject and year, read in one joined query.
-std::vector<records::GradeAuditEntry> grade_audit_logs(SQLite::Database& db,
+std::vector<records::GradeAuditEntry> grade_audit_logs(db::Connection& db,
                                                        std::size_t limit = HISTORY_LIMIT);
 
 // For each entry in order, one row per audited field whose old and new values differ (as
@@ -47,16 +46,15 @@ std::vector<HistoryRow> grade_audit_rows(std::span<const records::GradeAuditEntr
 // The assessment's own change log rows (edits and automatic grade effects) and the rows of the
 // audit entries of its results, newest first; on equal times change log rows stay ahead of
 // result rows and each keeps its order. No limit.
-std::vector<HistoryRow> assessment_history(SQLite::Database& db,
+std::vector<HistoryRow> assessment_history(db::Connection& db,
                                            const records::Assessment& assessment);
 
 // The change log rows of one record, newest first (ties: the later entry first).
-std::vector<HistoryRow> record_history(SQLite::Database& db, std::string_view object_type,
+std::vector<HistoryRow> record_history(db::Connection& db, std::string_view object_type,
                                        std::int64_t object_id);
 
 // The newest `limit` entries of each log as rows, merged newest first (change log rows ahead on
 // equal times), cut to `limit` rows: the change history of the whole grade book.
-std::vector<HistoryRow> change_history_rows(SQLite::Database& db,
-                                            std::size_t limit = HISTORY_LIMIT);
+std::vector<HistoryRow> change_history_rows(db::Connection& db, std::size_t limit = HISTORY_LIMIT);
 
 }  // namespace pennrix::services

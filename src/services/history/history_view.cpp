@@ -17,7 +17,7 @@ namespace {
 // read in one query.
 class GradeEffects {
   public:
-    GradeEffects(SQLite::Database& db, const std::vector<records::GradeAuditEntry>& entries) {
+    GradeEffects(db::Connection& db, const std::vector<records::GradeAuditEntry>& entries) {
         std::vector<std::int64_t> ids;
         ids.reserve(entries.size());
         for (const auto& entry : entries)
@@ -140,7 +140,7 @@ bool change_first(const records::ChangeLog& change, const records::GradeAuditLog
 
 }  // namespace
 
-HistoryPage history_page(SQLite::Database& db, const records::HistorySearch& search,
+HistoryPage history_page(db::Connection& db, const records::HistorySearch& search,
                          std::size_t limit) {
     auto changes = records::search_change_log(db, search, limit);
     auto audits = records::search_grade_audit(db, search, limit);

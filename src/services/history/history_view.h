@@ -12,10 +12,9 @@
 #include "services/history/history_rows.h"
 #include "services/history/object_types.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 struct HistoryLine {
@@ -46,7 +45,7 @@ struct HistoryPage {
 // most `limit` entries of each log), merged newest first with change log lines ahead on equal
 // times, cut after `limit` lines. Without conditions these are exactly the rows of
 // change_history_rows.
-HistoryPage history_page(SQLite::Database& db, const records::HistorySearch& search,
+HistoryPage history_page(db::Connection& db, const records::HistorySearch& search,
                          std::size_t limit = HISTORY_LIMIT);
 
 }  // namespace pennrix::services

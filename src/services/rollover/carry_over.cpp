@@ -1,8 +1,7 @@
 #include "services/rollover/carry_over.h"
 
-#include <SQLiteCpp/Database.h>
-
 #include "db/connection.h"
+
 #include "records/class_group_repository.h"
 #include "records/grade_category_repository.h"
 #include "records/school_class_repository.h"
@@ -13,7 +12,7 @@ namespace pennrix::services {
 
 namespace {
 
-int copy_active_students(SQLite::Database& db, const records::SchoolClass& from,
+int copy_active_students(db::Connection& db, const records::SchoolClass& from,
                          const records::SchoolClass& to) {
     records::StudentRepository students(db);
     int copied = 0;
@@ -35,7 +34,7 @@ int copy_active_students(SQLite::Database& db, const records::SchoolClass& from,
     return copied;
 }
 
-void copy_active_categories(SQLite::Database& db, std::int64_t from_group_id,
+void copy_active_categories(db::Connection& db, std::int64_t from_group_id,
                             std::int64_t to_group_id) {
     records::GradeCategoryRepository categories(db);
     for (const auto& category : categories.list_by_class_group(from_group_id)) {
@@ -53,7 +52,7 @@ void copy_active_categories(SQLite::Database& db, std::int64_t from_group_id,
 }
 
 // Subjects start afresh: no notes, first term; the save takes year and name from the class.
-void copy_subjects(SQLite::Database& db, const records::SchoolClass& from,
+void copy_subjects(db::Connection& db, const records::SchoolClass& from,
                    const records::SchoolClass& to) {
     records::ClassGroupRepository groups(db);
     for (const auto& group : groups.list_by_class(from.id)) {
@@ -66,7 +65,7 @@ void copy_subjects(SQLite::Database& db, const records::SchoolClass& from,
     }
 }
 
-CarryOverSummary copy_classes(SQLite::Database& db, const records::SchoolYear& new_year,
+CarryOverSummary copy_classes(db::Connection& db, const records::SchoolYear& new_year,
                               const std::vector<Transfer>& transfers) {
     CarryOverSummary summary;
     records::SchoolClassRepository classes(db);
@@ -85,7 +84,7 @@ CarryOverSummary copy_classes(SQLite::Database& db, const records::SchoolYear& n
 
 }  // namespace
 
-CarryOverSummary carry_over_school_year(SQLite::Database& db, const records::SchoolYear& new_year,
+CarryOverSummary carry_over_school_year(db::Connection& db, const records::SchoolYear& new_year,
                                         const std::vector<Transfer>& transfers) {
     db::Transaction transaction(db);
     auto summary = copy_classes(db, new_year, transfers);
@@ -93,7 +92,7 @@ CarryOverSummary carry_over_school_year(SQLite::Database& db, const records::Sch
     return summary;
 }
 
-CarryOverSummary start_school_year(SQLite::Database& db, records::SchoolYear& new_year,
+CarryOverSummary start_school_year(db::Connection& db, records::SchoolYear& new_year,
                                    const std::vector<Transfer>& transfers) {
     db::Transaction transaction(db);
     new_year.is_active = true;

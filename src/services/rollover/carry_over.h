@@ -7,10 +7,9 @@
 
 #include "records/school_structure.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 // An old class and the name its copy gets.
@@ -30,13 +29,13 @@ using CarryOverSummary = std::vector<CarriedClass>;
 
 // Copies the transferred classes, in order, into the stored year `new_year`, as one transaction:
 // a failure (thrown on) leaves none of the copies behind.
-CarryOverSummary carry_over_school_year(SQLite::Database& db, const records::SchoolYear& new_year,
+CarryOverSummary carry_over_school_year(db::Connection& db, const records::SchoolYear& new_year,
                                         const std::vector<Transfer>& transfers);
 
 // Stores `new_year` as the active year (every other year turns inactive) and copies the
 // transfers into it, all in one transaction: when anything fails, the exception leaves the
 // database as it was, without the new year. Sets the year's id.
-CarryOverSummary start_school_year(SQLite::Database& db, records::SchoolYear& new_year,
+CarryOverSummary start_school_year(db::Connection& db, records::SchoolYear& new_year,
                                    const std::vector<Transfer>& transfers);
 
 }  // namespace pennrix::services

@@ -20,13 +20,13 @@ std::size_t character_count(std::string_view text) {
     }));
 }
 
-bool year_name_taken(SQLite::Database& db, const std::string& name) {
+bool year_name_taken(db::Connection& db, const std::string& name) {
     auto years = records::SchoolYearRepository(db).list();
     return std::any_of(years.begin(), years.end(),
                        [&](const records::SchoolYear& year) { return year.name == name; });
 }
 
-void check_year_name(SQLite::Database& db, const std::string& name,
+void check_year_name(db::Connection& db, const std::string& name,
                      std::vector<std::string>& messages) {
     if (name.empty()) {
         messages.push_back("Bitte einen Namen für das neue Schuljahr angeben.");
@@ -105,7 +105,7 @@ std::string unicode_lower(std::string_view text) {
     return lower;
 }
 
-RolloverPlan plan_rollover(SQLite::Database& db, const RolloverInput& input) {
+RolloverPlan plan_rollover(db::Connection& db, const RolloverInput& input) {
     RolloverPlan plan;
     plan.year.name = input.year_name;
     plan.year.is_active = true;

@@ -7,10 +7,9 @@
 #include "records/school_structure.h"
 #include "services/rollover/carry_over.h"
 
-namespace SQLite {
-class Database;
+namespace pennrix::db {
+class Connection;
 }
-
 namespace pennrix::services {
 
 // Longest names the records allow, in characters.
@@ -39,7 +38,7 @@ struct RolloverPlan {
     std::vector<Transfer> transfers;
 };
 
-RolloverPlan plan_rollover(SQLite::Database& db, const RolloverInput& input);
+RolloverPlan plan_rollover(db::Connection& db, const RolloverInput& input);
 
 // Every letter in lower case, umlauts included ("ÄB" → "äb").
 std::string unicode_lower(std::string_view text);

@@ -32,9 +32,8 @@ class BackupProtectionPagesTest : public ::testing::Test {
     }
     // Through a connection of its own: a restore replaces the file the session's one has open.
     std::string school_year_names() {
-        return db::open_database(settings().database_path)
-            ->execAndGet("SELECT coalesce(group_concat(name), '') FROM grades_schoolyear")
-            .getString();
+        return db::single_text(*db::open_database(settings().database_path),
+                               "SELECT coalesce(group_concat(name), '') FROM grades_schoolyear");
     }
 
     PageSession m_session;

@@ -81,11 +81,13 @@ TEST(ChangeHistoryPage, UnfilteredPageKeepsItsRowsAndTexts) {
             when + "', " + values + ")");
     };
     audit(mia_grade.id, "2026-01-10 08:00:00",
-          "NULL, NULL, 30, 31, '', '', 0, 0, 'knapp', 'knapp.'");
+          "NULL, NULL, 30, 31, '', '', FALSE, FALSE, 'knapp', 'knapp.'");
     audit(ben_grade.id, "2026-01-10 09:00:00.250000",
-          "NULL, NULL, NULL, NULL, '', '', 0, 1, '', ''");
-    audit(mia_grade.id, "2026-01-10 07:00:00", "NULL, NULL, NULL, 30, '', '', 0, 0, '', ''");
-    audit(ben_grade.id, "2026-01-10 06:00:00", "NULL, NULL, NULL, NULL, '', '', 0, 0, '', ''");
+          "NULL, NULL, NULL, NULL, '', '', FALSE, TRUE, '', ''");
+    audit(mia_grade.id, "2026-01-10 07:00:00",
+          "NULL, NULL, NULL, 30, '', '', FALSE, FALSE, '', ''");
+    audit(ben_grade.id, "2026-01-10 06:00:00",
+          "NULL, NULL, NULL, NULL, '', '', FALSE, FALSE, '', ''");
     change("2026-01-10 10:00:00",
            "'final_grade', 1, 'Muster, Mia - 2A - Mathematik', '2025/26 · 2A · Mathematik', "
            "'Schulnachricht', '', '2'");

@@ -1,6 +1,5 @@
 #include "history_book.h"
-
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
 
 #include <stdexcept>
 
@@ -50,31 +49,42 @@ void HistoryBook::save_column(const records::Assessment& assessment,
 
 std::int64_t HistoryBook::newest_audit_id(const records::Assessment& assessment,
                                           const records::Student& student) {
-    SQLite::Statement query(session.db(),
-                            "SELECT l.id FROM grades_gradeauditlog l JOIN grades_grade g ON g.id "
-                            "= l.grade_id WHERE g.assessment_id = ? AND g.student_id = ? ORDER BY "
-                            "l.id DESC LIMIT 1");
-    query.bind(1, assessment.id);
-    query.bind(2, student.id);
-    if (!query.executeStep())
+    auto query = session.db().prepare(
+        "SELECT l.id FROM grades_gradeauditlog l JOIN grades_grade g ON g.id "
+        "= l.grade_id WHERE g.assessment_id = ? AND g.student_id = ? ORDER BY "
+        "l.id DESC LIMIT 1");
+    query->bind(1, assessment.id);
+    query->bind(2, student.id);
+    if (!query->step())
         throw std::runtime_error("no audit entry");
-    return query.getColumn(0).getInt64();
+    return query->int64(0);
 }
 
 std::string HistoryBook::stored(const records::Assessment& assessment,
                                 const records::Student& student) {
-    SQLite::Statement query(session.db(),
-                            "SELECT COALESCE(CAST(points AS TEXT), CAST(value AS TEXT), '') FROM "
-                            "grades_grade WHERE assessment_id = ? AND student_id = ?");
-    query.bind(1, assessment.id);
-    query.bind(2, student.id);
-    return query.executeStep() ? query.getColumn(0).getString() : "";
+    auto query = session.db().prepare(
+        "SELECT COALESCE(CAST(points AS TEXT), CAST(value AS TEXT), '') FROM "
+        "grades_grade WHERE assessment_id = ? AND student_id = ?");
+    query->bind(1, assessment.id);
+    query->bind(2, student.id);
+    std::string text = query->step() ? std::string(query->text(0)) : "";
+    // The server keeps the field's places ("25.00"); the file keeps the number ("25").
+    if (session.db().engine() == db::Engine::postgres && text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
 }
 
 std::string HistoryBook::integrity() {
-    SQLite::Statement query(session.db(), "PRAGMA integrity_check");
-    query.executeStep();
-    return query.getColumn(0).getString();
+    // The server checks its own pages; the question is only for the file.
+    if (session.db().engine() == db::Engine::postgres)
+        return "ok";
+    auto query = session.db().prepare("PRAGMA integrity_check");
+    query->step();
+    return std::string(query->text(0));
 }
 
 }  // namespace pennrix::test

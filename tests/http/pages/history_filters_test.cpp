@@ -147,9 +147,8 @@ TEST(HistoryPaging, OlderEntriesFollowWithoutGapsOrRepeats) {
     HistoryBook book;
     book.save_column(book.test, {{book.mia, "10"}, {book.ben, "11"}});
     auto& db = book.session.db();
-    std::int64_t grade_id = db.execAndGet("SELECT id FROM grades_grade WHERE student_id = " +
-                                          std::to_string(book.mia.id))
-                                .getInt64();
+    std::int64_t grade_id = db::single_int64(
+        db, "SELECT id FROM grades_grade WHERE student_id = " + std::to_string(book.mia.id));
     db.exec("BEGIN");
     for (int i = 0; i < 700; ++i) {
         std::string when = i < 401 ? "2026-01-10 08:00:00" : "2026-01-09 08:00:00";
@@ -165,7 +164,8 @@ TEST(HistoryPaging, OlderEntriesFollowWithoutGapsOrRepeats) {
             "old_points, new_points, old_participation_symbol, new_participation_symbol, "
             "old_is_excused, new_is_excused, old_comment, new_comment) VALUES (" +
             std::to_string(grade_id) + ", '2026-01-10 08:00:00', NULL, NULL, " + std::to_string(i) +
-            ", " + std::to_string(i + 1) + ", '', '', 0, 0, '', 'x" + std::to_string(i) + "')");
+            ", " + std::to_string(i + 1) + ", '', '', FALSE, FALSE, '', 'x" + std::to_string(i) +
+            "')");
     }
     db.exec("COMMIT");
     std::set<std::string> seen;

@@ -1,11 +1,11 @@
 // Taking result changes back from the history: one change, a whole column save, an undo of an
 // undo, the confirmation when a later change exists, and all or nothing.
 #include <gtest/gtest.h>
-
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
 
 #include "history_book.h"
 #include "history_table.h"
+#include "support/failing_trigger.h"
 
 namespace pennrix::test {
 namespace {
@@ -65,12 +65,12 @@ TEST_F(HistoryUndoTest, AWholeColumnSaveIsTakenBackAsOneAndNothingElse) {
     EXPECT_EQ(book.stored(book.test, book.ben), "");
     EXPECT_EQ(book.stored(book.dictation, book.lea), "3");  // another assessment: untouched
     {
-        SQLite::Statement ben(book.session.db(),
-                              "SELECT comment, is_excused FROM grades_grade WHERE student_id = ?");
-        ben.bind(1, book.ben.id);
-        ASSERT_TRUE(ben.executeStep());
-        EXPECT_EQ(ben.getColumn(0).getString(), "");
-        EXPECT_EQ(ben.getColumn(1).getInt(), 0);
+        auto ben = book.session.db().prepare(
+            "SELECT comment, is_excused FROM grades_grade WHERE student_id = ?");
+        ben->bind(1, book.ben.id);
+        ASSERT_TRUE(ben->step());
+        EXPECT_EQ(std::string(ben->text(0)), "");
+        EXPECT_EQ(static_cast<int>(ben->int64(1)), 0);
     }
     EXPECT_EQ(book.integrity(), "ok");
 
@@ -123,12 +123,11 @@ TEST_F(HistoryUndoTest, AFailingAuditInsertStoresNothing) {
     book.save_column(book.test, {{book.mia, "26"}, {book.ben, "31"}});
     std::int64_t change = book.newest_audit_id(book.test, book.mia);
     std::int64_t before = audit_count();
-    book.session.db().exec(
-        "CREATE TRIGGER refuse_audit BEFORE INSERT ON grades_gradeauditlog "
-        "WHEN NEW.new_points = 30 BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    testing::add_failing_trigger(book.session.db(), "refuse_audit", "BEFORE INSERT",
+                                 "grades_gradeauditlog", "NEW.new_points = 30");
     // Mia's entry is written first, Ben's fails: Mia's restored value must go too.
     EXPECT_EQ(book.session.post(undo_path(change, true), {}).status, 500);
-    book.session.db().exec("DROP TRIGGER refuse_audit");
+    testing::drop_failing_trigger(book.session.db(), "refuse_audit", "grades_gradeauditlog");
     EXPECT_EQ(book.stored(book.test, book.mia), "26");
     EXPECT_EQ(book.stored(book.test, book.ben), "31");
     EXPECT_EQ(audit_count(), before);

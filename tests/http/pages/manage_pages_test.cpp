@@ -13,6 +13,7 @@
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"
 #include "records/student_repository.h"
+#include "support/failing_trigger.h"
 #include "support/test_files.h"
 
 namespace pennrix::test {
@@ -166,9 +167,7 @@ TEST(DeletePages, AFailedDeletionTakesItsEntryBackButKeepsTheSnapshot) {
     PageSession session;
     auto year = session.add_year("2025/26", "2025-09-01", true);
     auto mia = session.add_student(session.add_class(year, "2A"), "Muster", "Mia");
-    session.db().exec(
-        "CREATE TRIGGER refuse BEFORE DELETE ON grades_student "
-        "BEGIN SELECT RAISE(ABORT, 'erzwungener Fehler'); END");
+    testing::add_failing_trigger(session.db(), "refuse", "BEFORE DELETE", "grades_student");
     auto reply = session.post("/schueler/" + std::to_string(mia.id) + "/loeschen/", {});
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(session.count("grades_student"), 1);

@@ -1,12 +1,11 @@
 #include "page_session.h"
 
-#include <SQLiteCpp/Statement.h>
-
 #include <nlohmann/json.hpp>
 
 #include <regex>
 
 #include "db/connection.h"
+#include "db/target.h"
 #include "records/assessment_repository.h"
 #include "records/class_group_repository.h"
 #include "records/grade_category_repository.h"
@@ -37,7 +36,7 @@ config::Settings session_settings(const std::filesystem::path& folder, bool demo
 
 PageSession::PageSession(bool demo_mode)
     : m_server(std::make_unique<ShellServer>(session_settings(m_folder.path(), demo_mode))),
-      m_db(db::open_database(m_server->settings().database_path)) {
+      m_db(db::open_connection(db::database_target(m_server->settings()))) {
     auto page = get("/notenschluessel/neu/");
     std::smatch match;
     std::regex pattern(R"re(name="csrf_token" value="([A-Za-z0-9]+)")re");
@@ -98,9 +97,9 @@ std::vector<std::string> PageSession::messages_after(const HttpReply& redirect) 
 
 std::int64_t PageSession::count(const std::string& table) {
     // The table name comes from the test itself, never from data.
-    SQLite::Statement query(*m_db, "SELECT COUNT(*) FROM " + table);
-    query.executeStep();
-    return query.getColumn(0).getInt64();
+    auto query = m_db->prepare("SELECT COUNT(*) FROM " + table);
+    query->step();
+    return query->int64(0);
 }
 
 records::SchoolYear PageSession::add_year(const std::string& name, const std::string& starts_on,

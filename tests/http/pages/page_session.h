@@ -2,7 +2,7 @@
 // POST, and opens the same database file to set up and check records.
 #pragma once
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include <memory>
 #include <string>
@@ -33,7 +33,7 @@ class PageSession {
     // Follows a redirect once and gives the flash messages of the page it leads to.
     std::vector<std::string> messages_after(const HttpReply& redirect);
 
-    SQLite::Database& db() { return *m_db; }
+    db::Connection& db() { return *m_db; }
     const ShellServer& server() const { return *m_server; }
     std::int64_t count(const std::string& table);
 
@@ -63,7 +63,7 @@ class PageSession {
 
     pennrix::testing::TempDir m_folder;
     std::unique_ptr<ShellServer> m_server;
-    std::unique_ptr<SQLite::Database> m_db;
+    std::unique_ptr<db::Connection> m_db;
     std::string m_cookies;
     std::string m_token;
 };

@@ -5,7 +5,6 @@
 #include "db_test_support.h"
 #include "support/test_files.h"
 
-#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -51,7 +50,7 @@ TEST(LazyConnection, OpensOnFirstUseAndClosesOnRequest) {
         EXPECT_FALSE(connection.is_open());
         EXPECT_FALSE(std::filesystem::exists(path));
 
-        SQLite::Database& first = connection.get();
+        db::Connection& first = connection.get();
         EXPECT_TRUE(connection.is_open());
         EXPECT_EQ(&first, &connection.get());
         EXPECT_EQ(query_int(first, "PRAGMA foreign_keys"), 1);
@@ -87,10 +86,10 @@ class TransactionTest : public ::testing::Test {
     long long count(const char* table) {
         return query_int(*m_database, std::string("SELECT count(*) FROM ") + table);
     }
-    bool in_transaction() { return sqlite3_get_autocommit(m_database->getHandle()) == 0; }
+    bool in_transaction() { return sqlite3_get_autocommit(m_database->sqlite_handle()) == 0; }
 
     TempDir m_dir;
-    std::unique_ptr<SQLite::Database> m_database;
+    std::unique_ptr<db::Connection> m_database;
 };
 
 TEST_F(TransactionTest, CommitSavesAndScopeEndWithoutCommitRollsBack) {
@@ -122,7 +121,7 @@ TEST_F(TransactionTest, FailedCommitRollsBackEverythingAndLeavesTheConnectionUsa
         Transaction transaction(*m_database);
         insert_year(2);
         insert_class(1, 999);  // no such school year
-        EXPECT_THROW(transaction.commit(), SQLite::Exception);
+        EXPECT_THROW(transaction.commit(), db::DatabaseError);
         EXPECT_FALSE(in_transaction());
     }
     EXPECT_EQ(count("grades_schoolyear"), 1);
@@ -133,7 +132,7 @@ TEST_F(TransactionTest, FailedCommitRollsBackEverythingAndLeavesTheConnectionUsa
         // Deleting a year that a class still names fails at COMMIT as well.
         Transaction transaction(*m_database);
         m_database->exec("DELETE FROM grades_schoolyear WHERE id = 1");
-        EXPECT_THROW(transaction.commit(), SQLite::Exception);
+        EXPECT_THROW(transaction.commit(), db::DatabaseError);
     }
     EXPECT_EQ(count("grades_schoolyear"), 1);
 

@@ -3,8 +3,7 @@
 
 #include "config/settings.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "db/connection.h"
 
 #include <filesystem>
 #include <string>
@@ -20,14 +19,14 @@ inline config::Settings settings_for(const std::filesystem::path& data_dir) {
 }
 
 // The first column of the first row as text (empty for NULL).
-inline std::string query_text(SQLite::Database& database, const std::string& sql) {
-    SQLite::Statement query(database, sql);
-    return query.executeStep() ? query.getColumn(0).getString() : std::string();
+inline std::string query_text(db::Connection& database, const std::string& sql) {
+    auto query = database.prepare(sql);
+    return query->step() ? std::string(query->text(0)) : std::string();
 }
 
-inline long long query_int(SQLite::Database& database, const std::string& sql) {
-    SQLite::Statement query(database, sql);
-    return query.executeStep() ? query.getColumn(0).getInt64() : -1;
+inline long long query_int(db::Connection& database, const std::string& sql) {
+    auto query = database.prepare(sql);
+    return query->step() ? query->int64(0) : -1;
 }
 
 }  // namespace pennrix::db::testing

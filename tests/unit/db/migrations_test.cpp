@@ -206,13 +206,13 @@ std::vector<std::string> table_parts(const std::string& sql) {
     return parts;
 }
 
-std::set<std::string> names_of(SQLite::Database& database, const std::string& type) {
+std::set<std::string> names_of(db::Connection& database, const std::string& type) {
     std::set<std::string> names;
-    SQLite::Statement query(database,
-                            "SELECT name FROM sqlite_master WHERE type = ? AND sql IS NOT NULL");
-    query.bind(1, type);
-    while (query.executeStep()) {
-        names.insert(query.getColumn(0).getString());
+    auto query =
+        database.prepare("SELECT name FROM sqlite_master WHERE type = ? AND sql IS NOT NULL");
+    query->bind(1, type);
+    while (query->step()) {
+        names.insert(std::string(query->text(0)));
     }
     return names;
 }
@@ -228,7 +228,7 @@ class MigratedDatabase : public ::testing::Test {
     }
 
     TempDir m_dir;
-    std::unique_ptr<SQLite::Database> m_database;
+    std::unique_ptr<db::Connection> m_database;
 };
 
 TEST_F(MigratedDatabase, TablesHaveExactlyTheDeclaredColumnsAndConstraints) {
@@ -287,11 +287,11 @@ TEST_F(MigratedDatabase, EveryReferenceColumnHasItsHashedIndex) {
 TEST_F(MigratedDatabase, LedgerListsEachCarriedMigrationOnceAcrossRuns) {
     migrate(*m_database);
     std::vector<std::string> rows;
-    SQLite::Statement query(*m_database,
-                            "SELECT app, name, applied FROM tarven_migrations ORDER BY id");
-    while (query.executeStep()) {
-        rows.push_back(query.getColumn(0).getString() + "/" + query.getColumn(1).getString());
-        EXPECT_TRUE(core::Timestamp::parse_stored(query.getColumn(2).getString()));
+    auto query =
+        m_database->prepare("SELECT app, name, applied FROM tarven_migrations ORDER BY id");
+    while (query->step()) {
+        rows.push_back(std::string(query->text(0)) + "/" + std::string(query->text(1)));
+        EXPECT_TRUE(core::Timestamp::parse_stored(std::string(query->text(2))));
     }
     EXPECT_THAT(rows, ElementsAre("grades/0001_initial", "grades/0002_change_log",
                                   "grades/0003_history_time_indexes", "sessions/0001_initial"));
@@ -333,10 +333,10 @@ TEST_F(MigratedDatabase, ValuesAreStoredInTheirDocumentedForms) {
         SCOPED_TRACE(c.expression);
         const std::string select = std::string("SELECT typeof(") + c.expression + "), " +
                                    c.expression + " FROM grades_gradescaletemplate";
-        SQLite::Statement query(*m_database, select);
-        ASSERT_TRUE(query.executeStep());
-        EXPECT_EQ(query.getColumn(0).getString(), c.type);
-        EXPECT_EQ(query.getColumn(1).getString(), c.text);
+        auto query = m_database->prepare(select);
+        ASSERT_TRUE(query->step());
+        EXPECT_EQ(std::string(query->text(0)), c.type);
+        EXPECT_EQ(std::string(query->text(1)), c.text);
     }
 }
 
@@ -347,10 +347,11 @@ TEST_F(MigratedDatabase, IdsAreNeverReusedAfterDeletion) {
                          name + "', '2026-09-07', '2027-07-02', 0)");
     }
     m_database->exec("DELETE FROM grades_schoolyear WHERE id = 3");
-    m_database->exec(
-        "INSERT INTO grades_schoolyear (name, starts_on, ends_on, is_active) "
-        "VALUES ('2027/28', '2027-09-06', '2028-07-07', 0)");
-    EXPECT_EQ(m_database->getLastInsertRowid(), 4);
+    EXPECT_EQ(db::single_int64(*m_database,
+                               "INSERT INTO grades_schoolyear (name, starts_on, ends_on, "
+                               "is_active) VALUES ('2027/28', '2027-09-06', '2028-07-07', 0) "
+                               "RETURNING id"),
+              4);
 }
 
 TEST_F(MigratedDatabase, UniquenessRulesHoldAndNullClassesDoNotCollide) {
@@ -364,7 +365,7 @@ TEST_F(MigratedDatabase, UniquenessRulesHoldAndNullClassesDoNotCollide) {
     m_database->exec(group + "('4a', 'Mathematik', 1, '', NULL, 1)");
     m_database->exec(group + "('4b', 'Mathematik', 1, '', NULL, 1)");
     EXPECT_THROW(m_database->exec(group + "('4a', 'Mathematik', 2, '', NULL, 1)"),
-                 SQLite::Exception);
+                 db::DatabaseError);
 
     m_database->exec(
         "INSERT INTO grades_student (id, first_name, last_name, external_id, email, photo, notes, "
@@ -386,8 +387,8 @@ TEST_F(MigratedDatabase, UniquenessRulesHoldAndNullClassesDoNotCollide) {
     try {
         m_database->exec(grade);
         ADD_FAILURE() << "second grade for the same student and assessment was stored";
-    } catch (const SQLite::Exception& error) {
-        EXPECT_EQ(error.getExtendedErrorCode(), SQLITE_CONSTRAINT_UNIQUE);
+    } catch (const db::DatabaseError& error) {
+        EXPECT_EQ(error.sqlite_code(), SQLITE_CONSTRAINT_UNIQUE);
     }
 }
 
@@ -402,7 +403,7 @@ Migration table_migration(const char* name, std::vector<MigrationName> dependenc
     return migration;
 }
 
-std::vector<std::string> ledger(SQLite::Database& database) {
+std::vector<std::string> ledger(db::Connection& database) {
     return applied_migrations(database, "test");
 }
 
@@ -438,19 +439,19 @@ TEST(RunMigrations, FailingMigrationRollsBackItselfOnlyAndEndsTheRun) {
         EXPECT_THAT(error.what(), ::testing::HasSubstr("test.0002"));
     }
     EXPECT_THAT(ledger(*database), ElementsAre("0001"));
-    EXPECT_TRUE(database->tableExists("t_0001"));
-    EXPECT_FALSE(database->tableExists("t_0002"));
-    EXPECT_FALSE(database->tableExists("t_0003"));
-    EXPECT_EQ(sqlite3_get_autocommit(database->getHandle()), 1);
+    EXPECT_TRUE(database->table_exists("t_0001"));
+    EXPECT_FALSE(database->table_exists("t_0002"));
+    EXPECT_FALSE(database->table_exists("t_0003"));
+    EXPECT_EQ(sqlite3_get_autocommit(database->sqlite_handle()), 1);
 }
 
 TEST(Migrate, BringsAPartlyMigratedDatabaseUpToDate) {
     TempDir dir;
     auto database = open_database(dir.path() / "pennrix.sqlite3");
     run_migrations(*database, {carried_migrations().front()});
-    EXPECT_FALSE(database->tableExists("grades_changelog"));
+    EXPECT_FALSE(database->table_exists("grades_changelog"));
     migrate(*database);
-    EXPECT_TRUE(database->tableExists("grades_changelog"));
+    EXPECT_TRUE(database->table_exists("grades_changelog"));
     EXPECT_THAT(applied_migrations(*database, "grades"),
                 ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
 }

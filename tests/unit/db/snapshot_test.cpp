@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/migrations.h"
+#include "db/sqlite_engine.h"
 #include "db_test_support.h"
 #include "support/test_files.h"
 
@@ -37,7 +38,7 @@ class SnapshotTest : public ::testing::Test {
 
     TempDir m_dir;
     config::Settings m_settings = settings_for(m_dir.path());
-    std::unique_ptr<SQLite::Database> m_database;
+    std::unique_ptr<db::Connection> m_database;
 };
 
 TEST_F(SnapshotTest, WithoutDatabaseNothingIsWritten) {
@@ -58,7 +59,8 @@ TEST_F(SnapshotTest, CopyIsNamedByLabelAndTimeAndStandsAlone) {
     // One self-contained file: the live file's WAL does not travel with it.
     EXPECT_EQ(backup_files(), std::vector{*path});
 
-    SQLite::Database copy(*path);
+    auto copy_file = db::open_sqlite(*path, SQLITE_OPEN_READONLY, 0);
+    db::Connection& copy = *copy_file;
     EXPECT_EQ(query_text(copy, "PRAGMA journal_mode"), "delete");
     EXPECT_EQ(query_int(copy, "SELECT count(*) FROM t"), 2);
 }
@@ -72,7 +74,8 @@ TEST_F(SnapshotTest, SameLabelInTheSameSecondReplacesTheFirst) {
         if (first != second) {
             continue;  // the clock turned a second in between; try again
         }
-        SQLite::Database copy(*second);
+        auto copy_file = db::open_sqlite(*second, SQLITE_OPEN_READONLY, 0);
+        db::Connection& copy = *copy_file;
         EXPECT_EQ(query_int(copy, "SELECT count(*) FROM t"), attempt + 1);
         EXPECT_EQ(backup_files().size(), 1u + attempt);
         return;
@@ -108,7 +111,8 @@ TEST_F(SnapshotTest, TwoRequestsTakingTheSameSnapshotAtOnceBothSucceed) {
                 std::rethrow_exception(failures[i]);
             }
             ASSERT_TRUE(paths[i]);
-            SQLite::Database copy(*paths[i]);
+            auto copy_file = db::open_sqlite(*paths[i], SQLITE_OPEN_READONLY, 0);
+            db::Connection& copy = *copy_file;
             EXPECT_EQ(query_text(copy, "PRAGMA integrity_check"), "ok");
             EXPECT_EQ(query_int(copy, "SELECT count(*) FROM t"), 50000);
         }
@@ -140,11 +144,13 @@ TEST_F(SnapshotTest, CopyIsConsistentWhileAnotherConnectionWrites) {
     }
     stop = true;
     writer.join();
-    SQLite::Database last(copies.back());
+    auto last_file = db::open_sqlite(copies.back(), SQLITE_OPEN_READONLY, 0);
+    db::Connection& last = *last_file;
     EXPECT_GT(query_int(last, "SELECT count(*) FROM t"), 0) << "the writer never ran alongside";
     for (const auto& path : copies) {
         SCOPED_TRACE(path.filename().string());
-        SQLite::Database copy(path);
+        auto copy_file = db::open_sqlite(path, SQLITE_OPEN_READONLY, 0);
+        db::Connection& copy = *copy_file;
         EXPECT_EQ(query_text(copy, "PRAGMA integrity_check"), "ok");
         // Whole transactions only: every batch has all its rows or none.
         EXPECT_EQ(query_int(copy, "SELECT count(*) FROM t") % 20, 0);

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/migrations.h"
 #include "db/snapshot.h"
+#include "db/sqlite_engine.h"
 #include "db_test_support.h"
 #include "support/test_files.h"
 
@@ -65,7 +66,8 @@ void plant_ledger(const std::filesystem::path& path, const std::vector<std::stri
 }
 
 std::vector<std::string> grades_ledger(const std::filesystem::path& path) {
-    SQLite::Database database(path);
+    auto database_file = db::open_sqlite(path, SQLITE_OPEN_READONLY, 0);
+    db::Connection& database = *database_file;
     return applied_migrations(database, "grades");
 }
 
@@ -150,7 +152,8 @@ TEST_P(StartupCheck, PlantedLedger) {
             EXPECT_EQ(out.str(),
                       "Datenbank der Vorversion nach " + moved[0].string() + " verschoben.\n");
             EXPECT_EQ(grades_ledger(moved[0]), c.ledger);
-            SQLite::Database fresh(m_settings.database_path);
+            auto fresh_file = db::open_sqlite(m_settings.database_path, SQLITE_OPEN_READONLY, 0);
+            db::Connection& fresh = *fresh_file;
             EXPECT_EQ(query_int(fresh, "PRAGMA user_version"), 0);
             break;
         }
@@ -162,8 +165,9 @@ TEST_P(StartupCheck, PlantedLedger) {
                 ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
     EXPECT_EQ(read_file(m_dir.path() / "app_version"), "0.3.2");
     if (c.planted == Planted::DatabaseWithoutLedger) {
-        SQLite::Database database(m_settings.database_path);
-        EXPECT_TRUE(database.tableExists("kept"));
+        auto database_file = db::open_sqlite(m_settings.database_path, SQLITE_OPEN_READONLY, 0);
+        db::Connection& database = *database_file;
+        EXPECT_TRUE(database.table_exists("kept"));
     }
 }
 
@@ -336,8 +340,9 @@ TEST(StartupCheckMigrations, FailingMigrationStopsTheStartAndTheSnapshotRemains)
     std::ostringstream out;
     EXPECT_THROW(run_startup_database_steps(settings, out), MigrationFailed);
     EXPECT_EQ(files_in(settings.backups_dir_path()).size(), 1u);
-    SQLite::Database database(settings.database_path);
-    EXPECT_FALSE(database.tableExists("grades_schoolyear"));
+    auto database_file = db::open_sqlite(settings.database_path, SQLITE_OPEN_READONLY, 0);
+    db::Connection& database = *database_file;
+    EXPECT_FALSE(database.table_exists("grades_schoolyear"));
     EXPECT_EQ(query_int(database, "SELECT count(*) FROM tarven_migrations WHERE app = 'grades'"),
               0);
 }

@@ -1,14 +1,12 @@
 // The demo data set in a real database: sizes, dates, terms, reproducibility, refusal and reset.
 #include "demo/demo_data.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include "db/connection.h"
 
 #include <memory>
 #include <set>
 
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "demo/demo_builder.h"
 #include "records/student_repository.h"
@@ -27,19 +25,19 @@ class DemoDatabase {
     DemoDatabase() : m_db(db::open_database(m_dir.path() / "pennrix.sqlite3")) {
         db::migrate(*m_db);
     }
-    SQLite::Database& operator*() { return *m_db; }
+    db::Connection& operator*() { return *m_db; }
 
     std::int64_t count(const std::string& sql) {
-        SQLite::Statement query(*m_db, sql);
-        query.executeStep();
-        return query.getColumn(0).getInt64();
+        auto query = m_db->prepare(sql);
+        query->step();
+        return query->int64(0);
     }
     std::int64_t rows(const std::string& table) { return count("SELECT COUNT(*) FROM " + table); }
     std::vector<std::string> column(const std::string& sql) {
-        SQLite::Statement query(*m_db, sql);
+        auto query = m_db->prepare(sql);
         std::vector<std::string> values;
-        while (query.executeStep())
-            values.push_back(query.getColumn(0).getString());
+        while (query->step())
+            values.push_back(std::string(query->text(0)));
         return values;
     }
 
@@ -80,7 +78,7 @@ class DemoDatabase {
 
   private:
     pennrix::testing::TempDir m_dir{"pennrix-demo"};
-    std::unique_ptr<SQLite::Database> m_db;
+    std::unique_ptr<db::Connection> m_db;
 };
 
 TEST(DemoData, AFullSchoolYearHasTheSizesAndShapeOfTheDataSet) {

@@ -2,15 +2,15 @@
 // backup and restore tests.
 #pragma once
 
-#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include "db/connection.h"
+#include "db/sqlite_engine.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "config/settings.h"
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "support/test_files.h"
 
@@ -46,15 +46,16 @@ class DataFolderTest : public ::testing::Test {
     }
     static void add_school_year(const std::filesystem::path& path, const std::string& name) {
         auto database = db::open_database(path);
-        SQLite::Statement insert(*database,
-                                 "INSERT INTO grades_schoolyear (name, starts_on, ends_on, "
-                                 "is_active) VALUES (?, '2026-09-01', '2027-06-30', 1)");
-        insert.bind(1, name);
-        insert.exec();
+        auto insert = database->prepare(
+            "INSERT INTO grades_schoolyear (name, starts_on, ends_on, "
+            "is_active) VALUES (?, '2026-09-01', '2027-06-30', 1)");
+        insert->bind(1, name);
+        insert->exec();
     }
     static std::string marker_of(const std::filesystem::path& path) {
-        SQLite::Database database(path, SQLite::OPEN_READONLY);
-        return database.execAndGet("SELECT name FROM grades_schoolyear").getString();
+        auto database_file = db::open_sqlite(path, SQLITE_OPEN_READONLY, 0);
+        db::Connection& database = *database_file;
+        return db::single_text(database, "SELECT name FROM grades_schoolyear");
     }
     // True when no work folder of a backup or restore is left in the temporary folder.
     bool no_work_folder_left() const {

@@ -10,6 +10,7 @@
 
 #include "backup_fixture.h"
 #include "core/zip_archive.h"
+#include "db/sqlite_engine.h"
 #include "maintenance/backup/backup_archive.h"
 #include "maintenance/backup/backup_error.h"
 #include "maintenance/backup/backup_list.h"
@@ -146,7 +147,8 @@ TEST_F(BackupTest, RefusedUploadsChangeNothing) {
         const fs::path path = other.path() / ("variant" + std::to_string(++variant) + ".sqlite3");
         make_database(path, "fremd");
         {
-            SQLite::Database database(path, SQLite::OPEN_READWRITE);
+            auto database_file = db::open_sqlite(path, SQLITE_OPEN_READWRITE, 0);
+            db::Connection& database = *database_file;
             database.exec(statements);
         }
         return read_file(path);
@@ -232,8 +234,9 @@ TEST_F(BackupTest, RefusedUploadsChangeNothing) {
     EXPECT_EQ(read_file(m_settings.database_path), before);
     EXPECT_EQ(read_file(m_settings.media_root / "z.txt"), "z");
     EXPECT_FALSE(fs::exists(m_settings.backups_dir_path()));
-    SQLite::Database live(m_settings.database_path, SQLite::OPEN_READONLY);
-    EXPECT_EQ(live.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    auto live_file = db::open_sqlite(m_settings.database_path, SQLITE_OPEN_READONLY, 0);
+    db::Connection& live = *live_file;
+    EXPECT_EQ(db::single_text(live, "PRAGMA integrity_check"), "ok");
 }
 
 // The stored modes of a backup's members are not taken over: a read-only database would fail
@@ -323,10 +326,9 @@ TEST_F(BackupTest, AFailedStepAfterTheMovePutsThePreviousStateBack) {
         EXPECT_TRUE(no_work_folder_left());
     }
     // The live database still works after being put back.
-    EXPECT_EQ(db::open_database(m_settings.database_path)
-                  ->execAndGet("PRAGMA integrity_check")
-                  .getString(),
-              "ok");
+    EXPECT_EQ(
+        db::single_text(*db::open_database(m_settings.database_path), "PRAGMA integrity_check"),
+        "ok");
 }
 
 TEST_F(BackupTest, ABackupRestoresWhatItSaved) {

@@ -1,4 +1,3 @@
-#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +10,7 @@
 #include "records/grade_scale_template_repository.h"
 #include "records/history_repository.h"
 #include "records/observation_repository.h"
+#include "records/table_rows.h"
 #include "records/subject_note_repository.h"
 #include "records_test_support.h"
 
@@ -89,8 +89,7 @@ class DeleteRules : public testing::RecordsTest {
     }
 
     bool references_intact() {
-        SQLite::Statement check(db(), "PRAGMA foreign_key_check");
-        return !check.executeStep();
+        return !first_broken_reference(db()).has_value();
     }
 
     SchoolYear year;

@@ -57,7 +57,7 @@ TEST_F(FindOrCreate, CreatesOnceThenFinds) {
 // The second request has looked (and found nothing) while the first request's insert is not yet
 // committed; it must end up with the first request's row instead of failing on uniqueness.
 TEST_F(FindOrCreate, TwoConnectionsGetTheSameRow) {
-    auto other_connection = db::open_database(database_path());
+    auto other_connection = open_another_connection();
 
     std::optional<db::Transaction> first_request(std::in_place, db());
     auto mine = GradeRepository(db()).find_or_create(student.id, assessment.id);

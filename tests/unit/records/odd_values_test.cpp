@@ -57,6 +57,8 @@ TEST_F(OddStoredValues, ListsLeaveOutUnreadableRowsWithOneWarning) {
 }
 
 TEST_F(OddStoredValues, UnreadableOptionalDecimalReadsAsNotEntered) {
+    if (on_postgres())
+        GTEST_SKIP() << "a server column holds only numbers";
     run("UPDATE grades_grade SET value = 'zwei', points = '1,5' WHERE id = " +
         std::to_string(grade.id));
     auto grades = GradeRepository(db()).list_by_assessment(good.id);

@@ -1,9 +1,8 @@
 // A migrated database in a temporary folder and a few builders for the records tests.
 #pragma once
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include "db/connection.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,7 +10,6 @@
 
 #include "core/date_time.h"
 #include "core/decimal.h"
-#include "db/connection.h"
 #include "db/migrations.h"
 #include "records/assessment_repository.h"
 #include "records/class_group_repository.h"
@@ -20,6 +18,7 @@
 #include "records/school_class_repository.h"
 #include "records/school_year_repository.h"
 #include "records/student_repository.h"
+#include "support/test_database.h"
 #include "support/test_files.h"
 
 namespace pennrix::records::testing {
@@ -38,18 +37,22 @@ inline core::Date day(const std::string& iso) {
 // A fresh migrated database file per test, with builders that save records with defaults.
 class RecordsTest : public ::testing::Test {
   public:
-    SQLite::Database& db() { return *m_db; }
+    db::Connection& db() { return *m_db; }
 
   protected:
-    RecordsTest() : m_db(db::open_database(database_path())) { db::migrate(*m_db); }
+    RecordsTest() : m_database(database_path()), m_db(m_database.open()) { db::migrate(*m_db); }
 
     std::filesystem::path database_path() const { return m_dir.path() / "pennrix.sqlite3"; }
+    // The suite runs on the server engine, where the file's stored forms do not apply.
+    bool on_postgres() const { return m_database.on_postgres(); }
+    // A second connection to the test's database, as another request would open it.
+    std::unique_ptr<db::Connection> open_another_connection() const { return m_database.open(); }
 
     std::int64_t count(const std::string& table) {
         // The table name comes from the test itself, never from data.
-        SQLite::Statement query(*m_db, "SELECT COUNT(*) FROM " + table);
-        query.executeStep();
-        return query.getColumn(0).getInt64();
+        auto query = m_db->prepare("SELECT COUNT(*) FROM " + table);
+        query->step();
+        return query->int64(0);
     }
 
     SchoolYear add_year(const std::string& name, const std::string& starts_on,
@@ -122,7 +125,8 @@ class RecordsTest : public ::testing::Test {
 
   private:
     pennrix::testing::TempDir m_dir{"pennrix-records"};
-    std::unique_ptr<SQLite::Database> m_db;
+    pennrix::testing::TestDatabase m_database;
+    std::unique_ptr<db::Connection> m_db;
 };
 
 }  // namespace pennrix::records::testing

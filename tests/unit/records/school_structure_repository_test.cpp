@@ -1,5 +1,5 @@
-#include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
+#include "db/connection.h"
 
 #include "core/errors.h"
 #include "records/observation_repository.h"
@@ -13,7 +13,7 @@ using testing::day;
 
 class SchoolStructureRepositories : public testing::RecordsTest {};
 
-std::vector<std::string> active_year_names(SQLite::Database& db) {
+std::vector<std::string> active_year_names(db::Connection& db) {
     std::vector<std::string> names;
     for (const SchoolYear& year : SchoolYearRepository(db).list()) {
         if (year.is_active)
@@ -51,7 +51,7 @@ TEST_F(SchoolStructureRepositories, DuplicateYearIsRefusedAndLeavesTheActiveYear
     duplicate.starts_on = day("2026-09-01");
     duplicate.ends_on = day("2027-07-01");
     duplicate.is_active = true;
-    EXPECT_THROW(SchoolYearRepository(db()).save(duplicate), SQLite::Exception);
+    EXPECT_THROW(SchoolYearRepository(db()).save(duplicate), db::DatabaseError);
     EXPECT_EQ(count("grades_schoolyear"), 1);
     EXPECT_EQ(active_year_names(db()), std::vector<std::string>{"2025/26"});
 }
@@ -101,7 +101,7 @@ TEST_F(SchoolStructureRepositories, SubjectsCarryTheirClassYearAndName) {
     groups.save(clash);
     school_class.name = "1C";
     school_class.school_year_id = first.id;
-    EXPECT_THROW(SchoolClassRepository(db()).save(school_class), SQLite::Exception);
+    EXPECT_THROW(SchoolClassRepository(db()).save(school_class), db::DatabaseError);
     EXPECT_EQ(SchoolClassRepository(db()).get(school_class.id).name, "1B");
     EXPECT_EQ(text_form(groups.get(group.id)), "1B - Mathematik");
 

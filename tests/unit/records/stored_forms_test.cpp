@@ -1,5 +1,5 @@
-#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include "db/connection.h"
 
 #include "records/grade_scale_template_repository.h"
 #include "records/history_repository.h"
@@ -12,15 +12,20 @@ using testing::dec;
 
 class StoredForms : public testing::RecordsTest {
   protected:
+    void SetUp() override {
+        if (on_postgres())
+            GTEST_SKIP() << "the stored forms of the SQLite file";
+    }
+
     // typeof() and the text of one column of one row, as another reader of the file sees it.
     std::pair<std::string, std::string> stored(const std::string& table, const std::string& column,
                                                std::int64_t id) {
         // Table and column names come from the test, the id is bound.
-        SQLite::Statement query(
-            db(), "SELECT typeof(" + column + "), " + column + " FROM " + table + " WHERE id = ?");
-        query.bind(1, id);
-        EXPECT_TRUE(query.executeStep());
-        return {query.getColumn(0).getString(), query.getColumn(1).getString()};
+        auto query = db().prepare("SELECT typeof(" + column + "), " + column + " FROM " + table +
+                                  " WHERE id = ?");
+        query->bind(1, id);
+        EXPECT_TRUE(query->step());
+        return {std::string(query->text(0)), std::string(query->text(1))};
     }
 };
 

@@ -331,11 +331,14 @@ TEST_F(DataImportTest, AnyFailureLeavesNothingBehind) {
         EXPECT_EQ(files_in_media(), 0u) << "the written photo is removed again";
     }
 
-    records::GradeScaleTemplate existing;  // takes id 1, which the archive uses too
+    records::GradeScaleTemplate existing;  // id 1, which the archive uses too
+    existing.id = 1;
     existing.name = "Vorhanden";
-    records::GradeScaleTemplateRepository(db()).save(existing);
-    EXPECT_THAT(refusal(organization_zip()),
-                HasSubstr("(UNIQUE constraint failed: grades_gradescaletemplate.id)."));
+    records::GradeScaleTemplateRepository(db()).insert(existing);
+    EXPECT_THAT(
+        refusal(organization_zip()),
+        HasSubstr(on_postgres() ? "grades_gradescaletemplate_pkey"
+                                : "(UNIQUE constraint failed: grades_gradescaletemplate.id)."));
     EXPECT_EQ(count("grades_schoolyear"), 0);
     EXPECT_EQ(files_in_media(), 0u);
 }

@@ -69,6 +69,8 @@ TEST_F(ExportZipTest, EmptyGradeBookGivesTheFixedMembersWithZeroCounts) {
 }
 
 TEST_F(ExportZipTest, DataDocumentIsWrittenInTheJsonLibrarysLayout) {
+    if (on_postgres())
+        GTEST_SKIP() << "bytes that are no UTF-8 can only stand in the file";
     EXPECT_EQ(export_data_text(db(), {}).text, json_text(export_data(db())));  // empty lists
     build_sample();
     mia.notes = "Tab\t, Backslash \\, \x01, kein UTF-8: \xC3\x28, DEL \x7f";

@@ -66,6 +66,8 @@ TEST_F(PdfTest, ReportRepeatsItsHeaderRowOnEveryPageAndSetsDataLiterally) {
 
 // A stored name of any length still gives a document: libharu refuses strings of 64 KiB.
 TEST_F(PdfTest, TextsOfAnyLengthAreCutWithAnEllipsis) {
+    if (on_postgres())
+        GTEST_SKIP() << "texts longer than their column can only stand in the file";
     build_sample();
     add_student(mia.school_class_id, std::string(70000, 'L'), std::string(200000, 'W') + " Ende");
     for (const char* report : {"schuelerbericht", "durchschnittsliste"}) {

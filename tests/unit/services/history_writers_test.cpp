@@ -8,6 +8,7 @@
 #include "services/history/change_logging.h"
 #include "services/history/grade_audit.h"
 #include "services_test_support.h"
+#include "support/failing_trigger.h"
 
 namespace pennrix::services {
 namespace {
@@ -176,9 +177,7 @@ TEST_F(HistoryWritersTest, DeletionEntryCarriesTheDetails) {
 }
 
 TEST_F(HistoryWritersTest, ChangeAndEntriesAreStoredTogetherOrNotAtAll) {
-    run_sql(
-        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON grades_changelog "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    pennrix::testing::add_failing_trigger(db(), "refuse", "BEFORE INSERT", "grades_changelog");
     auto before = change_snapshot(db(), year, SCHOOL_YEAR_FIELDS);
     EXPECT_ANY_THROW({
         db::Transaction transaction(db());

@@ -5,6 +5,7 @@
 #include "services/rollover/carry_over.h"
 #include "services/rollover/names.h"
 #include "services/rollover/plan.h"
+#include "support/failing_trigger.h"
 #include "unit/records/records_test_support.h"
 
 namespace pennrix::services {
@@ -216,17 +217,17 @@ TEST_F(RolloverTest, AFailureWhileCopyingLeavesTheDatabaseAsBefore) {
     add_student(class_2a.id, "Muster", "Mia");
     add_student(class_2b.id, "Fehler", "Fritz");
     // Forces the copy of the second class's student to fail, after the first class is copied.
-    db().exec(
-        "CREATE TRIGGER fail_copy BEFORE INSERT ON grades_student WHEN NEW.last_name = 'Fehler' "
-        "AND (SELECT COUNT(*) FROM grades_student WHERE last_name = 'Fehler') > 0 "
-        "BEGIN SELECT RAISE(ABORT, 'erzwungener Fehler'); END");
+    pennrix::testing::add_failing_trigger(
+        db(), "fail_copy", "BEFORE INSERT", "grades_student",
+        "NEW.last_name = 'Fehler' AND "
+        "(SELECT COUNT(*) FROM grades_student WHERE last_name = 'Fehler') > 0");
 
     records::SchoolYear year;
     year.name = "2026/27";
     year.starts_on = day("2026-09-01");
     year.ends_on = day("2027-07-05");
     EXPECT_THROW(start_school_year(db(), year, {{class_2a, "3A"}, {class_2b, "3B"}}),
-                 SQLite::Exception);
+                 db::DatabaseError);
 
     auto years = records::SchoolYearRepository(db()).list();
     ASSERT_EQ(years.size(), 1u);

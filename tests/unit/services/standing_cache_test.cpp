@@ -3,12 +3,11 @@
 // one.
 #include <gtest/gtest.h>
 
-#include <SQLiteCpp/Database.h>
+#include "db/connection.h"
 
 #include <atomic>
 #include <thread>
 
-#include "db/connection.h"
 #include "db/write_generation.h"
 #include "services/grading/standing.h"
 #include "unit/services/services_test_support.h"
@@ -35,7 +34,7 @@ class StandingCacheTest : public testing::ServicesTest {
         grade = result(mia.id, assessment(tests, "1.00").id, grade_of(0));
     }
 
-    std::string standing(SQLite::Database& connection) {
+    std::string standing(db::Connection& connection) {
         const std::vector<records::Student> students = {mia};
         const std::vector<records::GradeCategory> categories = {tests};
         auto rows = build_student_standing_rows(connection, students, fach, categories, {});
@@ -61,18 +60,17 @@ TEST_F(StandingCacheTest, AStandingIsKeptOnlyUntilTheNextCommittedChange) {
 }
 
 TEST_F(StandingCacheTest, ReadersInterleavedWithAWriterNeverSeeAnOlderStanding) {
-    const std::string path = db().getFilename();
     // The last round whose change is committed; the writer publishes it after the commit.
     std::atomic<int> committed = 0;
     std::atomic<int> stale = 0;
     std::atomic<int> checked = 0;
     std::thread writer([&] {
-        auto connection = db::open_database(path);
+        auto connection = open_another_connection();
         for (int k = 1; k <= WRITES; ++k) {
-            SQLite::Statement update(*connection, "UPDATE grades_grade SET value = ? WHERE id = ?");
-            update.bind(1, grade_of(k));
-            update.bind(2, grade.id);
-            update.exec();
+            auto update = connection->prepare("UPDATE grades_grade SET value = ? WHERE id = ?");
+            update->bind(1, grade_of(k));
+            update->bind(2, grade.id);
+            update->exec();
             committed.store(k, std::memory_order_release);
             std::this_thread::yield();
         }
@@ -80,7 +78,7 @@ TEST_F(StandingCacheTest, ReadersInterleavedWithAWriterNeverSeeAnOlderStanding) 
     std::vector<std::thread> readers;
     for (int r = 0; r < 3; ++r) {
         readers.emplace_back([&] {
-            auto connection = db::open_database(path);
+            auto connection = open_another_connection();
             while (committed.load(std::memory_order_acquire) < WRITES) {
                 const int from = committed.load(std::memory_order_acquire);
                 const std::string seen = standing(*connection);
@@ -103,7 +101,7 @@ TEST_F(StandingCacheTest, ReadersInterleavedWithAWriterNeverSeeAnOlderStanding) 
         reader.join();
     EXPECT_EQ(stale.load(), 0);
     EXPECT_GT(checked.load(), 0);
-    auto connection = db::open_database(path);
+    auto connection = open_another_connection();
     EXPECT_EQ(standing(*connection), grade_of(WRITES) + "0");
 }
 

@@ -178,6 +178,8 @@ TEST_F(StandingTest, BatchReadsOneStatementWhateverTheClassSize) {
 }
 
 TEST_F(StandingTest, OddStoredValuesCountAsNotCountingWithAWarning) {
+    if (on_postgres())
+        GTEST_SKIP() << "a server column holds only values of its type";
     auto tests = category(fach.id, "Tests");
     auto good = assessment(tests, "1.00");
     auto odd_term = assessment(tests, "1.00");

@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include "db/connection.h"
 #include "db/migrations.h"
 #include "support/test_files.h"
@@ -37,7 +35,7 @@ class SessionStoreTest : public ::testing::Test {
     }
 
     pennrix::testing::TempDir m_folder{"pennrix-session"};
-    std::unique_ptr<SQLite::Database> m_db;
+    std::unique_ptr<db::Connection> m_db;
     SessionStore m_store{"signing-key"};
 };
 
