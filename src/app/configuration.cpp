@@ -4,19 +4,15 @@
 #include <iostream>
 #include <system_error>
 
-#include "app/messages.h"
 #include "config/environment.h"
 
 namespace pennrix::app {
 
-std::optional<config::Settings> load_local_configuration() {
+std::optional<config::Settings> load_configuration() {
     if (!config::env_value("PENNRIX_LOCAL_MODE"))
         setenv("PENNRIX_LOCAL_MODE", "1", 1);
     try {
-        config::Settings settings = config::load_settings();
-        if (settings.local_mode)
-            return settings;
-        std::cerr << NON_LOCAL_NOT_BUILT << std::endl;
+        return config::load_settings();
     } catch (const config::ConfigRefused& refusal) {
         std::cerr << refusal.what() << std::endl;
     } catch (const std::filesystem::filesystem_error& error) {

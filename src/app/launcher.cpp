@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "app/configuration.h"
+#include "app/database_steps.h"
 #include "app/messages.h"
 #include "app/platform.h"
+#include "app/server_database.h"
 #include "app/signal_watcher.h"
 #include "app/startup_tasks.h"
 #include "app/window_mode.h"
@@ -45,7 +47,6 @@ std::optional<int> read_port() {
     return std::nullopt;
 }
 
-// Steps 4 to 6; false when the start is refused.
 // What the teacher can do about a damaged database: the newest automatic backup that passes the
 // restore's checks, restored through the maintenance page once the damaged file is set aside.
 std::string offer_of_automatic_backup(const config::Settings& settings) {
@@ -59,18 +60,28 @@ std::string offer_of_automatic_backup(const config::Settings& settings) {
            "Seite „Sicherung & Updates“ diese Sicherung wiederherstellen.";
 }
 
+// Steps 4 to 6; false when the start is refused.
 bool prepare_database(const config::Settings& settings) {
     try {
-        db::run_startup_database_steps(settings, std::cout);
+        run_database_steps(settings, std::cout);
         return true;
     } catch (const db::DatabaseDamaged& damage) {
         report_start_refusal(damage.what() + offer_of_automatic_backup(settings));
     } catch (const db::DatabaseRefused& refusal) {
         report_start_refusal(refusal.what());
+    } catch (const ServerDatabaseUnavailable& unavailable) {
+        std::cerr << unavailable.what() << std::endl;
     } catch (const std::exception& error) {
         std::cerr << "Die Datenbank konnte nicht vorbereitet werden: " << error.what() << std::endl;
     }
     return false;
+}
+
+// Where the teacher's data are: the data folder, or the server outside local mode.
+std::string data_location(const config::Settings& settings) {
+    if (settings.postgres)
+        return "Daten liegen in der PostgreSQL-Datenbank " + settings.postgres->description();
+    return "Daten liegen in: " + settings.data_dir.string();
 }
 
 // Step 7: a failure only costs the static files, never the start.
@@ -129,7 +140,7 @@ void serve(web::HttpServer& server, const config::Settings& settings, int port,
 
 int run_local() {
     // Step 1: local mode unless the environment says otherwise, then the configuration.
-    const auto settings = load_local_configuration();
+    const auto settings = load_configuration();
     if (!settings)
         return 1;
     const auto port = read_port();
@@ -158,8 +169,7 @@ int run_local() {
     maintenance::attach_error_notifications(*settings);
     start_background_tasks(*settings);
 
-    std::cout << "Pennrix läuft auf " << address << "\n"
-              << "Daten liegen in: " << settings->data_dir.string() << std::endl;
+    std::cout << "Pennrix läuft auf " << address << "\n" << data_location(*settings) << std::endl;
     const core::IdleHeapTrimmer trimmer;
     serve(server, *settings, *port, address, signals);
     return 0;

@@ -5,10 +5,11 @@
 #include "db/connection.h"
 
 #include "app/configuration.h"
+#include "app/database_steps.h"
 #include "core/date_time.h"
 #include "db/snapshot.h"
-#include "db/target.h"
 #include "db/startup_check.h"
+#include "db/target.h"
 #include "demo/demo_data.h"
 
 namespace pennrix::app {
@@ -24,13 +25,13 @@ void print_usage(std::ostream& out) {
 }
 
 int load(bool reset) {
-    const auto settings = load_local_configuration();
+    const auto settings = load_configuration();
     if (!settings)
         return 1;
     try {
         // The same checks and migrations as at every start, so the data land in a database this
         // program can serve.
-        db::run_startup_database_steps(*settings, std::cout);
+        run_database_steps(*settings, std::cout);
         auto database = db::open_connection(db::database_target(*settings));
         const auto counts = demo::load_demo_data(*database, reset, core::Date::today());
         // The public demo's deletions of the day are gone with the reload; so go their copies.

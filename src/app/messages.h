@@ -6,9 +6,6 @@ namespace pennrix::app {
 inline constexpr const char* SECOND_INSTANCE =
     "Pennrix läuft bereits. Bitte das offene Pennrix-Fenster verwenden – oder Pennrix zuerst "
     "beenden (⌘Q) und dann neu starten.";
-inline constexpr const char* NON_LOCAL_NOT_BUILT =
-    "Der Entwicklungsmodus ohne PENNRIX_LOCAL_MODE=1 (PostgreSQL) ist in dieser Ausgabe von "
-    "Pennrix nicht enthalten.";
 inline constexpr const char* SERVER_NOT_READY =
     "Hinweis: Server nicht rechtzeitig erreichbar – nutze Browser.";
 inline constexpr const char* HOW_TO_QUIT =

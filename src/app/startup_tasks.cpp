@@ -13,15 +13,18 @@ namespace {
 
 using StartupTask = std::function<void(const config::Settings&)>;
 
-// The tasks that run once per start.
-std::vector<StartupTask> startup_tasks() {
+// The tasks that run once per start. The update check belongs to the installed program; the
+// development mode outside local mode has no update feed.
+std::vector<StartupTask> startup_tasks(const config::Settings& settings) {
+    if (!settings.local_mode)
+        return {};
     return {maintenance::check_on_startup};
 }
 
 }  // namespace
 
 void start_background_tasks(const config::Settings& settings) {
-    for (StartupTask& task : startup_tasks()) {
+    for (StartupTask& task : startup_tasks(settings)) {
         std::thread([task = std::move(task), settings] { task(settings); }).detach();
     }
     maintenance::start_auto_backups(settings);

@@ -81,6 +81,8 @@ Settings load_settings() {
 
     read_web_settings(settings);
     settings.database_path = settings.data_dir / "pennrix.sqlite3";
+    if (!settings.local_mode)
+        settings.postgres = read_postgres_settings();
     settings.static_root = settings.data_dir / "staticfiles";
     settings.media_root = settings.data_dir / "media";
     if (settings.local_mode) {

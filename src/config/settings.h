@@ -8,21 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "config/postgres_settings.h"
+
 namespace pennrix::config {
 
 // The start is refused; the message goes to standard error and the process ends non-zero.
 class ConfigRefused : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-};
-
-// The server database of the development mode; each value from its POSTGRES_* variable.
-struct PostgresSettings {
-    std::string database = "tessary";
-    std::string user = "tessary";
-    std::optional<std::string> password;  // unset sends none; there is no built-in password
-    std::string host = "localhost";       // a host name or a Unix socket folder
-    std::string port = "5432";
 };
 
 struct Settings {
@@ -32,10 +25,11 @@ struct Settings {
     // On for a public demo without debug mode: secure cookies and transport security.
     bool secure_default = false;
 
-    std::filesystem::path program_dir;  // templates/ and static/ of the program
-    std::filesystem::path data_dir;     // per-user data folder (local mode) or program_dir
-    std::filesystem::path database_path;
-    // Set exactly outside local mode: the grade book lives on this server, not in the file.
+    std::filesystem::path program_dir;    // templates/ and static/ of the program
+    std::filesystem::path data_dir;       // per-user data folder (local mode) or program_dir
+    std::filesystem::path database_path;  // the SQLite file of local mode
+    // The server that holds the grade book instead of the file: set by the configuration exactly
+    // when local mode is off (tests also point a local-mode program at a test server).
     std::optional<PostgresSettings> postgres;
     std::filesystem::path static_root;  // collected static files
     std::filesystem::path media_root;   // uploaded files
@@ -66,7 +60,9 @@ struct Settings {
 };
 
 // Reads every variable in the fixed order; throws ConfigRefused with the exact German message.
-// Creates the data folder with "media/" and, in local mode, the "secret_key" file.
+// In local mode creates the data folder with "media/" and the "secret_key" file; otherwise the
+// data folder is the program folder, the key must come from TARVEN_SECRET_KEY and the database
+// is the PostgreSQL server of the POSTGRES_* variables.
 Settings load_settings();
 
 // Boolean rule: unset gives the default; set is on only for "1", "on", "yes", "true" (any case).

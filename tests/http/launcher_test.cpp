@@ -59,6 +59,11 @@ TEST_F(LauncherTest, RefusedStartsEndWithStatusOne) {
          "Pennrix (local-app) läuft nur mit PENNRIX_LOCAL_MODE=1 – es gibt keinen Login."},
         {{{"PENNRIX_LOCAL_MODE", ""}, {"TARVEN_SECRET_KEY", "k"}, {"TARVEN_DEBUG", "1"}},
          "PostgreSQL"},
+        {{{"PENNRIX_LOCAL_MODE", ""},
+          {"TARVEN_SECRET_KEY", "k"},
+          {"TARVEN_DEBUG", "1"},
+          {"POSTGRES_PORT", "70000"}},
+         "POSTGRES_PORT muss eine ganze Zahl von 1 bis 65535 sein"},
         {{{"PENNRIX_PORT", "achttausend"}}, "PENNRIX_PORT"},
         {{{"PENNRIX_PORT", "70000"}}, "PENNRIX_PORT"},
         {{{"TARVEN_HSTS_SECONDS", "1 Jahr"}}, "TARVEN_HSTS_SECONDS"},
@@ -72,6 +77,25 @@ TEST_F(LauncherTest, RefusedStartsEndWithStatusOne) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(data_dir() / "pennrix.sqlite3")) << c.message;
     }
+}
+
+TEST_F(LauncherTest, AServerDatabaseThatCannotBeUsedStopsTheStartWithoutThePassword) {
+    auto env = environment();
+    const fs::path no_server = m_dir.path() / "kein-server";
+    env.insert({{"PENNRIX_LOCAL_MODE", ""},
+                {"TARVEN_DEBUG", "1"},
+                {"TARVEN_SECRET_KEY", "k"},
+                {"POSTGRES_HOST", no_server.string()},
+                {"POSTGRES_PASSWORD", "streng-geheim"}});
+    const ProcessResult result = run_process(PENNRIX_BINARY, env);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(
+        result.err.find("PostgreSQL-Datenbank tessary@" + no_server.string() + ":5432/tessary"),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ((result.out + result.err).find("streng-geheim"), std::string::npos);
+    // Outside local mode the data folder of the local program is never touched.
+    EXPECT_FALSE(fs::exists(data_dir()));
 }
 
 TEST_F(LauncherTest, AnUnusableKeyFileStopsTheStartWithItsReason) {

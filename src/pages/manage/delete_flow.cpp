@@ -69,10 +69,13 @@ web::Response delete_view(web::RequestContext& context, const DeletePage& page) 
         // Something was added since the page was counted; the transaction took back the entry.
         return confirmation(context, page, std::string(refused.what()));
     }
-    context.messages().success(fmt::format(
-        "\u201e{}\u201c wurde gelöscht. Der Stand davor ist unter App \u2192 Backup & Updates "
-        "gesichert.",
-        page.text_form));
+    // Only the local program keeps a copy of the state before; a server database has none here.
+    const char* kept_before = context.settings().local_mode
+                                  ? " Der Stand davor ist unter App \u2192 Backup & Updates "
+                                    "gesichert."
+                                  : "";
+    context.messages().success(
+        fmt::format("\u201e{}\u201c wurde gelöscht.{}", page.text_form, kept_before));
     return web::Response::redirect(page.target_url);
 }
 

@@ -26,16 +26,20 @@ core::Decimal dec(const std::string& text) {
 
 namespace {
 
-config::Settings session_settings(const std::filesystem::path& folder, bool demo_mode) {
+config::Settings session_settings(const std::filesystem::path& folder,
+                                  const std::function<void(config::Settings&)>& adjust) {
     auto settings = local_settings(folder);
-    settings.demo_mode = demo_mode;
+    adjust(settings);
     return settings;
 }
 
 }  // namespace
 
 PageSession::PageSession(bool demo_mode)
-    : m_server(std::make_unique<ShellServer>(session_settings(m_folder.path(), demo_mode))),
+    : PageSession([demo_mode](config::Settings& settings) { settings.demo_mode = demo_mode; }) {}
+
+PageSession::PageSession(const std::function<void(config::Settings&)>& adjust)
+    : m_server(std::make_unique<ShellServer>(session_settings(m_folder.path(), adjust))),
       m_db(db::open_connection(db::database_target(m_server->settings()))) {
     auto page = get("/notenschluessel/neu/");
     std::smatch match;

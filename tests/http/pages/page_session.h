@@ -4,6 +4,7 @@
 
 #include "db/connection.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ class PageSession {
   public:
     // In demo mode when asked, as the public demo runs.
     explicit PageSession(bool demo_mode = false);
+    // Local-mode settings changed by `adjust` before the server starts.
+    explicit PageSession(const std::function<void(config::Settings&)>& adjust);
 
     HttpReply get(const std::string& path);
     // Adds the form token; the fields go as posted.

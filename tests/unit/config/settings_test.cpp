@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "support/test_files.h"
 
@@ -32,7 +33,12 @@ const char* const VARIABLES[] = {"PENNRIX_LOCAL_MODE",
                                  "TARVEN_HSTS_SECONDS",
                                  "PENNRIX_UPDATE_FEED_URL",
                                  "PENNRIX_ALLOW_INSECURE_UPDATES",
-                                 "XDG_DATA_HOME"};
+                                 "XDG_DATA_HOME",
+                                 "POSTGRES_DB",
+                                 "POSTGRES_USER",
+                                 "POSTGRES_PASSWORD",
+                                 "POSTGRES_HOST",
+                                 "POSTGRES_PORT"};
 
 // Every test starts from an environment without our variables and a fresh data folder.
 class SettingsTest : public ::testing::Test {
@@ -66,6 +72,11 @@ TEST_F(SettingsTest, RefusalsComeInTheirOrder) {
         {{{"TARVEN_DEBUG", "1"}}, "TARVEN_SECRET_KEY muss in Produktion gesetzt sein"},
         {{{"TARVEN_SECRET_KEY", ""}}, "TARVEN_SECRET_KEY muss in Produktion gesetzt sein"},
         {{{"TARVEN_SECRET_KEY", "k"}},
+         "Pennrix (local-app) läuft nur mit PENNRIX_LOCAL_MODE=1 – es gibt keinen Login."},
+        // The database settings come after both refusals.
+        {{{"TARVEN_DEBUG", "1"}, {"POSTGRES_PORT", "x"}},
+         "TARVEN_SECRET_KEY muss in Produktion gesetzt sein"},
+        {{{"TARVEN_SECRET_KEY", "k"}, {"POSTGRES_PORT", "x"}},
          "Pennrix (local-app) läuft nur mit PENNRIX_LOCAL_MODE=1 – es gibt keinen Login."},
         {{{"PENNRIX_LOCAL_MODE", "1"}, {"TARVEN_HSTS_SECONDS", "viel"}}, nullptr},
         {{{"PENNRIX_LOCAL_MODE", "1"}, {"TARVEN_HSTS_SECONDS", "-5"}}, nullptr},
@@ -207,6 +218,88 @@ TEST_F(SettingsTest, WebSettingsAndUrls) {
     settings = load_settings();
     EXPECT_FALSE(settings.notifications_enabled());
     EXPECT_EQ(settings.static_url, "/static/");
+}
+
+TEST_F(SettingsTest, DevelopmentModeUsesTheProgramFolderAndPostgres) {
+    set({{"TARVEN_DEBUG", "1"},
+         {"TARVEN_SECRET_KEY", "schluessel"},
+         {"POSTGRES_PASSWORD", "streng-geheim"}});
+    const Settings settings = load_settings();
+    EXPECT_FALSE(settings.local_mode);
+    EXPECT_EQ(settings.data_dir, settings.program_dir);
+    EXPECT_EQ(settings.media_root, settings.program_dir / "media");
+    EXPECT_EQ(settings.static_root, settings.program_dir / "staticfiles");
+    EXPECT_EQ(settings.secret_key, "schluessel");
+    EXPECT_TRUE(settings.update_feed_url.empty());
+    // PENNRIX_DATA_DIR belongs to local mode: nothing is created there, no key file anywhere.
+    EXPECT_FALSE(fs::exists(m_dir.path() / "daten"));
+    EXPECT_FALSE(fs::exists(settings.program_dir / "secret_key"));
+    ASSERT_TRUE(settings.postgres);
+    EXPECT_EQ(settings.postgres->password, "streng-geheim");
+    // What messages and the console show of the server leaves the password out.
+    EXPECT_EQ(settings.postgres->description(), "tessary@localhost:5432/tessary");
+
+    set({{"PENNRIX_LOCAL_MODE", "1"}, {"POSTGRES_HOST", "db"}});
+    EXPECT_FALSE(load_settings().postgres);
+}
+
+TEST_F(SettingsTest, PostgresVariables) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::optional<PostgresSettings> expected;  // none: refused
+    };
+    const PostgresSettings defaults;
+    PostgresSettings all_set;
+    all_set.database = "noten";
+    all_set.user = "lehrerin";
+    all_set.password = "pw mit ' und \\";
+    all_set.host = "/tmp/pg sock";
+    all_set.port = "65535";
+    PostgresSettings lowest_port;
+    lowest_port.port = "1";
+    const Case cases[] = {
+        {{}, defaults},
+        {{{"POSTGRES_DB", "noten"},
+          {"POSTGRES_USER", "lehrerin"},
+          {"POSTGRES_PASSWORD", "pw mit ' und \\"},
+          {"POSTGRES_HOST", "/tmp/pg sock"},
+          {"POSTGRES_PORT", "65535"}},
+         all_set},
+        // Empty counts as unset: no empty password is sent, the defaults stay.
+        {{{"POSTGRES_PASSWORD", ""}, {"POSTGRES_HOST", ""}, {"POSTGRES_PORT", ""}}, defaults},
+        {{{"POSTGRES_PORT", "1"}}, lowest_port},
+        {{{"POSTGRES_PORT", "0"}}, std::nullopt},
+        {{{"POSTGRES_PORT", "65536"}}, std::nullopt},
+        {{{"POSTGRES_PORT", "-5"}}, std::nullopt},
+        {{{"POSTGRES_PORT", "54x"}}, std::nullopt},
+        {{{"POSTGRES_PORT", "99999999999999999999"}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : VARIABLES)
+            unsetenv(name);
+        set({{"TARVEN_DEBUG", "1"}, {"TARVEN_SECRET_KEY", "k"}});
+        set(c.env);
+        const std::string label = c.env.count("POSTGRES_PORT") ? c.env.at("POSTGRES_PORT") : "-";
+        if (!c.expected) {
+            try {
+                load_settings();
+                ADD_FAILURE() << "not refused: " << label;
+            } catch (const ConfigRefused& refusal) {
+                EXPECT_EQ(std::string(refusal.what()),
+                          "POSTGRES_PORT muss eine ganze Zahl von 1 bis 65535 sein (gesetzt ist „" +
+                              label + "“).");
+            }
+            continue;
+        }
+        const Settings settings = load_settings();
+        ASSERT_TRUE(settings.postgres) << label;
+        const PostgresSettings& read = *settings.postgres;
+        const PostgresSettings& expected = *c.expected;
+        EXPECT_EQ(std::tie(read.database, read.user, read.password, read.host, read.port),
+                  std::tie(expected.database, expected.user, expected.password, expected.host,
+                           expected.port))
+            << label;
+    }
 }
 
 }  // namespace
