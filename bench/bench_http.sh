@@ -3,8 +3,10 @@
 # connections, 10 s each) on a static file and on a class workspace page, then the time a normal
 # page takes while 50 slow clients (one header byte a second) and 200 idle keep-alive
 # connections are open. PENNRIX_BENCH_BASELINE=<another pennrix binary> measures that binary in
-# the same run and prints the ratios; PENNRIX_BENCH_SLOW_SECONDS (default 60) sets the length of
-# the slow-client run, PENNRIX_BENCH_WRK_SECONDS (default 10) that of each wrk run.
+# the same run and prints the ratios: the wrk runs of both take turns, so that a change in the
+# machine's load meets both alike, and each figure is the median of PENNRIX_BENCH_WRK_ROUNDS
+# (default 3) runs. PENNRIX_BENCH_SLOW_SECONDS (default 60) sets the length of the slow-client
+# run, PENNRIX_BENCH_WRK_SECONDS (default 10) that of each wrk run.
 set -euo pipefail
 # A slow client that the server has cut off must not end the bench.
 trap '' PIPE
@@ -13,6 +15,7 @@ binary="${PENNRIX_BENCH_BINARY:-$here/../pennrix}"
 baseline="${PENNRIX_BENCH_BASELINE:-}"
 slow_seconds="${PENNRIX_BENCH_SLOW_SECONDS:-60}"
 wrk_seconds="${PENNRIX_BENCH_WRK_SECONDS:-10}"
+wrk_rounds="${PENNRIX_BENCH_WRK_ROUNDS:-3}"
 
 if ! command -v wrk >/dev/null 2>&1; then
   echo "wrk fehlt (apt-get install wrk): HTTP-Last übersprungen."
@@ -87,18 +90,27 @@ latency_under_slow_clients() {
   for fd in "${fds[@]}" "${slow[@]}"; do exec {fd}>&-; done
 }
 
-# Figures of one binary in $figures; the program ends afterwards.
-run_binary() {
-  local program="$1" name="$2" class static page
-  start_program "$program" "$name"
+# The first class's workspace page of the program on $port, or the start page.
+workspace_path() {
+  local class
   class=$(curl -s "http://127.0.0.1:$port/" | grep -o 'href="/klassen/[0-9]*/"' | head -1 |
     cut -d'"' -f2 || true)
-  static=$(measure "http://127.0.0.1:$port/static/grades/css/pennrix.css")
-  page=$(measure "http://127.0.0.1:$port${class:-/}")
-  latency_under_slow_clients
-  figures=($static $page "$worst")
-  kill "${pids[-1]}"
-  wait "${pids[-1]}" 2>/dev/null || true
+  echo "${class:-/}"
+}
+
+# The middle value of the numbers given.
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
+# "rate p99" of several "rate p99" runs: the median of each.
+median_run() {
+  local rates=() p99s=() rate p99
+  while read -r rate p99; do
+    rates+=("$rate")
+    p99s+=("$p99")
+  done
+  echo "$(median "${rates[@]}") $(median "${p99s[@]}")"
 }
 
 report() {
@@ -108,12 +120,48 @@ report() {
     "$label" "$@"
 }
 
-run_binary "$binary" neu
-new=("${figures[@]}")
+load_average() {
+  cut -d' ' -f1 /proc/loadavg 2>/dev/null || uptime | awk -F'load average[s]*: ' '{print $2}' | cut -d, -f1
+}
+
+names=(neu)
+programs=("$binary")
+if [ -n "$baseline" ]; then
+  names+=(basis)
+  programs+=("$baseline")
+fi
+ports=()
+pages=()
+for i in "${!names[@]}"; do
+  start_program "${programs[$i]}" "${names[$i]}"
+  ports+=("$port")
+  pages+=("$(workspace_path)")
+done
+echo "Last (1 min) zu Beginn: $(load_average)"
+
+static_runs=()
+page_runs=()
+for _ in $(seq 1 "$wrk_rounds"); do
+  for i in "${!names[@]}"; do
+    static_runs[$i]+="$(measure "http://127.0.0.1:${ports[$i]}/static/grades/css/pennrix.css")"$'\n'
+  done
+  for i in "${!names[@]}"; do
+    page_runs[$i]+="$(measure "http://127.0.0.1:${ports[$i]}${pages[$i]}")"$'\n'
+  done
+done
+
+results=()
+for i in "${!names[@]}"; do
+  port="${ports[$i]}"
+  latency_under_slow_clients
+  results[$i]="$(median_run <<<"${static_runs[$i]%$'\n'}") $(median_run <<<"${page_runs[$i]%$'\n'}") $worst"
+done
+echo "Last (1 min) am Ende: $(load_average)"
+
+new=(${results[0]})
 report "neu" "${new[@]}"
 if [ -n "$baseline" ]; then
-  run_binary "$baseline" basis
-  old=("${figures[@]}")
+  old=(${results[1]})
   report "Basis" "${old[@]}"
   awk -v a="${new[0]}" -v b="${old[0]}" -v c="${new[2]}" -v d="${old[2]}" \
     'BEGIN {printf "Verhältnis neu/Basis: statisch %.2f, Arbeitsbereich %.2f\n", a / b, c / d}'

@@ -9,10 +9,12 @@ namespace pennrix::core {
 
 namespace {
 
-// One heap for each of the HTTP engine's I/O threads, on which the handlers run. With fewer,
-// concurrent requests wait for each other's heap lock: 4 heaps cost the workspace page a third
-// of its throughput on 16 connections, 6 heaps a sixth. The idle trim empties every heap.
-constexpr int HEAPS = 8;
+// One heap for each thread that serves requests: the HTTP engine's 16 I/O threads, on which the
+// handlers run, its 4 producers of streamed bodies and the main thread. With fewer, concurrent
+// requests wait for each other's heap lock: 4 heaps cost the workspace page a third of its
+// throughput on 16 connections, 8 heaps for the 16 I/O threads a fifth. Heaps are only made for
+// threads that allocate; the idle trim empties every heap.
+constexpr int HEAPS = 24;
 // Fixed instead of glibc's sliding thresholds: after one large block (a 20 MB text) it raised
 // both, and then kept up to twice that free at the top of every heap, where the idle trim cannot
 // reach outside the main heap. Larger blocks are mapped apart and given back when freed.

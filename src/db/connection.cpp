@@ -25,6 +25,17 @@ std::string id_list_match(Engine engine, std::string_view column, int index) {
     return std::string(column) + " IN (SELECT value FROM json_each(" + parameter + "))";
 }
 
+std::string id_list_text(std::span<const std::int64_t> ids, char open, char close) {
+    std::string list(1, open);
+    for (const auto id : ids) {
+        if (list.size() > 1)
+            list += ',';
+        list += std::to_string(id);
+    }
+    list += close;
+    return list;
+}
+
 void keep_new_ids_above_stored(Connection& connection, std::string_view table) {
     if (connection.engine() != Engine::postgres)
         return;

@@ -113,6 +113,9 @@ inline std::string id_list_match(const Connection& connection, std::string_view 
 // itself; the server's identity sequence is moved on. `table` is a fixed name, never input.
 void keep_new_ids_above_stored(Connection& connection, std::string_view table);
 
+// For the engines: the ids as one text, comma-separated between `open` and `close`.
+std::string id_list_text(std::span<const std::int64_t> ids, char open, char close);
+
 // Where the grade book lives: the SQLite file of local mode or a PostgreSQL server.
 struct ServerAddress {
     std::string database;

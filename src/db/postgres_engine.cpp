@@ -70,14 +70,7 @@ class PostgresStatement final : public Statement {
     void bind_null(int index) override { slot(index).reset(); }
     void bind_ids(int index, std::span<const std::int64_t> ids) override {
         // An array literal, compared with `= ANY(...)` in the SQL that id_list_match writes.
-        std::string list = "{";
-        for (const auto id : ids) {
-            if (list.size() > 1)
-                list += ',';
-            list += std::to_string(id);
-        }
-        list += '}';
-        slot(index) = std::move(list);
+        slot(index) = id_list_text(ids, '{', '}');
     }
 
     bool step() override {

@@ -47,15 +47,8 @@ class SqliteStatement final : public Statement {
     }
     void bind_null(int index) override { check_bound(sqlite3_bind_null(m_statement, index)); }
     void bind_ids(int index, std::span<const std::int64_t> ids) override {
-        // Read by json_each in the SQL that id_list_match writes.
-        std::string list = "[";
-        for (const auto id : ids) {
-            if (list.size() > 1)
-                list += ',';
-            list += std::to_string(id);
-        }
-        list += ']';
-        bind(index, std::string_view(list));
+        // A JSON array, read by json_each in the SQL that id_list_match writes.
+        bind(index, std::string_view(id_list_text(ids, '[', ']')));
     }
 
     bool step() override {

@@ -18,7 +18,12 @@ std::chrono::system_clock::time_point modification_time(const std::filesystem::p
 Response file_response(const Request& request, const std::filesystem::path& body_file,
                        const std::filesystem::path& last_modified_source,
                        std::string content_type) {
-    const auto modified = modification_time(last_modified_source);
+    return file_response(request, body_file, modification_time(last_modified_source),
+                         std::move(content_type));
+}
+
+Response file_response(const Request& request, const std::filesystem::path& body_file,
+                       std::chrono::system_clock::time_point modified, std::string content_type) {
     Response response;
     response.compressible = false;
     response.headers.set("Last-Modified", format_http_date(modified));

@@ -1,6 +1,7 @@
 // A file sent as an HTTP answer: shared by the static stage and the media route.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -14,5 +15,8 @@ namespace pennrix::web {
 // is not older than that file. Throws std::filesystem::filesystem_error when a file vanished.
 Response file_response(const Request& request, const std::filesystem::path& body_file,
                        const std::filesystem::path& last_modified_source, std::string content_type);
+// The same with the time for Last-Modified already known (whole seconds); throws nothing.
+Response file_response(const Request& request, const std::filesystem::path& body_file,
+                       std::chrono::system_clock::time_point modified, std::string content_type);
 
 }  // namespace pennrix::web

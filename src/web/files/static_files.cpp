@@ -7,10 +7,10 @@
 #include <string>
 #include <system_error>
 
-#include "web/files/content_type.h"
 #include "web/files/file_response.h"
 #include "web/files/gzip.h"
 #include "web/files/safe_path.h"
+#include "web/files/static_lookup.h"
 
 namespace pennrix::web {
 
@@ -29,15 +29,6 @@ bool is_compressible_file(const fs::path& path) {
             return true;
     }
     return false;
-}
-
-std::optional<fs::path> regular_file_inside(const fs::path& root, const fs::path& relative) {
-    const ResolvedPath resolved = resolve_inside(root, relative);
-    std::error_code error;
-    if (resolved.location != PathLocation::Inside || !fs::is_regular_file(resolved.path, error)) {
-        return std::nullopt;
-    }
-    return resolved.path;
 }
 
 std::string read_file(const fs::path& path) {
@@ -93,20 +84,22 @@ std::optional<Response> serve_static_file(const Request& request, const fs::path
     const auto relative = normalize_relative_path(relative_path);
     if (!relative || relative->empty())
         return std::nullopt;
-    const auto file = regular_file_inside(static_root, *relative);
-    if (!file)
+    // Debug mode serves the sources as they are edited: nothing is kept between requests there.
+    const auto found = look_up_static_file(static_root, *relative, !debug);
+    if (!found)
         return std::nullopt;
-    fs::path gzip_relative = *relative;
-    gzip_relative += ".gz";
-    const auto gzip_copy = regular_file_inside(static_root, gzip_relative);
     const bool send_gzip =
-        gzip_copy && accepts_gzip(request.headers.get("Accept-Encoding").value_or(""));
+        found->gzip_copy && accepts_gzip(request.headers.get("Accept-Encoding").value_or(""));
+    const FoundFile& body = send_gzip ? *found->gzip_copy : found->file;
 
-    Response response = file_response(request, send_gzip ? *gzip_copy : *file, *file,
-                                      guess_content_type(*relative));
-    if (send_gzip && response.status == 200)
-        response.headers.set("Content-Encoding", "gzip");
-    if (gzip_copy)
+    Response response =
+        file_response(request, body.path, found->file.modified, found->content_type);
+    if (response.status == 200) {
+        response.body_opened_file = body.opened;
+        if (send_gzip)
+            response.headers.set("Content-Encoding", "gzip");
+    }
+    if (found->gzip_copy)
         response.headers.set("Vary", "Accept-Encoding");
     response.headers.set("Access-Control-Allow-Origin", "*");
     response.headers.set("Cache-Control", debug ? "no-cache" : "max-age=60, public");

@@ -6,8 +6,9 @@
 
 namespace pennrix::web {
 
-void RequestSlots::run(std::function<void()> work, std::function<void()> then) {
-    Job job{std::move(work), std::move(then)};
+void RequestSlots::run(boost::asio::any_io_executor executor, std::function<void()> work,
+                       std::function<void()> then) {
+    Job job{std::move(executor), std::move(work), std::move(then)};
     {
         std::lock_guard lock(m_mutex);
         if (m_free == 0) {
@@ -33,7 +34,9 @@ void RequestSlots::run_in_slot(Job& job) {
         }
     }
     if (next) {
-        boost::asio::post(m_io, [this, next = std::move(*next)]() mutable { run_in_slot(next); });
+        auto executor = next->executor;
+        boost::asio::post(executor,
+                          [this, next = std::move(*next)]() mutable { run_in_slot(next); });
     }
     job.then();
 }

@@ -12,7 +12,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 
 #include "web/http/session.h"
 
@@ -33,31 +32,41 @@ enum class State { Unbound, Bound, Running, Stopped };
 
 struct HttpServer::Impl {
     Impl(Service service, ServerLimits limits)
-        : engine(std::move(service), std::move(limits), io),
-          acceptor(asio::make_strand(io)),
-          grace(acceptor.get_executor()),
-          accept_retry(acceptor.get_executor()) {
-        engine.session_ended = [this] {
-            asio::post(acceptor.get_executor(), [this] { on_session_ended(); });
+        : engine(std::move(service), std::move(limits)), acceptor(io), grace(io), accept_retry(io) {
+        // At least one I/O thread more than workers: connections go on while every worker works.
+        const int threads = std::max(engine.limits.io_threads, engine.limits.workers + 1);
+        for (int i = 0; i < threads; ++i)
+            connection_contexts.push_back(std::make_unique<asio::io_context>(1));
+        connections_on_context.assign(connection_contexts.size(), 0);
+        engine.session_ended = [this](std::size_t context) {
+            asio::post(io, [this, context] { on_session_ended(context); });
         };
     }
     ~Impl() { engine.streams.join(); }
 
     void accept_next();
-    void on_session_ended();
+    std::size_t least_busy_context() const;
+    void on_session_ended(std::size_t context);
     void begin_shutdown();
     void shut_down_sessions(bool force);
     void finish_if_done();
 
     // Declared first, so that connections still held by queued work can unregister when the
-    // I/O context goes.
+    // I/O contexts go.
     Engine engine;
-    asio::io_context io;
+    // The acceptor, the shutdown and nothing else, on the thread that called listen().
+    asio::io_context io{1};
+    // Each connection lives on one of these, and each of them on one thread of its own: what a
+    // connection does next runs on the thread that did the last step, without waking another.
+    std::vector<std::unique_ptr<asio::io_context>> connection_contexts;
+    // A handler runs on its connection's thread and holds up the other connections there, so a
+    // new connection goes where the fewest are. On the acceptor's thread.
+    std::vector<std::size_t> connections_on_context;
     tcp::acceptor acceptor;
     asio::steady_timer grace;
     asio::steady_timer accept_retry;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
-    bool accept_paused = false;  // on the acceptor's strand
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+    bool accept_paused = false;  // on the acceptor's thread
 
     std::mutex state_mutex;
     State state = State::Unbound;
@@ -75,12 +84,15 @@ void HttpServer::Impl::accept_next() {
             return;
         }
     }
+    const std::size_t context = least_busy_context();
     acceptor.async_accept(
-        asio::make_strand(io), [this](const boost::system::error_code& error, tcp::socket socket) {
+        *connection_contexts[context],
+        [this, context](const boost::system::error_code& error, tcp::socket socket) {
             if (engine.stopping || !acceptor.is_open())
                 return;
             if (!error) {
-                std::make_shared<Session>(std::move(socket), engine)->start();
+                ++connections_on_context[context];
+                std::make_shared<Session>(std::move(socket), engine, context)->start();
                 accept_next();
                 return;
             }
@@ -93,7 +105,14 @@ void HttpServer::Impl::accept_next() {
         });
 }
 
-void HttpServer::Impl::on_session_ended() {
+std::size_t HttpServer::Impl::least_busy_context() const {
+    const auto fewest =
+        std::min_element(connections_on_context.begin(), connections_on_context.end());
+    return static_cast<std::size_t>(fewest - connections_on_context.begin());
+}
+
+void HttpServer::Impl::on_session_ended(std::size_t context) {
+    --connections_on_context[context];
     if (accept_paused) {
         accept_paused = false;
         accept_next();
@@ -139,7 +158,7 @@ void HttpServer::Impl::finish_if_done() {
     }
     grace.cancel();
     accept_retry.cancel();
-    keep_running.reset();
+    keep_running.clear();
 }
 
 HttpServer::HttpServer(Handler handler, ServerLimits limits)
@@ -184,14 +203,13 @@ void HttpServer::listen() {
         m_impl->state = State::Running;
     }
     auto& io = m_impl->io;
-    m_impl->keep_running.emplace(io.get_executor());
-    asio::post(m_impl->acceptor.get_executor(), [this] { m_impl->accept_next(); });
+    m_impl->keep_running.push_back(asio::make_work_guard(io));
+    for (auto& context : m_impl->connection_contexts)
+        m_impl->keep_running.push_back(asio::make_work_guard(*context));
+    asio::post(io, [this] { m_impl->accept_next(); });
     std::vector<std::thread> helpers;
-    // At least one I/O thread more than workers: connections go on while every worker works.
-    const int threads =
-        std::max(m_impl->engine.limits.io_threads, m_impl->engine.limits.workers + 1);
-    for (int i = 1; i < threads; ++i)
-        helpers.emplace_back([&io] { io.run(); });
+    for (auto& context : m_impl->connection_contexts)
+        helpers.emplace_back([&context] { context->run(); });
     io.run();
     for (auto& helper : helpers)
         helper.join();
@@ -214,7 +232,7 @@ void HttpServer::stop() {
         if (m_impl->engine.stopping)
             return;
         m_impl->engine.stopping = true;
-        asio::post(m_impl->acceptor.get_executor(), [this, &accepting_ended] {
+        asio::post(m_impl->io, [this, &accepting_ended] {
             m_impl->begin_shutdown();
             accepting_ended.set_value();
         });

@@ -19,7 +19,10 @@ struct ServerLimits {
     // keep-alive connection or a slow client never holds one of these; handlers run on the I/O
     // threads, of which there are more, so that other connections go on while all workers work.
     int workers = 4;
-    int io_threads = 8;
+    // Each connection stays on one I/O thread, which also runs its handlers; while a handler runs,
+    // the other connections on that thread wait. With this many, each of a browser's connections
+    // has a thread of its own.
+    int io_threads = 16;
     // Producers of streamed bodies that run at once (each while its body is sent).
     int stream_threads = 4;
     // Open connections; further clients wait in the listen queue until one ends.

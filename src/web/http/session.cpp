@@ -64,20 +64,22 @@ std::string loggable_path(const Request& request) {
 
 }  // namespace
 
-Engine::Engine(HttpServer::Service service, ServerLimits server_limits, asio::io_context& io)
+Engine::Engine(HttpServer::Service service, ServerLimits server_limits)
     : handler(std::move(service.handler)),
       refusal(std::move(service.refusal)),
       limits(std::move(server_limits)),
-      workers(std::max(1, limits.workers), io),
+      workers(std::max(1, limits.workers)),
       streams(static_cast<std::size_t>(std::max(1, limits.stream_threads))) {}
 
-Session::Session(asio::ip::tcp::socket socket, Engine& engine)
+Session::Session(asio::ip::tcp::socket socket, Engine& engine, std::size_t context)
     : m_engine(engine),
-      m_stream(std::move(socket)),
+      m_context(context),
+      m_socket(std::move(socket)),
+      m_watchdog(m_socket.get_executor()),
       m_chunk(std::make_unique<std::array<char, 65536>>()) {
     error_code ignored;
-    m_stream.socket().set_option(asio::ip::tcp::no_delay(true), ignored);
-    const auto peer = m_stream.socket().remote_endpoint(ignored);
+    m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    const auto peer = m_socket.remote_endpoint(ignored);
     m_remote_address = ignored ? std::string() : peer.address().to_string();
     std::lock_guard lock(m_engine.mutex);
     m_engine.sessions.insert(this);
@@ -89,15 +91,15 @@ Session::~Session() {
         m_engine.sessions.erase(this);
     }
     if (m_engine.session_ended)
-        m_engine.session_ended();
+        m_engine.session_ended(m_context);
 }
 
 void Session::start() {
-    asio::post(m_stream.get_executor(), [self = shared_from_this()] { self->await_request(); });
+    asio::post(m_socket.get_executor(), [self = shared_from_this()] { self->await_request(); });
 }
 
 void Session::shut_down(bool force) {
-    asio::post(m_stream.get_executor(), [self = shared_from_this(), force] {
+    asio::post(m_socket.get_executor(), [self = shared_from_this(), force] {
         if (force || self->m_phase != Phase::Answering)
             self->close();
     });
@@ -105,7 +107,30 @@ void Session::shut_down(bool force) {
 
 void Session::expire() {
     const auto next_bytes = Clock::now() + m_engine.limits.read_timeout;
-    m_stream.expires_at(std::min(m_phase_end, next_bytes));
+    watch(std::min(m_phase_end, next_bytes));
+}
+
+void Session::watch(Clock::time_point deadline) {
+    m_deadline = deadline;
+    if (deadline >= m_watched)
+        return;  // the timer comes earlier and looks again then
+    m_watched = deadline;
+    m_watchdog.expires_at(deadline);
+    m_watchdog.async_wait(
+        [self = shared_from_this()](const error_code& error) { self->on_watchdog(error); });
+}
+
+void Session::on_watchdog(const error_code& error) {
+    if (error == asio::error::operation_aborted)
+        return;  // set again for an earlier deadline, or the connection is closed
+    m_watched = Clock::time_point::max();
+    if (m_closed)
+        return;
+    if (Clock::now() >= m_deadline) {
+        close();  // what waits to be read or written ends with an error
+        return;
+    }
+    watch(m_deadline);
 }
 
 void Session::await_request() {
@@ -119,9 +144,9 @@ void Session::await_request() {
         return;
     }
     // An idle keep-alive connection waits here, on no thread at all.
-    m_stream.expires_after(m_first_request ? m_engine.limits.read_timeout
-                                           : m_engine.limits.keep_alive_timeout);
-    m_stream.async_read_some(
+    watch(Clock::now() +
+          (m_first_request ? m_engine.limits.read_timeout : m_engine.limits.keep_alive_timeout));
+    m_socket.async_read_some(
         m_buffer.prepare(FIRST_READ_BYTES),
         [self = shared_from_this()](const error_code& error, std::size_t count) {
             self->m_buffer.commit(count);
@@ -144,7 +169,7 @@ void Session::read_head() {
     parser.header_limit(MAX_HEAD_BYTES);
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     expire();
-    http::async_read_header(m_stream, m_buffer, parser,
+    http::async_read_header(m_socket, m_buffer, parser,
                             [self = shared_from_this()](const error_code& error, std::size_t) {
                                 self->on_head(error);
                             });
@@ -214,7 +239,7 @@ void Session::start_body() {
         return;
     }
     expire();
-    asio::async_write(m_stream, asio::buffer(CONTINUE.data(), CONTINUE.size()),
+    asio::async_write(m_socket, asio::buffer(CONTINUE.data(), CONTINUE.size()),
                       [self = shared_from_this()](const error_code& error, std::size_t) {
                           if (error)
                               self->close();
@@ -229,7 +254,7 @@ void Session::read_body() {
     body.size = m_chunk->size();
     expire();
     http::async_read_some(
-        m_stream, m_buffer, *m_parser,
+        m_socket, m_buffer, *m_parser,
         [self = shared_from_this()](error_code error, std::size_t) { self->on_body(error); });
 }
 
@@ -266,13 +291,15 @@ void Session::finish_body() {
 
 void Session::dispatch() {
     m_phase = Phase::Answering;
+    unwatch();
     auto self = shared_from_this();
-    m_engine.workers.run([self] { self->m_handled = self->run_handler(); },
-                         // On the strand already when the handler ran at once, else it goes there.
-                         [self] {
-                             asio::dispatch(self->m_stream.get_executor(),
-                                            [self] { self->respond(std::move(self->m_handled)); });
-                         });
+    m_engine.workers.run(
+        m_socket.get_executor(), [self] { self->m_handled = self->run_handler(); },
+        // On the connection's thread already when the handler ran at once, else it goes there.
+        [self] {
+            asio::dispatch(self->m_socket.get_executor(),
+                           [self] { self->respond(std::move(self->m_handled)); });
+        });
 }
 
 Response Session::run_handler() {
@@ -356,10 +383,11 @@ void Session::write_body(const char* data, std::size_t size, bool more, WriteDon
     body.more = more;
     expire();
     http::async_write(
-        m_stream, *m_serializer,
+        m_socket, *m_serializer,
         [self = shared_from_this(), done = std::move(done)](error_code error, std::size_t) {
             if (error == http::error::need_buffer)
                 error = {};
+            self->unwatch();
             done(error);
         });
 }
@@ -404,7 +432,7 @@ void Session::send_stream() {
             if (!writable || block.empty())
                 return writable;
             std::promise<bool> written;
-            asio::post(self->m_stream.get_executor(), [&self, &block, &written] {
+            asio::post(self->m_socket.get_executor(), [&self, &block, &written] {
                 self->write_body(
                     block.data(), block.size(), true,
                     [&written](const error_code& error) { written.set_value(!error); });
@@ -431,7 +459,7 @@ void Session::send_stream() {
                       << "\n";
             writable = false;
         }
-        asio::post(self->m_stream.get_executor(),
+        asio::post(self->m_socket.get_executor(),
                    [self, writable] { self->finish_stream(writable); });
     });
 }
@@ -466,9 +494,9 @@ void Session::on_answered(const error_code& error) {
 
 void Session::linger() {
     error_code ignored;
-    m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    m_stream.expires_after(LINGER_PAUSE);
-    m_stream.async_read_some(
+    m_socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    watch(Clock::now() + LINGER_PAUSE);
+    m_socket.async_read_some(
         asio::buffer(*m_chunk),
         [self = shared_from_this()](const error_code& error, std::size_t count) {
             self->m_lingered += count;
@@ -484,8 +512,9 @@ void Session::close() {
         return;
     m_closed = true;
     error_code ignored;
-    m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    m_stream.close();
+    m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    m_socket.close(ignored);
+    m_watchdog.cancel();
 }
 
 }  // namespace pennrix::web

@@ -1,7 +1,7 @@
 // One client connection: reads its requests in turn (pipelined ones wait in the buffer), hands
 // each to a request worker, writes the answers in the same order and keeps the connection alive
-// or ends it. Everything of a connection runs on its own strand, its handler too when a request
-// worker is free at once; streamed bodies are produced on threads of their own.
+// or ends it. Everything of a connection runs on the one thread of its I/O context, its handler
+// too; streamed bodies are produced on threads of their own.
 #pragma once
 
 #include <array>
@@ -16,9 +16,9 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -35,7 +35,7 @@ class Session;
 
 // What every connection of one server shares.
 struct Engine {
-    Engine(HttpServer::Service service, ServerLimits server_limits, boost::asio::io_context& io);
+    Engine(HttpServer::Service service, ServerLimits server_limits);
 
     HttpServer::Handler handler;
     HttpServer::RefusalHandler refusal;
@@ -47,13 +47,15 @@ struct Engine {
     // The live connections, for a shutdown to reach them.
     std::mutex mutex;
     std::set<Session*> sessions;
-    // Called after a connection has ended, from whichever thread let go of it last.
-    std::function<void()> session_ended;
+    // Called after a connection has ended, with the number of its I/O context, from whichever
+    // thread let go of it last.
+    std::function<void(std::size_t context)> session_ended;
 };
 
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(boost::asio::ip::tcp::socket socket, Engine& engine);
+    // `context` numbers the I/O context the socket belongs to, for `Engine::session_ended`.
+    Session(boost::asio::ip::tcp::socket socket, Engine& engine, std::size_t context);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -89,11 +91,22 @@ class Session : public std::enable_shared_from_this<Session> {
     void on_answered(const boost::beast::error_code& error);
     void linger();
     void close();
-    // The socket's timer for the next read or write: the phase's end, or the read timeout.
+    // The deadline for the next read or write: the phase's end, or the read timeout.
     void expire();
+    // A connection still reading or writing at `deadline` is closed. One timer watches the latest
+    // deadline; it is set again only when a deadline comes earlier than the one it waits for, so
+    // the reads and writes of a request cost it nothing.
+    void watch(Clock::time_point deadline);
+    // No deadline while no read or write waits: a handler or a producer is at work.
+    void unwatch() { m_deadline = Clock::time_point::max(); }
+    void on_watchdog(const boost::beast::error_code& error);
 
     Engine& m_engine;
-    boost::beast::tcp_stream m_stream;
+    const std::size_t m_context;
+    boost::asio::ip::tcp::socket m_socket;
+    boost::asio::steady_timer m_watchdog;
+    Clock::time_point m_deadline = Clock::time_point::max();
+    Clock::time_point m_watched = Clock::time_point::max();  // what the timer waits for
     std::string m_remote_address;
     boost::beast::flat_buffer m_buffer;
     std::unique_ptr<std::array<char, 65536>> m_chunk;
@@ -109,7 +122,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool m_head_request = false;
     bool m_keep_alive = true;
 
-    Response m_handled;  // the handler's answer, on its way to the strand
+    Response m_handled;  // the handler's answer, on its way to the connection's thread
     Outgoing m_out;
     std::string m_answered_path;  // for the log of a stream that fails
     std::optional<OutMessage> m_message;

@@ -1,5 +1,5 @@
-// An archive written from the file engine, imported into the server engine and written again
-// from there, is the same archive: both engines store and give back every value alike.
+// An archive written from the file engine and imported into the server engine is written again
+// from there exactly as from the file: both engines store and give back every value alike.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -51,15 +51,20 @@ class EngineRoundTrip : public testing::ReportsTest {};
 TEST_F(EngineRoundTrip, AnArchiveFromTheFileComesBackFromTheServerUnchanged) {
     if (!on_postgres())
         GTEST_SKIP() << "runs with the server engine";
-    pennrix::testing::TempDir file_folder{"pennrix-round-trip"};
-    auto file = db::open_database(file_folder.path() / "pennrix.sqlite3");
-    db::migrate(*file);
-    demo::load_demo_data(*file, false, *core::Date::parse_iso("2026-12-01"));
-    const std::string from_file = build_export_zip(*file, file_folder.path() / "media");
+    pennrix::testing::TempDir folder{"pennrix-round-trip"};
+    auto book = db::open_database(folder.path() / "book.sqlite3");
+    db::migrate(*book);
+    demo::load_demo_data(*book, false, *core::Date::parse_iso("2026-12-01"));
+    const std::string archive = build_export_zip(*book, folder.path() / "media");
 
-    const auto counts = import_export_zip(db(), file_folder.path() / "media-server", from_file);
-    ASSERT_FALSE(counts.empty());
-    const std::string from_server = build_export_zip(db(), file_folder.path() / "media-server");
+    // The archive keeps times to the millisecond, so what comes back through any import is the
+    // archive's times: the same import into a fresh file is what the server must give back.
+    auto file = db::open_database(folder.path() / "imported.sqlite3");
+    db::migrate(*file);
+    ASSERT_FALSE(import_export_zip(*file, folder.path() / "media-file", archive).empty());
+    const std::string from_file = build_export_zip(*file, folder.path() / "media-file");
+    ASSERT_FALSE(import_export_zip(db(), folder.path() / "media-server", archive).empty());
+    const std::string from_server = build_export_zip(db(), folder.path() / "media-server");
 
     const auto expected = members_of(from_file);
     const auto actual = members_of(from_server);

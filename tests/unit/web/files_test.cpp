@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <array>
 #include <chrono>
+#include <functional>
 
 #include "support/test_files.h"
 #include "web/files/content_type.h"
@@ -183,6 +187,74 @@ TEST_F(FilesTest, StaticFileIsNothingOutsideTheRootOrWithoutAFile) {
                              "grades/../../secret_key", "key.css", "..%2fsecret_key"}) {
         EXPECT_FALSE(serve_static_file(request_with({}), m_root / "staticfiles", path, false))
             << path;
+    }
+}
+
+// What a static answer really sends: the opened file when there is one, else the named one.
+std::string sent_bytes(const Response& response) {
+    if (!response.body_opened_file)
+        return read_file(*response.body_file);
+    std::string bytes;
+    std::array<char, 4096> buffer;
+    ssize_t count = 0;
+    while ((count = ::pread(response.body_opened_file->fd(), buffer.data(), buffer.size(),
+                            static_cast<off_t>(bytes.size()))) > 0) {
+        bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    return bytes;
+}
+
+// A file served once and then changed on disk is never answered from what was seen before.
+TEST_F(FilesTest, StaticFileChangedAfterItWasServedIsServedAsItIsNow) {
+    const fs::path css = m_root / "staticfiles/grades/app.css";
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        std::optional<std::string> plain;  // nullopt: no answer at all
+        std::optional<std::string> gzip;
+    } cases[] = {
+        {"rewritten in place", [&] { write_file(css, "p { margin: 0; }"); }, "p { margin: 0; }",
+         "body { color: red; }"},
+        {"replaced by rename, with its copy",
+         [&] {
+             write_file(m_root / "new.css", "h1 { font-size: 2em; }");
+             write_file(m_root / "new.css.gz", gzip_compress("h1 { font-size: 2em; }"));
+             fs::rename(m_root / "new.css.gz", m_root / "staticfiles/grades/app.css.gz");
+             fs::rename(m_root / "new.css", css);
+         },
+         "h1 { font-size: 2em; }", "h1 { font-size: 2em; }"},
+        {"removed", [&] { fs::remove(css); }, std::nullopt, std::nullopt},
+        {"a link out of the root now",
+         [&] {
+             fs::remove(css);
+             fs::create_symlink(m_root / "secret_key", css);
+         },
+         std::nullopt, std::nullopt},
+        {"its gzip copy removed", [&] { fs::remove(css.string() + ".gz"); }, "body { color: red; }",
+         "body { color: red; }"},
+    };
+    for (const auto& test : cases) {
+        fs::remove(css);
+        write_file(css, "body { color: red; }");
+        write_file(css.string() + ".gz", gzip_compress("body { color: red; }"));
+        for (const char* coding : {"", "gzip"}) {
+            const auto before = serve_static_file(request_with({{"Accept-Encoding", coding}}),
+                                                  m_root / "staticfiles", "grades/app.css", false);
+            ASSERT_TRUE(before) << test.change;
+        }
+        test.apply();
+        for (const bool gzip : {false, true}) {
+            const auto after =
+                serve_static_file(request_with({{"Accept-Encoding", gzip ? "gzip" : ""}}),
+                                  m_root / "staticfiles", "grades/app.css", false);
+            const auto& expected = gzip ? test.gzip : test.plain;
+            ASSERT_EQ(after.has_value(), expected.has_value()) << test.change;
+            if (!after)
+                continue;
+            const bool gzipped = after->headers.get("Content-Encoding") == "gzip";
+            const std::string bytes = sent_bytes(*after);
+            EXPECT_EQ(gzipped ? gunzip(bytes) : bytes, *expected) << test.change << " " << gzip;
+        }
     }
 }
 
