@@ -523,7 +523,12 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
 
 std::string Decimal::str() const {
     const BigInt& coefficient = DecimalAccess::coefficient(*this);
-    std::string digits = coefficient.str();
+    // Nearly every coefficient fits 64 bits: printed directly, not through the big-integer
+    // library's stream conversion (most of the time of writing a large table's decimals).
+    const std::optional<Wide> wide = to_wide(coefficient);
+    std::string digits = wide && (*wide >> 64) == 0
+                             ? std::to_string(static_cast<std::uint64_t>(*wide))
+                             : coefficient.str();
     if (m_exponent > 0 && !coefficient.is_zero()) {
         digits.append(static_cast<std::size_t>(m_exponent), '0');
     } else if (m_exponent < 0) {

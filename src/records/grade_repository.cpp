@@ -25,7 +25,8 @@ const std::string SELECT =
     "LEFT JOIN grades_assessment a ON a.id = g.assessment_id ";
 const std::string ORDER = " ORDER BY s.last_name, s.first_name, a.date, g.id";
 
-Grade read_grade(RowReader& row) {
+// Every column of SELECT up to the two time stamps.
+Grade read_grade_without_times(RowReader& row) {
     Grade grade;
     grade.id = row.int64();
     grade.student_id = row.int64();
@@ -35,6 +36,11 @@ Grade read_grade(RowReader& row) {
     grade.participation_symbol = row.text();
     grade.comment = row.text();
     grade.is_excused = row.boolean();
+    return grade;
+}
+
+Grade read_grade(RowReader& row) {
+    Grade grade = read_grade_without_times(row);
     grade.created_at = row.timestamp();
     grade.updated_at = row.timestamp();
     return grade;
@@ -137,45 +143,57 @@ std::int64_t count_of(db::Connection& db, const std::vector<std::int64_t>& subje
 
 void GradeRepository::for_each_in_book_order(const std::function<bool(const Grade&)>& visit) {
     const BookOrder order = book_order(m_db);
-    // The columns of SELECT and the assessment's date after them.
+    // The columns of SELECT without the two time stamps, which the book order's readers do not
+    // show, and the assessment's date after them.
     static const std::string OF_SUBJECT = [] {
         std::string sql = SELECT;
-        sql.replace(sql.find(" FROM grades_grade g"), 0, ", a.date");
+        sql.replace(sql.find(", g.created_at, g.updated_at FROM grades_grade g"),
+                    std::string_view(", g.created_at, g.updated_at").size(), ", a.date");
         return sql + "WHERE a.class_group_id = ?";
     }();
+    // Where a result goes in its bucket. Only these small keys are sorted: moving whole results
+    // (texts and decimals) around in the sort took more time than reading them.
     struct Placed {
         std::int64_t student_rank;
-        core::Date date;
-        Grade grade;
+        std::int64_t date;
+        std::int64_t id;
+        std::size_t index;  // in `grades`
     };
     // One bucket at a time in memory: the results of one class's subjects.
-    std::vector<Placed> bucket;
+    std::vector<Grade> grades;
+    std::vector<Placed> placed;
     for (const auto& subjects : order.buckets) {
         // Cleared and shrunk: the largest class need not stay held while the next ones are read.
-        std::vector<Placed>().swap(bucket);
-        bucket.reserve(static_cast<std::size_t>(count_of(m_db, subjects)));
+        std::vector<Grade>().swap(grades);
+        std::vector<Placed>().swap(placed);
+        const auto count = static_cast<std::size_t>(count_of(m_db, subjects));
+        grades.reserve(count);
+        placed.reserve(count);
         for (std::int64_t subject : subjects) {
             detail::for_each_row(
                 m_db, OF_SUBJECT,
                 [](RowReader& row) {
-                    Grade grade = read_grade(row);
-                    return std::pair(std::move(grade), row.date());
+                    Grade grade = read_grade_without_times(row);
+                    const core::Date date = row.date();
+                    return std::pair(std::move(grade), date);
                 },
-                [&](std::pair<Grade, core::Date> read) {
+                [&](std::pair<Grade, core::Date>&& read) {
                     auto rank = order.student_rank.find(read.first.student_id);
-                    bucket.push_back(
+                    const core::Date& date = read.second;
+                    placed.push_back(
                         {rank == order.student_rank.end() ? order.student_rank.at(0) : rank->second,
-                         read.second, std::move(read.first)});
+                         (std::int64_t{date.year} * 13 + date.month) * 32 + date.day, read.first.id,
+                         grades.size()});
+                    grades.push_back(std::move(read.first));
                     return true;
                 },
                 subject);
         }
-        std::sort(bucket.begin(), bucket.end(), [](const Placed& a, const Placed& b) {
-            return std::tie(a.student_rank, a.date, a.grade.id) <
-                   std::tie(b.student_rank, b.date, b.grade.id);
+        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return std::tie(a.student_rank, a.date, a.id) < std::tie(b.student_rank, b.date, b.id);
         });
-        for (const Placed& placed : bucket) {
-            if (!visit(placed.grade))
+        for (const Placed& place : placed) {
+            if (!visit(grades[place.index]))
                 return;
         }
     }

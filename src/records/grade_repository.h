@@ -39,7 +39,8 @@ class GradeRepository {
     // Student's last name, first name, then the assessment's date.
     std::vector<Grade> list();
     // Every result, one at a time without holding them, ordered by its subject's school year
-    // start and class name, then as `list`; stops early once `visit` returns false.
+    // start and class name, then as `list`; stops early once `visit` returns false. The two time
+    // stamps are not read (they stay empty), so an odd stored time stamp leaves no result out.
     void for_each_in_book_order(const std::function<bool(const Grade&)>& visit);
     // The same for the results of one part of the book, in the same order.
     void for_each_in_book_order(const BookSlice& slice,

@@ -7,6 +7,7 @@
 #include "records/detail/stored_values.h"
 #include "records/detail/utf8.h"
 #include "records/detail/write_scope.h"
+#include "records/grade_repository.h"
 #include "records/grading.h"
 
 namespace pennrix::records {
@@ -143,6 +144,27 @@ std::vector<GradeAuditLog> GradeAuditLogRepository::list() {
 
 std::vector<GradeAuditLog> GradeAuditLogRepository::list_by_grade(std::int64_t grade_id) {
     return audit_queries(m_db).list_where("grade_id = ?", grade_id);
+}
+
+void GradeAuditLogRepository::for_each_with_links(
+    const std::function<bool(const GradeAuditLog& entry, const GradeLinks& result)>& visit) {
+    static const std::string sql =
+        "SELECT l.id, l.grade_id, l.changed_at, l.old_value, l.new_value, l.old_points, "
+        "l.new_points, l.old_participation_symbol, l.new_participation_symbol, l.old_is_excused, "
+        "l.new_is_excused, l.old_comment, l.new_comment, COALESCE(g.student_id, 0), "
+        "COALESCE(g.assessment_id, 0) FROM grades_gradeauditlog l "
+        "LEFT JOIN grades_grade g ON g.id = l.grade_id" +
+        AUDIT_ENTRY_ORDER;
+    detail::for_each_row(
+        m_db, sql,
+        [](RowReader& row) {
+            GradeAuditLog entry = read_audit(row);
+            const std::int64_t student_id = row.int64();
+            return std::pair(std::move(entry), GradeLinks{student_id, row.int64()});
+        },
+        [&](const std::pair<GradeAuditLog, GradeLinks>& read) {
+            return visit(read.first, read.second);
+        });
 }
 
 std::vector<GradeAuditEntry> GradeAuditLogRepository::list_newest_entries(std::size_t limit) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@ namespace pennrix::db {
 class Connection;
 }
 namespace pennrix::records {
+
+struct GradeLinks;
 
 // Entries are only ever inserted; they go with their grade or, for the change log, all at once.
 class GradeAuditLogRepository {
@@ -29,6 +32,11 @@ class GradeAuditLogRepository {
     std::optional<GradeAuditLog> find(std::int64_t id);
     std::vector<GradeAuditLog> list();                                // newest first
     std::vector<GradeAuditLog> list_by_grade(std::int64_t grade_id);  // audit_logs
+    // Every entry in the order of `list`, each with its result's student and assessment (zeros
+    // when the result is gone), read joined one at a time without holding them; stops once
+    // `visit` returns false.
+    void for_each_with_links(
+        const std::function<bool(const GradeAuditLog& entry, const GradeLinks& result)>& visit);
     // The newest `limit` entries, newest first (ties: higher id first), each with its result's
     // student, assessment, subject and year, in one joined query.
     std::vector<GradeAuditEntry> list_newest_entries(std::size_t limit);

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/log.h"
 #include "records/detail/stored_values.h"
@@ -119,13 +121,74 @@ std::size_t visit_standing_grades(db::Connection& db, const StandingGradeFilter&
         }
         visit(grade, assessment, assessment_count - 1);
     }
-    if (skipped > 0) {
-        core::logger().warning(
-            fmt::format("{} Ergebnisse des Fachs {} mit unlesbaren gespeicherten Werten zählen "
-                        "nicht für die Durchschnitte",
-                        skipped, filter.class_group_id));
-    }
+    if (skipped > 0)
+        warn_unreadable_standing_grades(skipped, filter.class_group_id);
     return skipped;
+}
+
+void warn_unreadable_standing_grades(std::size_t count, std::int64_t class_group_id) {
+    core::logger().warning(
+        fmt::format("{} Ergebnisse des Fachs {} mit unlesbaren gespeicherten Werten zählen "
+                    "nicht für die Durchschnitte",
+                    count, class_group_id));
+}
+
+void visit_book_standing_grades(db::Connection& db, const BookStandingVisitor& visit) {
+    struct Read {
+        std::int64_t class_group_id;
+        std::int64_t category_id;
+        std::optional<StandingAssessment> assessment;  // none when unreadable
+    };
+    std::vector<Read> assessments;
+    std::unordered_map<std::int64_t, std::size_t> position;
+    {
+        detail::PreparedStatement statement(
+            db,
+            "SELECT a.id, a.class_group_id, a.category_id, a.weight, a.term, a.category_id, "
+            "c.entry_type, a.max_points, a.point_step, a.threshold_1_percent, "
+            "a.threshold_2_percent, a.threshold_3_percent, a.threshold_4_percent "
+            "FROM grades_assessment a JOIN grades_gradecategory c ON c.id = a.category_id");
+        while (statement.step()) {
+            const db::Statement& row = statement.statement();
+            Read read{row.int64(1), row.int64(2), std::nullopt};
+            try {
+                RowReader assessment_row(statement, 3);
+                read.assessment = read_assessment(assessment_row);
+                read.assessment->assessment.id = row.int64(0);
+                read.assessment->assessment.class_group_id = read.class_group_id;
+            } catch (const detail::UnreadableValue&) {
+                read.assessment.reset();
+            }
+            position.emplace(row.int64(0), assessments.size());
+            assessments.push_back(std::move(read));
+        }
+    }
+    // In the table's own order: no index to walk, no sorting.
+    detail::PreparedStatement statement(
+        db,
+        "SELECT g.student_id, g.value, g.points, g.participation_symbol, g.is_excused, "
+        "g.assessment_id FROM grades_grade g");
+    Grade grade;
+    while (statement.step()) {
+        const db::Statement& row = statement.statement();
+        auto found = position.find(row.int64(5));
+        if (found == position.end())
+            continue;
+        const Read& read = assessments[found->second];
+        BookStandingGrade result{
+            read.class_group_id, read.category_id, row.int64(0), nullptr, nullptr, found->second};
+        if (read.assessment) {
+            try {
+                RowReader grade_row(statement);
+                read_grade(grade_row, grade);
+                result.grade = &grade;
+                result.assessment = &*read.assessment;
+            } catch (const detail::UnreadableValue&) {
+                result.grade = nullptr;
+            }
+        }
+        visit(result);
+    }
 }
 
 }  // namespace pennrix::records

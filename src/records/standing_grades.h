@@ -45,4 +45,28 @@ using StandingGradeVisitor = std::function<void(
 std::size_t visit_standing_grades(db::Connection& db, const StandingGradeFilter& filter,
                                   const StandingGradeVisitor& visit);
 
+// One result of the whole book as `visit_book_standing_grades` reads it. `grade` and `assessment`
+// are null when a stored value of the result or of its assessment cannot be read: such a result
+// counts as not counting, and the caller decides whether it would have been counted (and warns).
+struct BookStandingGrade {
+    std::int64_t class_group_id = 0;
+    std::int64_t category_id = 0;
+    std::int64_t student_id = 0;
+    const Grade* grade = nullptr;
+    const StandingAssessment* assessment = nullptr;
+    // Numbers the assessments from 0, the same for every result of one assessment; the results
+    // come in no particular order.
+    std::size_t assessment_index = 0;
+};
+using BookStandingVisitor = std::function<void(const BookStandingGrade& result)>;
+
+// Every result of the book whose assessment and category exist, in one pass over the results
+// table (the assessments are read once beforehand), for computing the standings of all subjects
+// at once. Of the grade only student_id, value, points, participation_symbol and is_excused are
+// read; of the assessment also its id and class_group_id.
+void visit_book_standing_grades(db::Connection& db, const BookStandingVisitor& visit);
+
+// The warning that `count` results of the subject were left out for unreadable stored values.
+void warn_unreadable_standing_grades(std::size_t count, std::int64_t class_group_id);
+
 }  // namespace pennrix::records

@@ -10,6 +10,8 @@ namespace pennrix::reports {
 // UTC with milliseconds cut from the microseconds, written only when the fraction is not zero:
 // "2026-10-06T10:00:00.123Z", "2026-10-06T10:00:00Z" (the JSON of the export archive).
 std::string json_date_time(const core::Timestamp& time);
+// The same form appended to `out`.
+void append_json_date_time(std::string& out, const core::Timestamp& time);
 
 // UTC with six fraction digits when they are not zero: "2026-10-06T10:00:00.123456+00:00".
 std::string iso_utc_microseconds(const core::Timestamp& time);

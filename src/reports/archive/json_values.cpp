@@ -1,5 +1,7 @@
 #include "reports/archive/json_values.h"
 
+#include <charconv>
+
 #include "reports/time_forms.h"
 
 namespace pennrix::reports {
@@ -93,16 +95,24 @@ void append_json_value(std::string& out, const CellValue& value) {
                 out += "null";
             else if constexpr (std::is_same_v<T, bool>)
                 out += v ? "true" : "false";
-            else if constexpr (std::is_same_v<T, std::int64_t>)
-                out += std::to_string(v);
-            else if constexpr (std::is_same_v<T, std::string>)
+            else if constexpr (std::is_same_v<T, std::int64_t>) {
+                char digits[24];
+                out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+            } else if constexpr (std::is_same_v<T, std::string>)
                 append_json_string(out, v);
-            else if constexpr (std::is_same_v<T, core::Decimal>)
-                append_json_string(out, v.str());
-            else if constexpr (std::is_same_v<T, core::Date>)
+            else if constexpr (std::is_same_v<T, core::Decimal>) {
+                // Digits, a sign and a point: nothing to escape.
+                out += '"';
+                out += v.str();
+                out += '"';
+            } else if constexpr (std::is_same_v<T, core::Date>)
                 append_json_string(out, v.iso());
-            else
-                append_json_string(out, json_date_time(v));
+            else {
+                // Digits, dashes, colons, "T", "." and "Z": nothing to escape.
+                out += '"';
+                append_json_date_time(out, v);
+                out += '"';
+            }
         },
         value);
 }

@@ -120,6 +120,28 @@ struct PdfDocument::Impl {
         HPDF_Page_Stroke(page);
     }
 
+    // The grid of rows that lie one under the other, `top` down to the last of `bottoms`, with
+    // columns bounded by `edges`: the outer frame as one rectangle and one line per inner column
+    // and row edge, all in one path. It covers what a stroked rectangle per cell covered (the
+    // inner lines end on the frame's stroke), at a fraction of the operators.
+    void grid(const std::vector<float>& edges, float top, const std::vector<float>& bottoms,
+              float width, const Color& color) {
+        if (bottoms.empty() || edges.size() < 2)
+            return;
+        set_stroke(width, color);
+        const float left = edges.front(), right = edges.back(), bottom = bottoms.back();
+        HPDF_Page_Rectangle(page, left, bottom, right - left, top - bottom);
+        for (std::size_t i = 1; i + 1 < edges.size(); ++i) {
+            HPDF_Page_MoveTo(page, edges[i], top);
+            HPDF_Page_LineTo(page, edges[i], bottom);
+        }
+        for (std::size_t i = 0; i + 1 < bottoms.size(); ++i) {
+            HPDF_Page_MoveTo(page, left, bottoms[i]);
+            HPDF_Page_LineTo(page, right, bottoms[i]);
+        }
+        HPDF_Page_Stroke(page);
+    }
+
     void line(float x1, float y, float x2, float width, const Color& color) {
         set_stroke(width, color);
         HPDF_Page_MoveTo(page, x1, y);
@@ -194,6 +216,13 @@ std::vector<std::string> PdfDocument::wrap(const std::string& utf8, bool bold, f
     std::vector<std::string> lines;
     for (const std::string& paragraph : split_lines(shown_part(utf8))) {
         std::string text = to_winansi(paragraph);
+        // Most cells fit their column: the whole text is then the one line that word by word
+        // would give (widths only grow with the text), unless it begins with a space, which the
+        // word-by-word way drops.
+        if ((text.empty() || text.front() != ' ') && text_width(text, bold, size) <= width) {
+            lines.push_back(std::move(text));
+            continue;
+        }
         std::string current;
         std::size_t position = 0;
         while (position <= text.size()) {
@@ -328,6 +357,18 @@ void PdfDocument::table(const PdfTable& table) {
         return row;
     };
 
+    // The grid of the full rows drawn since the page began (or since a short row), stroked once
+    // they end: the column edges, the first row's top and every row's bottom.
+    std::vector<float> edges = {left};
+    for (float w : table.column_widths)
+        edges.push_back(edges.back() + w);
+    float grid_top = 0;
+    std::vector<float> grid_bottoms;
+    auto flush_grid = [&] {
+        m->grid(edges, grid_top, grid_bottoms, table.grid_width, table.grid_color);
+        grid_bottoms.clear();
+    };
+
     auto draw = [&](const LaidOutRow& row, bool top_line) {
         float top = m->cursor;
         float bottom = top - row.height;
@@ -366,11 +407,26 @@ void PdfDocument::table(const PdfTable& table) {
                 m->text(lx, baseline, line, cell.style);
                 line_top -= cell.style.leading;
             }
-            m->stroke_rect(x, bottom, width, row.height, table.grid_width, table.grid_color);
             x += width;
         }
-        if (top_line && table.last_row_top_line)
+        if (row.cells.size() == table.column_widths.size()) {
+            if (grid_bottoms.empty())
+                grid_top = top;
+            grid_bottoms.push_back(bottom);
+        } else {
+            // A short row gets the cells it has.
+            flush_grid();
+            float cell_x = left;
+            for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                m->stroke_rect(cell_x, bottom, table.column_widths[c], row.height, table.grid_width,
+                               table.grid_color);
+                cell_x += table.column_widths[c];
+            }
+        }
+        if (top_line && table.last_row_top_line) {
+            flush_grid();
             m->line(left, top, x, table.last_row_top_line->first, table.last_row_top_line->second);
+        }
         m->cursor = bottom;
     };
 
@@ -381,11 +437,13 @@ void PdfDocument::table(const PdfTable& table) {
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         LaidOutRow row = lay_out(table.rows[r]);
         if (m->cursor - row.height < m->bottom()) {
+            flush_grid();
             m->new_page();
             draw(header, false);
         }
         draw(row, r + 1 == table.rows.size());
     }
+    flush_grid();
 }
 
 std::string PdfDocument::bytes() {

@@ -79,7 +79,7 @@ bool CsvWriter::row(const TableRow& row) {
         first = false;
         const auto* text = std::get_if<std::string>(&cell);
         if (text == nullptr)
-            append_field(m_pending, text_value(cell));
+            append_text_value(m_pending, cell);  // digits, signs, points, dashes: never quoted
         else if (reads_as_formula(*text))
             append_field(m_pending, "'" + *text);
         else

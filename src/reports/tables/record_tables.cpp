@@ -130,31 +130,30 @@ void write_grades_for(db::Connection& db, const ReportFilter& filter, TableSink&
 
 void write_grade_audit(db::Connection& db, TableSink& sink) {
     GradeBookIndex index = GradeBookIndex::load(db);
-    std::vector<records::GradeAuditLog> entries = records::GradeAuditLogRepository(db).list();
-    std::unordered_map<std::int64_t, records::GradeLinks> grades;
-    if (!entries.empty())
-        grades = records::GradeRepository(db).list_links();
     sink.begin({"Zeitpunkt", "Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Leistung",
                 "Alte Note", "Neue Note", "Alte Punkte", "Neue Punkte", "Alte Mitarbeit",
                 "Neue Mitarbeit", "Alt entschuldigt", "Neu entschuldigt", "Alter Kommentar",
                 "Neuer Kommentar"});
-    static const records::GradeLinks no_grade{};
-    for (const auto& entry : entries) {
-        auto found = grades.find(entry.grade_id);
-        const records::GradeLinks& grade = found == grades.end() ? no_grade : found->second;
-        const records::Assessment& assessment = index.assessment(grade.assessment_id);
-        Place place = place_of(index, assessment.class_group_id);
-        const records::Student& student = index.student(grade.student_id);
-        if (!sink.row({iso_utc_microseconds(entry.changed_at), place.year.name, place.group.name,
-                       place.group.subject, student.last_name, student.first_name, assessment.title,
-                       optional_cell(entry.old_value), optional_cell(entry.new_value),
-                       optional_cell(entry.old_points), optional_cell(entry.new_points),
-                       entry.old_participation_symbol, entry.new_participation_symbol,
-                       yes_no(entry.old_is_excused), yes_no(entry.new_is_excused),
-                       entry.old_comment, entry.new_comment}))
-            return;
-    }
-    sink.end();
+    // Each entry joined with its result as it is read: holding every result's links for the
+    // lookup took more memory than the rest of the archive.
+    bool receiving = true;
+    records::GradeAuditLogRepository(db).for_each_with_links(
+        [&](const records::GradeAuditLog& entry, const records::GradeLinks& grade) {
+            const records::Assessment& assessment = index.assessment(grade.assessment_id);
+            Place place = place_of(index, assessment.class_group_id);
+            const records::Student& student = index.student(grade.student_id);
+            receiving =
+                sink.row({iso_utc_microseconds(entry.changed_at), place.year.name, place.group.name,
+                          place.group.subject, student.last_name, student.first_name,
+                          assessment.title, optional_cell(entry.old_value),
+                          optional_cell(entry.new_value), optional_cell(entry.old_points),
+                          optional_cell(entry.new_points), entry.old_participation_symbol,
+                          entry.new_participation_symbol, yes_no(entry.old_is_excused),
+                          yes_no(entry.new_is_excused), entry.old_comment, entry.new_comment});
+            return receiving;
+        });
+    if (receiving)
+        sink.end();
 }
 
 }  // namespace pennrix::reports

@@ -48,17 +48,20 @@ void write_student_report_of(db::Connection& db, std::span<const SubjectStanding
     sink.begin({"Schuljahr", "Klasse", "Nachname", "Vorname", "Fach", "Stand 1. Halbjahr",
                 "Stand Gesamt", "Schulnachricht", "Jahresnote", "Kategorie-Schnitte",
                 "Allgemeine Notiz", "Fachnotiz"});
-    records::FinalGradeRepository final_grades(db);
-    records::SubjectNoteRepository notes(db);
+    // The whole book's report-card grades and subject notes in one read each, by subject and
+    // student (the first one where a student had two).
+    std::map<std::int64_t, std::map<std::int64_t, records::FinalGrade>> grades_by_group;
+    for (auto& grade : records::FinalGradeRepository(db).list()) {
+        grades_by_group[grade.class_group_id].emplace(grade.student_id, std::move(grade));
+    }
+    std::map<std::int64_t, std::map<std::int64_t, std::string>> notes_by_group;
+    for (auto& note : records::SubjectNoteRepository(db).list()) {
+        notes_by_group[note.class_group_id].emplace(note.student_id, std::move(note.notes));
+    }
     for (const SubjectStandings& subject : standings) {
-        std::map<std::int64_t, records::FinalGrade> grades;
-        for (auto& grade : final_grades.list_by_class_group(subject.class_group.id)) {
-            grades.emplace(grade.student_id, std::move(grade));
-        }
-        std::map<std::int64_t, std::string> subject_notes;
-        for (auto& note : notes.list_by_class_group(subject.class_group.id)) {
-            subject_notes.emplace(note.student_id, std::move(note.notes));
-        }
+        std::map<std::int64_t, records::FinalGrade>& grades =
+            grades_by_group[subject.class_group.id];
+        std::map<std::int64_t, std::string>& subject_notes = notes_by_group[subject.class_group.id];
         for (const auto& student : subject.students) {
             const auto& row = row_of(subject, student);
             auto grade = grades.find(student.id);

@@ -15,24 +15,42 @@ std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
     for (const auto& year : records::SchoolYearRepository(db).list()) {
         year_names[year.id] = year.name;
     }
-    records::StudentRepository students(db);
-    records::GradeCategoryRepository categories(db);
+    // Every student and category read once, in their lists' order, and handed out by class and
+    // subject: a query per subject costs more than the rows it reads.
+    std::map<std::int64_t, std::vector<records::Student>> active_by_class;
+    for (auto& student : records::StudentRepository(db).list()) {
+        if (student.is_active && student.school_class_id)
+            active_by_class[*student.school_class_id].push_back(std::move(student));
+    }
+    std::map<std::int64_t, std::vector<records::GradeCategory>> active_by_group;
+    for (auto& category : records::GradeCategoryRepository(db).list()) {
+        if (category.is_active)
+            active_by_group[category.class_group_id].push_back(std::move(category));
+    }
     std::vector<SubjectStandings> subjects;
     for (auto& group : records::ClassGroupRepository(db).list()) {
         if (!group.school_class_id || !filter.includes(group))
             continue;
-        std::vector<records::Student> active = students.list_by_class(*group.school_class_id);
-        std::erase_if(active, [](const records::Student& s) { return !s.is_active; });
-        std::vector<records::GradeCategory> counted = categories.list_by_class_group(group.id);
-        std::erase_if(counted, [](const records::GradeCategory& c) { return !c.is_active; });
-        // Computed anew: a download reads every subject once, and keeping them all would hold
-        // the whole book's standings.
-        auto rows =
-            services::compute_student_standing_rows(db, active, group, counted, std::nullopt);
+        const auto students = active_by_class.find(*group.school_class_id);
+        const auto categories = active_by_group.find(group.id);
         std::string year_name = year_names[group.school_year_id];
-        subjects.push_back({std::move(group), std::move(year_name), std::move(active),
-                            std::move(counted), std::move(rows)});
+        subjects.push_back(
+            {std::move(group),
+             std::move(year_name),
+             students == active_by_class.end() ? std::vector<records::Student>{} : students->second,
+             categories == active_by_group.end() ? std::vector<records::GradeCategory>{}
+                                                 : categories->second,
+             {}});
     }
+    // Computed anew and for all subjects in one pass over the results: a download reads every
+    // subject once, and keeping them all would hold the whole book's standings.
+    std::vector<services::SubjectBatch> batches;
+    batches.reserve(subjects.size());
+    for (const auto& subject : subjects)
+        batches.push_back({subject.class_group, subject.students, subject.categories});
+    auto rows = services::compute_book_standing_rows(db, batches, std::nullopt);
+    for (std::size_t i = 0; i < subjects.size(); ++i)
+        subjects[i].rows = std::move(rows[i]);
     return subjects;
 }
 

@@ -49,6 +49,8 @@ class TableCollector : public TableSink {
 // decimals with the places they carry and a full stop ("19.50", "2.0", "2"), dates
 // "2026-10-05", nothing as the empty text.
 std::string text_value(const Cell& cell);
+// The same text appended to `out`.
+void append_text_value(std::string& out, const Cell& cell);
 
 // Cells of the fixed choices: "ja"/"nein" and a missing decimal as an empty cell.
 Cell yes_no(bool value);

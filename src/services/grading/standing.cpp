@@ -82,56 +82,154 @@ Standing student_current_standing(db::Connection& db, const records::Student& st
     });
 }
 
+namespace {
+
+// The sums of one subject's batch while its results are read: one set of buckets per student and
+// category, in the order of the given lists.
+struct SubjectSums {
+    std::span<const records::Student> students;
+    std::span<const GradeCategory> categories;
+    IdIndex student_index;
+    IdIndex category_index;
+    std::vector<Buckets> buckets;
+
+    SubjectSums(std::span<const records::Student> students_in,
+                std::span<const GradeCategory> categories_in)
+        : students(students_in),
+          categories(categories_in),
+          student_index(index_ids(students_in)),
+          category_index(index_ids(categories_in)),
+          buckets(student_index.ids.size() * category_index.ids.size()) {}
+
+    Buckets& of(std::size_t student_position, std::size_t category_position) {
+        return buckets[student_position * category_index.ids.size() + category_position];
+    }
+    void add(std::size_t student_position, std::size_t category_position, Term term,
+             const Decimal& value, const Decimal& weight) {
+        of(student_position, category_position)[period_of(term)].add(value, weight);
+    }
+
+    // The rows once every result has been added.
+    std::map<std::int64_t, StudentStandingRow> rows(std::optional<Term> term_filter) {
+        const std::size_t category_count = category_index.ids.size();
+        // Every result lies in one of the two terms and sums are exact, so the sums over all
+        // terms are those of the two terms together.
+        for (Buckets& bucket : buckets)
+            bucket[ALL_TERMS] = bucket[FIRST_TERM] + bucket[SECOND_TERM];
+
+        // Each bucket's average once: the standings and the listed averages share them.
+        std::vector<std::array<std::optional<Decimal>, 3>> averages(buckets.size());
+        for (std::size_t b = 0; b < buckets.size(); ++b) {
+            for (int period : {ALL_TERMS, FIRST_TERM, SECOND_TERM})
+                averages[b][period] = buckets[b][period].average();
+        }
+
+        std::map<std::int64_t, StudentStandingRow> result;
+        for (const records::Student& student : students) {
+            const std::size_t base = student_index.at(student.id) * category_count;
+            auto average_in = [&](int period) {
+                return [&, period](std::size_t i) {
+                    return averages[base + category_index.at(categories[i].id)][period];
+                };
+            };
+            StudentStandingRow row;
+            row.midyear = detail::standing_over(categories, average_in(FIRST_TERM));
+            row.secondterm = detail::standing_over(categories, average_in(SECOND_TERM));
+            row.overall = detail::standing_over(categories, average_in(ALL_TERMS));
+            // The listed averages are the rounded ones of the breakdown of the filtered period.
+            const int filtered = period_of(term_filter);
+            row.category_averages = filtered == FIRST_TERM    ? row.midyear.breakdown
+                                    : filtered == SECOND_TERM ? row.secondterm.breakdown
+                                                              : row.overall.breakdown;
+            result.emplace(student.id, std::move(row));
+        }
+        return result;
+    }
+};
+
+}  // namespace
+
 std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
     db::Connection& db, std::span<const records::Student> students,
     const records::ClassGroup& class_group, std::span<const GradeCategory> categories,
     std::optional<Term> term_filter) {
-    const IdIndex student_index = index_ids(students);
-    const IdIndex category_index = index_ids(categories);
-    const std::vector<std::int64_t>& student_ids = student_index.ids;
-    const std::vector<std::int64_t>& category_ids = category_index.ids;
-
-    std::vector<Buckets> buckets(student_ids.size() * category_ids.size());
-    if (!buckets.empty()) {
+    SubjectSums sums(students, categories);
+    if (!sums.buckets.empty()) {
         detail::for_each_counting_result(
-            db, {class_group.id, student_ids, category_ids, std::nullopt},
+            db, {class_group.id, sums.student_index.ids, sums.category_index.ids, std::nullopt},
             [&](const records::Grade& grade, const records::Assessment& assessment,
                 const Decimal& value) {
-                Buckets& bucket = buckets[student_index.at(grade.student_id) * category_ids.size() +
-                                          category_index.at(assessment.category_id)];
-                bucket[period_of(assessment.term)].add(value, assessment.weight);
+                sums.add(sums.student_index.at(grade.student_id),
+                         sums.category_index.at(assessment.category_id), assessment.term, value,
+                         assessment.weight);
             });
     }
-    // Every result lies in one of the two terms and sums are exact, so the sums over all terms
-    // are those of the two terms together.
-    for (Buckets& bucket : buckets)
-        bucket[ALL_TERMS] = bucket[FIRST_TERM] + bucket[SECOND_TERM];
+    return sums.rows(term_filter);
+}
 
-    // Each bucket's average once: the standings and the listed averages share them.
-    std::vector<std::array<std::optional<Decimal>, 3>> averages(buckets.size());
-    for (std::size_t b = 0; b < buckets.size(); ++b) {
-        for (int period : {ALL_TERMS, FIRST_TERM, SECOND_TERM})
-            averages[b][period] = buckets[b][period].average();
+std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_rows(
+    db::Connection& db, std::span<const SubjectBatch> subjects, std::optional<Term> term_filter) {
+    std::vector<SubjectSums> sums;
+    sums.reserve(subjects.size());
+    std::unordered_map<std::int64_t, std::size_t> subject_of;  // class group id -> batch
+    for (const SubjectBatch& subject : subjects) {
+        subject_of.emplace(subject.class_group.id, sums.size());
+        sums.emplace_back(subject.students, subject.categories);
     }
-
-    std::map<std::int64_t, StudentStandingRow> rows;
-    for (const records::Student& student : students) {
-        const std::size_t base = student_index.at(student.id) * category_ids.size();
-        auto average_in = [&](int period) {
-            return [&, period](std::size_t i) {
-                return averages[base + category_index.at(categories[i].id)][period];
-            };
-        };
-        StudentStandingRow row;
-        row.midyear = detail::standing_over(categories, average_in(FIRST_TERM));
-        row.secondterm = detail::standing_over(categories, average_in(SECOND_TERM));
-        row.overall = detail::standing_over(categories, average_in(ALL_TERMS));
-        // The listed averages are the rounded ones of the breakdown of the filtered period.
-        const int filtered = period_of(term_filter);
-        row.category_averages = filtered == FIRST_TERM    ? row.midyear.breakdown
-                                : filtered == SECOND_TERM ? row.secondterm.breakdown
-                                                          : row.overall.breakdown;
-        rows.emplace(student.id, std::move(row));
+    // Per assessment (by its index): where its results go, or that they do not count; and its
+    // point thresholds, once.
+    struct Target {
+        bool known = false;
+        SubjectSums* sums = nullptr;
+        std::size_t category_position = 0;
+        std::optional<std::array<records::GradeThreshold, 4>> thresholds;
+    };
+    std::vector<Target> targets;
+    std::vector<std::size_t> unreadable(subjects.size(), 0);
+    records::visit_book_standing_grades(db, [&](const records::BookStandingGrade& result) {
+        if (targets.size() <= result.assessment_index)
+            targets.resize(result.assessment_index + 1);
+        Target& target = targets[result.assessment_index];
+        if (!target.known) {
+            target.known = true;
+            auto subject = subject_of.find(result.class_group_id);
+            if (subject != subject_of.end()) {
+                SubjectSums& subject_sums = sums[subject->second];
+                auto category = subject_sums.category_index.position.find(result.category_id);
+                if (category != subject_sums.category_index.position.end()) {
+                    target.sums = &subject_sums;
+                    target.category_position = category->second;
+                }
+            }
+            if (target.sums && result.assessment &&
+                result.assessment->entry_type == records::EntryType::POINTS)
+                target.thresholds = records::threshold_map(result.assessment->assessment);
+        }
+        if (target.sums == nullptr)
+            return;
+        auto student = target.sums->student_index.position.find(result.student_id);
+        if (student == target.sums->student_index.position.end())
+            return;
+        if (result.grade == nullptr) {
+            ++unreadable[static_cast<std::size_t>(target.sums - sums.data())];
+            return;
+        }
+        const records::StandingAssessment& read = *result.assessment;
+        std::optional<Decimal> value =
+            read.entry_type == records::EntryType::POINTS
+                ? records::effective_value(*result.grade, read.assessment, read.entry_type,
+                                           *target.thresholds)
+                : records::effective_value(*result.grade, read.assessment, read.entry_type);
+        if (value)
+            target.sums->add(student->second, target.category_position, read.assessment.term,
+                             *value, read.assessment.weight);
+    });
+    std::vector<std::map<std::int64_t, StudentStandingRow>> rows;
+    rows.reserve(sums.size());
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        if (unreadable[i] > 0)
+            records::warn_unreadable_standing_grades(unreadable[i], subjects[i].class_group.id);
+        rows.push_back(sums[i].rows(term_filter));
     }
     return rows;
 }

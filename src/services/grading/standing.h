@@ -71,6 +71,20 @@ std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
     const records::ClassGroup& class_group, std::span<const records::GradeCategory> categories,
     std::optional<records::Term> term_filter);
 
+// One subject of a whole-book computation: what compute_student_standing_rows is given.
+struct SubjectBatch {
+    const records::ClassGroup& class_group;
+    std::span<const records::Student> students;
+    std::span<const records::GradeCategory> categories;
+};
+
+// The rows of every subject (each subject once), in the order given, exactly as
+// compute_student_standing_rows gives them one by one, from a single pass over the results of
+// the whole book: for the downloads, which need every subject.
+std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_rows(
+    db::Connection& db, std::span<const SubjectBatch> subjects,
+    std::optional<records::Term> term_filter);
+
 // The standings of one term only, reading only that term's results in one query: the same as
 // `midyear` or `secondterm` of build_student_standing_rows, for pages that need no other view.
 std::map<std::int64_t, Standing> build_term_standings(

@@ -92,6 +92,23 @@ const QuotientCase QUOTIENTS[] = {
      "0.0000000000000000000000000005000000000000000000000000001"},
 };
 
+// The plain form on both sides of the 64-bit coefficient boundary, signs, places and zeros.
+TEST(DecimalPrint, PlainFormAroundTheLimitOfSixtyFourBits) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"18446744073709551615", "18446744073709551615"},
+        {"18446744073709551616", "18446744073709551616"},
+        {"-1844674407370955161.5", "-1844674407370955161.5"},
+        {"-1844674407370955161.6", "-1844674407370955161.6"},
+        {"0.000", "0.000"},
+        {"-0.50", "-0.50"},
+        {"1e2", "100"},
+        {"0.001", "0.001"},
+        {"12345678901234567890123.45", "12345678901234567890123.45"},
+    };
+    for (const auto& [text, plain] : cases)
+        EXPECT_EQ(Decimal::parse(text)->str(), plain) << text;
+}
+
 TEST(DecimalDivision, MatchesPythonWithPrecision28HalfEven) {
     for (const QuotientCase& c : QUOTIENTS) {
         SCOPED_TRACE(std::string(c.dividend) + " / " + c.divisor);

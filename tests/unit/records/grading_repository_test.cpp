@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "records/save_refused.h"
 #include "records/subject_note_repository.h"
 #include "records_test_support.h"
@@ -97,6 +99,58 @@ TEST_F(GradingRepositories, GradesByStudentNameThenAssessmentDate) {
                                                key(anna_a, earlier), key(anna_a, later),
                                                key(berger, earlier), key(berger, later)}));
     EXPECT_EQ(GradeRepository(db()).list_by_assessment(earlier.id).size(), 3u);
+}
+
+// The whole book's order, sorted in memory on ranks, against the slice form with nothing chosen,
+// which SQLite sorts on the texts: two years, two classes of one year, two subjects of one class,
+// students of equal names, dates across months and years, ties broken by id.
+TEST_F(GradingRepositories, BookOrderMatchesTheSortedSliceOfTheWholeBook) {
+    SchoolYear older = add_year("2024/25", "2024-09-01");
+    SchoolClass old_class = add_class(older.id, "4B");
+    SchoolClass second = add_class(school_class.school_year_id, "1B");
+    ClassGroup german = add_subject(school_class.id, "Deutsch");
+    const ClassGroup groups[] = {group, german, add_subject(second.id, "Englisch"),
+                                 add_subject(old_class.id, "Physik")};
+    const char* dates[] = {"2025-10-01", "2025-09-30", "2026-01-10", "2024-12-31", "2025-10-01"};
+    // Names unique in a class, equal across classes (and sorted alike by every collation); ties
+    // of one student and date go by id.
+    const std::pair<const char*, const char*> names[] = {{"Auer", "Zora"},
+                                                         {"Auer", "Anna"},
+                                                         {"Berger", "Ben"},
+                                                         {"Auerbach", "Anna"},
+                                                         {"Bauer", "Anna"}};
+    std::map<std::int64_t, std::vector<Student>> students;
+    for (const ClassGroup& subject : groups) {
+        auto& of_class = students[*subject.school_class_id];
+        if (of_class.empty()) {
+            for (const auto& [last, first] : names)
+                of_class.push_back(add_student(subject.school_class_id, last, first));
+        }
+    }
+    int n = 0;
+    for (const ClassGroup& subject : groups) {
+        GradeCategory category = add_category(subject.id, "Test");
+        const auto& of_class = students[*subject.school_class_id];
+        for (const char* date : dates) {
+            Assessment work = add_assessment(category, "T" + std::to_string(++n), date);
+            for (std::size_t s = 0; s < of_class.size(); s += 1 + n % 2)
+                add_grade(of_class[(s + n) % of_class.size()].id, work.id);
+        }
+    }
+    auto ids_of = [&](auto&& walk) {
+        std::vector<std::int64_t> ids;
+        walk([&](const Grade& grade) {
+            ids.push_back(grade.id);
+            return true;
+        });
+        return ids;
+    };
+    GradeRepository grades(db());
+    const auto in_memory = ids_of([&](const auto& visit) { grades.for_each_in_book_order(visit); });
+    const auto by_sql =
+        ids_of([&](const auto& visit) { grades.for_each_in_book_order(BookSlice{}, visit); });
+    EXPECT_GT(in_memory.size(), 40u);
+    EXPECT_EQ(in_memory, by_sql);
 }
 
 TEST_F(GradingRepositories, AssessmentEntryTypeComesFromItsCategory) {

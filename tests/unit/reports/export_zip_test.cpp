@@ -37,6 +37,28 @@ TEST(TimeForms, UtcFormsCutTheFractionAndOmitAZeroOne) {
     }
 }
 
+// Against the stored form, which core computes on its own: every day of four centuries around
+// the epoch at varying times and fractions, and the first and last moment of years 0 and 9999.
+TEST(TimeForms, JsonFormMatchesTheStoredFormOverCenturies) {
+    constexpr std::int64_t DAY = 86'400'000'000;
+    auto expected = [](std::int64_t micros) {
+        std::string text = core::Timestamp{micros}.stored();
+        text[10] = 'T';
+        if (text.size() > 19)
+            text.resize(23);
+        return text + "Z";
+    };
+    std::vector<std::int64_t> moments = {-62'167'219'200'000'000,      // 0000-01-01
+                                         -62'167'219'200'000'000 + 1,  // its first microsecond
+                                         253'402'300'799'999'999};     // 9999-12-31 23:59:59.999999
+    for (std::int64_t day = -73'000; day <= 73'000; ++day) {
+        moments.push_back(day * DAY + (day % 86'400) * 1'000'000 + (day % 7) * 123'457 % 1'000'000);
+    }
+    for (std::int64_t micros : moments) {
+        ASSERT_EQ(json_date_time(core::Timestamp{micros}), expected(micros)) << micros;
+    }
+}
+
 class ExportZipTest : public SampleGradeBookTest {
   protected:
     json member_json(const core::ZipReader& archive, const std::string& name) {

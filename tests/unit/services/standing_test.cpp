@@ -244,5 +244,86 @@ TEST_F(StandingTest, BatchAndPerStudentFormsAgree) {
     }
 }
 
+// The whole-book form against the per-subject form on random subjects of two classes: a student
+// left out of a batch, the subject's inactive categories, a subject left out entirely and odd
+// stored values (with their warnings) are treated alike, and every row is the same.
+TEST_F(StandingTest, BookFormGivesEverySubjectsRowsAsThePerSubjectForm) {
+    std::mt19937 random(20270102);
+    records::ClassGroup german = add_subject(klasse.id, "Deutsch");
+    records::SchoolClass other_class = add_class(klasse.school_year_id, "2B");
+    records::ClassGroup english = add_subject(other_class.id, "Englisch");
+    records::ClassGroup left_out = add_subject(other_class.id, "Physik");
+    std::vector<records::Student> students = {mia, max, add_student(klasse.id, "Kind", "Eins")};
+    std::vector<records::Student> others = {add_student(other_class.id, "Kind", "Zwei"),
+                                            add_student(other_class.id, "Kind", "Drei")};
+    fill_randomly(random, fach.id, students, 5, 4);
+    fill_randomly(random, german.id, students, 3, 3);
+    fill_randomly(random, english.id, others, 4, 3);
+    fill_randomly(random, left_out.id, others, 2, 2);
+    auto odd = assessment(category(english.id, "Odd"), "1.00");
+    result(others[0].id, odd.id, "2.0");
+    // A server column holds only values of its type.
+    if (!on_postgres()) {
+        run_sql("UPDATE grades_assessment SET term = 3 WHERE id = " + std::to_string(odd.id));
+        run_sql(
+            "UPDATE grades_grade SET value = 'x' WHERE id = (SELECT MIN(id) FROM grades_grade "
+            "WHERE student_id = " +
+            std::to_string(mia.id) + ")");
+    }
+    students.pop_back();  // has results, but is not asked for
+
+    auto active_of = [&](const records::ClassGroup& group) {
+        std::vector<records::GradeCategory> active;
+        for (auto& category :
+             records::GradeCategoryRepository(db()).list_by_class_group(group.id)) {
+            if (category.is_active)
+                active.push_back(category);
+        }
+        return active;
+    };
+    const std::vector<records::GradeCategory> categories[] = {active_of(fach), active_of(german),
+                                                              active_of(english)};
+    const SubjectBatch batches[] = {{fach, students, categories[0]},
+                                    {german, students, categories[1]},
+                                    {english, others, categories[2]}};
+    auto shown_row = [](const StudentStandingRow& row) {
+        std::vector<std::string> texts = {shown(row.midyear.standing),
+                                          shown(row.secondterm.standing),
+                                          shown(row.overall.standing)};
+        for (const auto* list : {&row.midyear.breakdown, &row.secondterm.breakdown,
+                                 &row.overall.breakdown, &row.category_averages}) {
+            for (auto& text : shown(*list))
+                texts.push_back(text);
+            texts.push_back("|");
+        }
+        return texts;
+    };
+    std::vector<std::string> warnings;
+    core::logger().set_writer([&](const core::LogRecord& record) {
+        if (record.level == core::LogLevel::Warning)
+            warnings.push_back(record.message);
+    });
+    for (std::optional<Term> term : {std::optional<Term>(), std::optional(Term::SECOND)}) {
+        warnings.clear();
+        std::vector<std::map<std::int64_t, StudentStandingRow>> single;
+        for (const SubjectBatch& batch : batches)
+            single.push_back(compute_student_standing_rows(db(), batch.students, batch.class_group,
+                                                           batch.categories, term));
+        const std::vector<std::string> single_warnings = warnings;
+        warnings.clear();
+        auto book = compute_book_standing_rows(db(), batches, term);
+        ASSERT_EQ(book.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            ASSERT_EQ(book[i].size(), single[i].size()) << i;
+            for (const auto& [id, row] : single[i])
+                EXPECT_EQ(shown_row(book[i].at(id)), shown_row(row)) << i << " " << id;
+        }
+        // The grade read as empty, and the rows of the assessment in no term left out.
+        EXPECT_EQ(single_warnings.size(), on_postgres() ? 0u : 2u);
+        EXPECT_EQ(warnings, single_warnings);
+    }
+    core::logger().set_writer({});
+}
+
 }  // namespace
 }  // namespace pennrix::services
