@@ -119,6 +119,7 @@ ordered_json subject_row(web::RequestContext& context, const records::Student& s
             {{"category", entry.category.name}, {"average", shown(entry.average)}});
     }
     std::string grades = student_grade_rows(subject, results);
+    const bool has_grades = !grades.empty();
     const web::Form note_form = subject_note_form(subject.group.id, note ? note->notes : "");
     const web::UrlArgs explained = {{"student_id", student.id},
                                     {"class_group_id", subject.group.id}};
@@ -133,7 +134,7 @@ ordered_json subject_row(web::RequestContext& context, const records::Student& s
             {"final_grade", shown(final_grade ? final_grade->final_grade : std::nullopt)},
             {"category_rows", categories},
             {"has_categories", !categories.empty()},
-            {"has_grades", !grades.empty()},
+            {"has_grades", has_grades},
             {"grade_rows", std::move(grades)},
             {"note_form", note_form.render_field("notes")}};
 }
