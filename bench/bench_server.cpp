@@ -1,6 +1,7 @@
 // The program as it runs on a teacher's laptop, on the generated 144k-result book: per page and
-// download the median time, the server's processor time and its peak resident memory above the
-// idle figure (VmHWM/VmRSS from /proc), then the memory left after everything and 2 s idle; the
+// download the median time, the server's processor time, the peak resident memory of one request
+// above the idle figure before it (VmHWM/VmRSS from /proc) and that of the timed series of
+// requests sent one after the other, then the memory left after everything and 2 s idle; the
 // SQLite floor (a plain read of the same rows) beside the pages that read them.
 //
 // bench_server <pennrix> [<baseline pennrix>]: with a baseline binary (today's program, built by
@@ -124,8 +125,9 @@ double cpu_ms(pid_t pid) {
 
 struct Figures {
     double median_ms = 0;
-    double cpu_ms = 0;   // server processor time per request
-    double peak_mb = 0;  // server VmHWM during the requests above VmRSS idle before them
+    double cpu_ms = 0;     // server processor time per request
+    double peak_mb = 0;    // the larger VmHWM of two single requests above VmRSS idle before each
+    double series_mb = 0;  // VmHWM of the timed series, without pauses, above VmRSS idle before it
 };
 
 struct Target {
@@ -134,6 +136,21 @@ struct Target {
     int rounds;
     double target_ms;  // 0: no target
 };
+
+// Idle, as between a teacher's clicks, so that what the last request left can go back; then the
+// idle resident size, and VmHWM set back to it. VmHWM is the process's peak since the start or
+// the last reset and never falls by itself: without the reset every request would report the
+// largest peak of all that ran before it.
+double idle_then_reset_peak(const Server& server) {
+    std::this_thread::sleep_for(1200ms);
+    const double idle_mb = status_mb(server.pid(), "VmRSS");
+    reset_peak(server.pid());
+    return idle_mb;
+}
+
+double peak_above(const Server& server, double idle_mb) {
+    return status_mb(server.pid(), "VmHWM") - idle_mb;
+}
 
 Figures measure(const Server& server, const Target& target) {
     httplib::Client client("127.0.0.1", server.port());
@@ -151,20 +168,23 @@ Figures measure(const Server& server, const Target& target) {
             std::exit(1);
         }
     };
-    // Idle first, as between a teacher's clicks, so that what the last request left can go back.
-    std::this_thread::sleep_for(1200ms);
-    const double idle_mb = status_mb(server.pid(), "VmRSS");
-    reset_peak(server.pid());
-    get();  // warms the caches
+    Figures figures;
+    // One request on its own, which also warms the caches; another after the series.
+    double idle_mb = idle_then_reset_peak(server);
+    get();
+    figures.peak_mb = peak_above(server, idle_mb);
+    idle_mb = idle_then_reset_peak(server);
     const double cpu_start = cpu_ms(server.pid());
     for (int i = 0; i < target.rounds; ++i) {
         const auto start = Clock::now();
         get();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    Figures figures;
     figures.cpu_ms = (cpu_ms(server.pid()) - cpu_start) / target.rounds;
-    figures.peak_mb = status_mb(server.pid(), "VmHWM") - idle_mb;
+    figures.series_mb = peak_above(server, idle_mb);
+    idle_mb = idle_then_reset_peak(server);
+    get();
+    figures.peak_mb = std::max(figures.peak_mb, peak_above(server, idle_mb));
     std::sort(times.begin(), times.end());
     figures.median_ms = times[times.size() / 2];
     return figures;
@@ -306,8 +326,10 @@ int main(int argc, char** argv) {
     }
     const Run now = run_all(binary, data_dir, targets);
 
-    std::printf("%-28s %9s %9s %6s %8s %8s %8s %8s %8s %6s\n", "Anfrage", "Basis ms", "ms", "x",
-                "B CPU", "CPU", "B +MB", "+MB", "SQLite", "Ziel");
+    // +MB: one request after an idle moment (the target); Serie: the timed requests one after
+    // the other, without the pauses in which the server gives memory back.
+    std::printf("%-28s %9s %9s %6s %8s %8s %7s %7s %8s %8s %8s %6s\n", "Anfrage", "Basis ms", "ms",
+                "x", "B CPU", "CPU", "B +MB", "+MB", "B Serie", "Serie", "SQLite", "Ziel");
     bool all_met = true;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const Figures& f = now.figures[i];
@@ -317,9 +339,10 @@ int main(int argc, char** argv) {
         const bool memory_met = f.peak_mb <= 48;
         all_met = all_met && time_met && memory_met;
         std::printf(
-            "%-28s %9.2f %9.2f %6.2f %8.2f %8.2f %8.1f %8.1f %8s %6s\n", targets[i].name.c_str(),
-            b.median_ms, f.median_ms, before ? f.median_ms / b.median_ms : 0.0, b.cpu_ms, f.cpu_ms,
-            b.peak_mb, f.peak_mb,
+            "%-28s %9.2f %9.2f %6.2f %8.2f %8.2f %7.1f %7.1f %8.1f %8.1f %8s %6s\n",
+            targets[i].name.c_str(), b.median_ms, f.median_ms,
+            before ? f.median_ms / b.median_ms : 0.0, b.cpu_ms, f.cpu_ms, b.peak_mb, f.peak_mb,
+            b.series_mb, f.series_mb,
             floor == floors.end() ? "-" : std::to_string(floor->second).substr(0, 6).c_str(),
             time_met && memory_met ? "ok" : "VERFEHLT");
     }

@@ -18,11 +18,14 @@ void configure_heap();
 void note_heap_work();
 
 // Gives the free memory of every heap back to the system (malloc_trim) once no work was noted
-// for `idle`: after a large download the process shrinks back while the teacher reads, and a
-// burst of page views pays nothing for it. Stops when destroyed.
+// for one to two `idle` intervals: after a large download the process shrinks back while the
+// teacher reads, and a burst of page views pays nothing for it. The interval is shorter than a
+// large download, because requests run on several threads with a heap each: downloads one after
+// the other would otherwise each leave their memory in another heap until the next pause.
+// Stops when destroyed.
 class IdleHeapTrimmer {
   public:
-    explicit IdleHeapTrimmer(std::chrono::milliseconds idle = std::chrono::milliseconds(500));
+    explicit IdleHeapTrimmer(std::chrono::milliseconds idle = std::chrono::milliseconds(200));
     ~IdleHeapTrimmer();
     IdleHeapTrimmer(const IdleHeapTrimmer&) = delete;
     IdleHeapTrimmer& operator=(const IdleHeapTrimmer&) = delete;

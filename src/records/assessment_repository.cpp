@@ -40,6 +40,12 @@ std::vector<Assessment> AssessmentRepository::list_by_class_group(std::int64_t c
     return queries(m_db).list_where("a.class_group_id = ?", class_group_id);
 }
 
+std::vector<Assessment> AssessmentRepository::list_by_school_class(std::int64_t school_class_id) {
+    return queries(m_db).list_where(
+        "a.class_group_id IN (SELECT id FROM grades_classgroup WHERE school_class_id = ?)",
+        school_class_id);
+}
+
 std::vector<Assessment> AssessmentRepository::list_by_category(std::int64_t category_id) {
     return queries(m_db).list_where("a.category_id = ?", category_id);
 }

@@ -22,6 +22,8 @@ class AssessmentRepository {
     std::vector<Assessment> list();  // newest date first, then title
     std::vector<Assessment> list_by_class_group(std::int64_t class_group_id);  // assessments
     std::vector<Assessment> list_by_category(std::int64_t category_id);        // assessments
+    // The assessments of every subject of the class, in one query.
+    std::vector<Assessment> list_by_school_class(std::int64_t school_class_id);
     // The entry type of the assessment's category (core::NotFound when either is missing).
     EntryType entry_type(const Assessment& assessment);
     // The assessments with these ids (those that exist) with their category's entry type, in one

@@ -33,6 +33,13 @@ std::vector<GradeCategory> GradeCategoryRepository::list() {
     return queries(m_db).list();
 }
 
+std::vector<GradeCategory> GradeCategoryRepository::list_by_school_class(
+    std::int64_t school_class_id) {
+    return queries(m_db).list_where(
+        "c.class_group_id IN (SELECT id FROM grades_classgroup WHERE school_class_id = ?)",
+        school_class_id);
+}
+
 std::vector<GradeCategory> GradeCategoryRepository::list_by_class_group(
     std::int64_t class_group_id) {
     return queries(m_db).list_where("c.class_group_id = ?", class_group_id);

@@ -21,6 +21,8 @@ class GradeCategoryRepository {
     std::vector<GradeCategory> list();                                            // by name
     std::vector<GradeCategory> list_by_class_group(std::int64_t class_group_id);  // categories
     std::vector<GradeCategory> list_by_template(std::int64_t template_id);        // categories
+    // The categories of every subject of the class by name, in one query.
+    std::vector<GradeCategory> list_by_school_class(std::int64_t school_class_id);
 
     void save(GradeCategory& category);
     void insert(GradeCategory& category);

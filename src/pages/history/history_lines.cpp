@@ -7,6 +7,7 @@
 
 #include "pages/history/history_filters.h"
 #include "pages/links.h"
+#include "pages/table_rows.h"
 #include "web/context.h"
 #include "web/html.h"
 #include "web/templates.h"
@@ -225,31 +226,19 @@ std::string history_table_rows(web::RequestContext& context, const std::vector<H
     html.reserve(lines.size() * 900);
     for (const auto& line : lines) {
         LineCells cells = writer.cells(line);
-        struct Cell {
-            const char* open;
-            std::string_view content;
-            bool is_html;  // a link or a form, escaped already
-        };
-        const Cell row[] = {{"<td class=\"nowrap\">", cells.changed_at, false},
-                            {"<td>", cells.kind, false},
-                            {"<td>", cells.student_cell, true},
-                            {"<td>", cells.object_cell, true},
-                            {"<td class=\"muted\">", cells.context_cell, true},
-                            {"<td>", cells.label, false},
-                            {"<td>", cells.old_value, false},
-                            {"<td>", cells.new_value, false},
-                            {"<td class=\"history-effect\">", cells.effect, false},
-                            {"<td class=\"row-actions\">", cells.undo, true}};
-        html += html.empty() ? "<tr>" : "\n<tr>";
-        for (const Cell& column : row) {
-            html += column.open;
-            if (column.is_html)
-                html += column.content;
-            else
-                html += web::html_escape(column.content);
-            html += "</td>";
-        }
-        html += "</tr>";
+        const TableCell row[] = {{"<td class=\"nowrap\">", cells.changed_at},
+                                 {"<td>", cells.kind},
+                                 {"<td>", cells.student_cell, true},
+                                 {"<td>", cells.object_cell, true},
+                                 {"<td class=\"muted\">", cells.context_cell, true},
+                                 {"<td>", cells.label},
+                                 {"<td>", cells.old_value},
+                                 {"<td>", cells.new_value},
+                                 {"<td class=\"history-effect\">", cells.effect},
+                                 {"<td class=\"row-actions\">", cells.undo, true}};
+        if (!html.empty())
+            html += '\n';
+        append_table_row(html, row);
     }
     return html;
 }

@@ -10,6 +10,7 @@
 #include "pages/links.h"
 #include "pages/students/grade_trend.h"
 #include "pages/students/student_forms.h"
+#include "pages/students/student_page_blocks.h"
 #include "pages/students/student_pages.h"
 #include "pages/students/student_results.h"
 #include "pages/students/student_views.h"
@@ -23,7 +24,6 @@
 #include "records/school_class_repository.h"
 #include "records/student_repository.h"
 #include "records/subject_note_repository.h"
-#include "services/grading/grade_display.h"
 #include "services/grading/standing.h"
 #include "web/flash.h"
 #include "web/form_view.h"
@@ -45,28 +45,12 @@ std::string shown(const std::optional<std::int64_t>& grade) {
     return grade ? std::to_string(*grade) : std::string(NO_VALUE);
 }
 
-ordered_json result_view(const ResultEntry& entry) {
-    return {{"assessment", entry.assessment->title},
-            {"category", entry.category->name},
-            {"subject", entry.subject->group.subject},
-            {"date", entry.assessment->date.german()},
-            {"term", std::string(records::term_label(entry.assessment->term))},
-            {"display",
-             services::grade_display(&entry.grade, *entry.assessment,
-                                     records::entry_type(*entry.assessment, *entry.category))},
-            {"comment", entry.grade.comment},
-            {"is_excused", entry.grade.is_excused}};
-}
-
 ordered_json trend_view(const GradeTrend& trend) {
-    ordered_json points = ordered_json::array();
-    for (const auto& point : trend.points)
-        points.push_back({{"x", point.x}, {"y", point.y}, {"title", point.title}});
     ordered_json ticks = ordered_json::array();
     for (const auto& tick : trend.ticks)
         ticks.push_back({{"grade", tick.grade}, {"y", tick.y}});
     const bool has_points = !trend.points.empty();
-    return {{"points", points},
+    return {{"points", trend_points_svg(trend)},
             {"polyline", trend.polyline},
             {"ticks", ticks},
             {"has_lines", trend.has_lines},
@@ -134,11 +118,8 @@ ordered_json subject_row(web::RequestContext& context, const records::Student& s
         categories.push_back(
             {{"category", entry.category.name}, {"average", shown(entry.average)}});
     }
-    ordered_json grades = ordered_json::array();
-    for (const auto& entry : results) {
-        if (entry.subject == &subject)
-            grades.push_back(result_view(entry));
-    }
+    std::string grades = student_grade_rows(subject, results);
+    const bool has_grades = !grades.empty();
     const web::Form note_form = subject_note_form(subject.group.id, note ? note->notes : "");
     const web::UrlArgs explained = {{"student_id", student.id},
                                     {"class_group_id", subject.group.id}};
@@ -153,10 +134,9 @@ ordered_json subject_row(web::RequestContext& context, const records::Student& s
             {"final_grade", shown(final_grade ? final_grade->final_grade : std::nullopt)},
             {"category_rows", categories},
             {"has_categories", !categories.empty()},
-            {"grade_rows", grades},
-            {"has_grades", !grades.empty()},
-            {"note_form", note_form.render_field("notes")},
-            {"subject_note", note ? note->notes : ""}};
+            {"has_grades", has_grades},
+            {"grade_rows", std::move(grades)},
+            {"note_form", note_form.render_field("notes")}};
 }
 
 ordered_json observations_view(web::RequestContext& context, const records::Student& student,

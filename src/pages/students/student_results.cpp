@@ -13,13 +13,21 @@ namespace pennrix::pages {
 
 std::vector<Subject> read_subjects(db::Connection& db, std::int64_t class_id) {
     std::vector<Subject> subjects;
-    records::GradeCategoryRepository categories(db);
-    records::AssessmentRepository assessments(db);
+    std::map<std::int64_t, std::size_t> index_of_group;
     for (auto& group : records::ClassGroupRepository(db).list_by_class(class_id)) {
-        Subject subject{group, categories.list_by_class_group(group.id), {}};
-        for (auto& assessment : assessments.list_by_class_group(group.id))
-            subject.assessments.emplace(assessment.id, std::move(assessment));
-        subjects.push_back(std::move(subject));
+        index_of_group.emplace(group.id, subjects.size());
+        subjects.push_back({std::move(group), {}, {}});
+    }
+    // The class's categories and assessments in one query each, not one per subject.
+    for (auto& category : records::GradeCategoryRepository(db).list_by_school_class(class_id)) {
+        auto found = index_of_group.find(category.class_group_id);
+        if (found != index_of_group.end())
+            subjects[found->second].categories.push_back(std::move(category));
+    }
+    for (auto& assessment : records::AssessmentRepository(db).list_by_school_class(class_id)) {
+        auto found = index_of_group.find(assessment.class_group_id);
+        if (found != index_of_group.end())
+            subjects[found->second].assessments.emplace(assessment.id, std::move(assessment));
     }
     return subjects;
 }

@@ -37,6 +37,25 @@ TEST_F(GradingRepositories, AssessmentsNewestFirstThenByTitle) {
                                                "2025-09-20 a"}));
 }
 
+TEST_F(GradingRepositories, ClassWideListsHoldEverySubjectOfTheClassAndNoOtherClass) {
+    ClassGroup german = add_subject(school_class.id, "Deutsch");
+    SchoolClass other_class = add_class(school_class.school_year_id, "1B");
+    ClassGroup elsewhere = add_subject(other_class.id, "Mathematik");
+    add_assessment(add_category(group.id, "Tests"), "M1", "2025-10-01");
+    add_assessment(add_category(german.id, "Aufsätze"), "D1", "2025-11-01");
+    add_assessment(add_category(elsewhere.id, "Andere"), "X1", "2025-12-01");
+
+    std::vector<std::string> categories;
+    for (const GradeCategory& c :
+         GradeCategoryRepository(db()).list_by_school_class(school_class.id))
+        categories.push_back(c.name);
+    EXPECT_EQ(categories, (std::vector<std::string>{"Aufsätze", "Tests"}));
+    std::vector<std::string> assessments;
+    for (const Assessment& a : AssessmentRepository(db()).list_by_school_class(school_class.id))
+        assessments.push_back(a.title);
+    EXPECT_EQ(assessments, (std::vector<std::string>{"D1", "M1"}));
+}
+
 TEST_F(GradingRepositories, AssessmentWithACategoryOfAnotherSubjectIsRefused) {
     ClassGroup other = add_subject(school_class.id, "Deutsch");
     GradeCategory own = add_category(group.id, "Test");
