@@ -42,8 +42,17 @@ std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
                                                  : categories->second,
              {}});
     }
-    // Computed anew and for all subjects in one pass over the results: a download reads every
-    // subject once, and keeping them all would hold the whole book's standings.
+    // Computed anew: a download reads every subject once, and keeping them all would hold the
+    // whole book's standings. A chosen class or subject reads only its own results; the whole
+    // book (or a whole year) is read in one pass over the results, which beats a query per
+    // subject once there are many.
+    if (filter.school_class_id || filter.subject) {
+        for (auto& subject : subjects) {
+            subject.rows = services::compute_student_standing_rows(
+                db, subject.students, subject.class_group, subject.categories, std::nullopt);
+        }
+        return subjects;
+    }
     std::vector<services::SubjectBatch> batches;
     batches.reserve(subjects.size());
     for (const auto& subject : subjects)
