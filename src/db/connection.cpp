@@ -25,6 +25,11 @@ std::string id_list_match(Engine engine, std::string_view column, int index) {
     return std::string(column) + " IN (SELECT value FROM json_each(" + parameter + "))";
 }
 
+std::string text_contains(const Connection& connection, std::string_view expression) {
+    return std::string(expression) +
+           (connection.engine() == Engine::postgres ? " ILIKE" : " LIKE") + " ? ESCAPE '\\'";
+}
+
 std::string id_list_text(std::span<const std::int64_t> ids, char open, char close) {
     std::string list(1, open);
     for (const auto id : ids) {
@@ -41,9 +46,9 @@ void keep_new_ids_above_stored(Connection& connection, std::string_view table) {
         return;
     const std::string name(table);
     const std::string sequence = "pg_get_serial_sequence('" + name + "', 'id')";
-    connection.exec("SELECT setval(" + sequence + ", GREATEST((SELECT COALESCE(MAX(id), 0) FROM \"" +
-                    name + "\"), COALESCE(pg_sequence_last_value(" + sequence +
-                    "::regclass), 0), 1))");
+    connection.exec("SELECT setval(" + sequence +
+                    ", GREATEST((SELECT COALESCE(MAX(id), 0) FROM \"" + name +
+                    "\"), COALESCE(pg_sequence_last_value(" + sequence + "::regclass), 0), 1))");
 }
 
 std::unique_ptr<Connection> open_database(const std::filesystem::path& path) {

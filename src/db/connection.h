@@ -102,6 +102,12 @@ class Connection {
     virtual sqlite3* sqlite_handle() { return nullptr; }
 };
 
+// The SQL condition "`expression` matches the LIKE pattern bound at the next `?`", with "\" as
+// the pattern's escape character and the case of ASCII letters ignored: SQLite's LIKE does so
+// itself, the server's ILIKE does the same in the C locale the grade book's database is made
+// with.
+std::string text_contains(const Connection& connection, std::string_view expression);
+
 // The SQL condition "`column` is one of the ids bound at parameter `index`" (bind_ids).
 std::string id_list_match(Engine engine, std::string_view column, int index);
 inline std::string id_list_match(const Connection& connection, std::string_view column, int index) {

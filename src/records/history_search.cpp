@@ -55,7 +55,7 @@ class Conditions {
     std::vector<Value> m_values;
 };
 
-// "%text%" for LIKE ... ESCAPE '\', the text's own wildcards escaped.
+// "%text%" for db::text_contains, the text's own wildcards escaped.
 std::string like_pattern(const std::string& text) {
     std::string pattern = "%";
     for (char c : text) {
@@ -88,16 +88,8 @@ void add_time_conditions(Conditions& conditions, const HistorySearch& search) {
 template <class Read>
 auto run_query(db::Connection& db, const std::string& select, const Conditions& conditions,
                std::size_t limit, Read read) {
-    std::string where = conditions.where();
-    // SQLite's LIKE ignores the case of ASCII letters; the server's ILIKE does the same in the
-    // C locale the grade book's database is made with.
-    if (db.engine() == db::Engine::postgres) {
-        for (std::size_t at = where.find(" LIKE "); at != std::string::npos;
-             at = where.find(" LIKE ", at + 7))
-            where.replace(at, 6, " ILIKE ");
-    }
     detail::PreparedStatement statement(
-        db, select + where + " ORDER BY l.changed_at DESC, l.id DESC LIMIT ?");
+        db, select + conditions.where() + " ORDER BY l.changed_at DESC, l.id DESC LIMIT ?");
     int next = conditions.bind(statement);
     statement.bind(next, static_cast<std::int64_t>(limit));
     std::vector<decltype(read(std::declval<RowReader&>()))> rows;
@@ -194,11 +186,12 @@ std::vector<ChangeLogEntry> search_change_log(db::Connection& db, const HistoryS
     add_time_conditions(conditions, search);
     if (!search.text.empty()) {
         std::string pattern = like_pattern(search.text);
-        conditions.add(
-            "(l.object_label LIKE ? ESCAPE '\\' OR l.context LIKE ? ESCAPE '\\' OR "
-            "l.field_label LIKE ? ESCAPE '\\' OR l.old_value LIKE ? ESCAPE '\\' OR "
-            "l.new_value LIKE ? ESCAPE '\\')",
-            pattern, pattern, pattern, pattern, pattern);
+        conditions.add("(" + db::text_contains(db, "l.object_label") + " OR " +
+                           db::text_contains(db, "l.context") + " OR " +
+                           db::text_contains(db, "l.field_label") + " OR " +
+                           db::text_contains(db, "l.old_value") + " OR " +
+                           db::text_contains(db, "l.new_value") + ")",
+                       pattern, pattern, pattern, pattern, pattern);
     }
     if (search.before)
         add_before(conditions, *search.before, true);
@@ -228,13 +221,16 @@ std::vector<GradeAuditEntry> search_grade_audit(db::Connection& db, const Histor
         // tables, so that each audit entry is checked without its joins.
         std::string sql =
             "(l.grade_id IN (SELECT g2.id FROM grades_grade g2 WHERE g2.student_id IN "
-            "(SELECT id FROM grades_student WHERE last_name || ' ' || first_name LIKE ? ESCAPE "
-            "'\\' OR first_name || ' ' || last_name LIKE ? ESCAPE '\\') UNION SELECT g3.id "
+            "(SELECT id FROM grades_student WHERE " +
+            db::text_contains(db, "last_name || ' ' || first_name") + " OR " +
+            db::text_contains(db, "first_name || ' ' || last_name") +
+            ") UNION SELECT g3.id "
             "FROM grades_grade g3 WHERE g3.assessment_id IN (SELECT a2.id FROM grades_assessment "
-            "a2 JOIN grades_classgroup cg2 ON cg2.id = a2.class_group_id WHERE a2.title LIKE ? "
-            "ESCAPE '\\' OR cg2.subject LIKE ? ESCAPE '\\')) OR "
-            "l.old_comment LIKE ? ESCAPE '\\' OR l.new_comment LIKE ? ESCAPE '\\' OR "
-            "l.old_participation_symbol = ? OR l.new_participation_symbol = ?";
+            "a2 JOIN grades_classgroup cg2 ON cg2.id = a2.class_group_id WHERE " +
+            db::text_contains(db, "a2.title") + " OR " + db::text_contains(db, "cg2.subject") +
+            ")) OR " + db::text_contains(db, "l.old_comment") + " OR " +
+            db::text_contains(db, "l.new_comment") +
+            " OR l.old_participation_symbol = ? OR l.new_participation_symbol = ?";
         if (auto number = searched_number(search.text)) {
             conditions.add(sql +
                                " OR l.old_value = ? OR l.new_value = ? OR l.old_points = ? OR "

@@ -127,10 +127,9 @@ void insert_table_rows(db::Connection& db, const TableLayout& layout,
         db::keep_new_ids_above_stored(db, layout.table);
 }
 
-namespace {
-
-// The server has no list of broken references; every described reference column is looked at.
-std::optional<std::string> first_broken_reference_on_server(db::Connection& db) {
+std::optional<std::string> first_broken_reference(db::Connection& db) {
+    // Every described reference column is looked at, the same way on both engines (the server
+    // has no list of broken references of its own).
     for (const auto& table : db::initial_record_tables()) {
         for (const auto& column : table.columns) {
             if (column.kind != db::ColumnKind::reference)
@@ -149,33 +148,6 @@ std::optional<std::string> first_broken_reference_on_server(db::Connection& db) 
         }
     }
     return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::string> first_broken_reference(db::Connection& db) {
-    if (db.engine() == db::Engine::postgres)
-        return first_broken_reference_on_server(db);
-    auto check = db.prepare("SELECT \"table\", rowid, parent, fkid FROM pragma_foreign_key_check");
-    if (!check->step())
-        return std::nullopt;
-    // Table and column names come from the schema itself, never from data.
-    std::string table = std::string(check->text(0));
-    std::int64_t rowid = check->int64(1);
-    std::string parent = std::string(check->text(2));
-    std::int64_t key_number = check->int64(3);
-
-    auto key = db.prepare("SELECT \"from\" FROM pragma_foreign_key_list(?) WHERE id = ?");
-    key->bind(1, table);
-    key->bind(2, key_number);
-    std::string column = key->step() ? std::string(key->text(0)) : std::string("?");
-
-    auto value =
-        db.prepare("SELECT " + sql_name(column) + " FROM " + sql_name(table) + " WHERE rowid = ?");
-    value->bind(1, rowid);
-    std::string target = value->step() ? std::string(value->text(0)) : std::string("?");
-    return table + " " + std::to_string(rowid) + ": " + column + " " + target + " -> " + parent +
-           " fehlt";
 }
 
 }  // namespace pennrix::records
