@@ -2,6 +2,8 @@
 
 #include "db/connection.h"
 
+#include <span>
+
 #include "core/files.h"
 #include "core/zip_stream.h"
 #include "records/school_profile_repository.h"
@@ -14,55 +16,48 @@ namespace {
 
 using records::CellValue;
 
-// Writes a document in json_text's layout: two spaces of indentation per level, ": " after keys,
-// "[]" for an empty list.
-class DocumentWriter {
+// Writes records in json_text's layout: two spaces of indentation per level, ": " after keys.
+// Everything but the values is fixed for a table, so each field's line start and key is
+// composed once and a record costs one append per field besides its values.
+class RecordWriter {
   public:
-    explicit DocumentWriter(std::string& out) : m_out(out) {}
+    // Records at `depth` (the document's top level is 0) with these keys in this order.
+    RecordWriter(int depth, const std::vector<std::string_view>& keys) {
+        const std::string field_indent(2 * static_cast<std::size_t>(depth + 1), ' ');
+        for (std::string_view key : keys)
+            m_field_starts.push_back((m_field_starts.empty() ? "\n" : ",\n") + field_indent + '"' +
+                                     std::string(key) + "\": ");
+        m_end = '\n' + std::string(2 * static_cast<std::size_t>(depth), ' ') + '}';
+    }
 
-    void open_record(int depth) {
-        m_out += '{';
-        m_depth = depth + 1;
-        m_first = true;
+    // Opens the record and writes its first fields, in the order of the keys.
+    void write(std::string& out, std::span<const CellValue> values) const {
+        out += '{';
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            out += m_field_starts[i];
+            append_json_value(out, values[i]);
+        }
     }
-    void field(std::string_view key, const CellValue& value) {
-        next_line();
-        m_out += '"';
-        m_out += key;  // a fixed identifier
-        m_out += "\": ";
-        append_json_value(m_out, value);
+    // One more field, under the key at `key` of the keys.
+    void write_extra(std::string& out, std::size_t key, const CellValue& value) const {
+        out += m_field_starts[key];
+        append_json_value(out, value);
     }
-    void close_record(int depth) {
-        m_out += '\n';
-        indent(depth);
-        m_out += '}';
-    }
-    void newline_and_indent(int depth) {
-        m_out += '\n';
-        indent(depth);
-    }
+    void end(std::string& out) const { out += m_end; }
 
   private:
-    void next_line() {
-        m_out += m_first ? "\n" : ",\n";
-        m_first = false;
-        indent(m_depth);
-    }
-    void indent(int depth) { m_out.append(2 * static_cast<std::size_t>(depth), ' '); }
-
-    std::string& m_out;
-    int m_depth = 0;
-    bool m_first = true;
+    std::vector<std::string> m_field_starts;
+    std::string m_end;
 };
 
-void write_profile(db::Connection& db, DocumentWriter& writer) {
+void write_profile(db::Connection& db, std::string& out) {
     records::SchoolProfile profile = records::SchoolProfileRepository(db).load();
-    writer.open_record(1);
-    writer.field("school_name", profile.school_name);
-    writer.field("teacher_first_name", profile.teacher_first_name);
-    writer.field("teacher_last_name", profile.teacher_last_name);
-    writer.field("updated_at", profile.updated_at);
-    writer.close_record(1);
+    const RecordWriter writer(
+        1, {"school_name", "teacher_first_name", "teacher_last_name", "updated_at"});
+    const CellValue values[] = {profile.school_name, profile.teacher_first_name,
+                                profile.teacher_last_name, profile.updated_at};
+    writer.write(out, values);
+    writer.end(out);
 }
 
 // Text waiting to go out, passed on once it has grown to a piece.
@@ -70,31 +65,32 @@ constexpr std::size_t PIECE_BYTES = std::size_t{64} * 1024;
 
 // The table's records as a list; gives their number.
 std::size_t write_table(db::Connection& db, const ExportTable& table, const WrittenPhotos& photos,
-                        std::string& out, DocumentWriter& writer,
-                        const std::function<void(std::string_view)>& output) {
+                        std::string& out, const std::function<void(std::string_view)>& output) {
+    std::vector<std::string_view> keys;
+    for (const auto& field : table.fields)
+        keys.push_back(field.column.name);
     const bool students = table.key == "students";
+    if (students)
+        keys.push_back("photo_export_path");
+    const RecordWriter writer(2, keys);
     std::size_t count = 0;
     out += '[';
     records::read_table_rows(db, table.layout(), [&](records::TableRow& row) {
-        out += count++ == 0 ? "" : ",";
-        writer.newline_and_indent(2);
-        writer.open_record(2);
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            writer.field(table.fields[i].column.name, row[i]);
-        }
+        out += count++ == 0 ? "\n    " : ",\n    ";
+        writer.write(out, row);
         if (students) {
             auto member = photos.members_by_student.find(std::get<std::int64_t>(row[0]));
             if (member != photos.members_by_student.end())
-                writer.field("photo_export_path", member->second);
+                writer.write_extra(out, row.size(), member->second);
         }
-        writer.close_record(2);
+        writer.end(out);
         if (out.size() >= PIECE_BYTES) {
             output(out);
             out.clear();
         }
     });
     if (count > 0)
-        writer.newline_and_indent(1);
+        out += "\n  ";
     out += ']';
     return count;
 }
@@ -130,14 +126,14 @@ RecordCounts write_export_data(db::Connection& db, const WrittenPhotos& photos,
                                const std::function<void(std::string_view piece)>& output) {
     RecordCounts counts;
     std::string out;
-    DocumentWriter writer(out);
+    out.reserve(PIECE_BYTES + PIECE_BYTES / 4);
     out += "{\n  \"school_profile\": ";
-    write_profile(db, writer);
+    write_profile(db, out);
     for (const auto& table : export_tables()) {
         out += ",\n  \"";
         out += table.key;
         out += "\": ";
-        counts.emplace_back(table.key, write_table(db, table, photos, out, writer, output));
+        counts.emplace_back(table.key, write_table(db, table, photos, out, output));
     }
     out += "\n}";
     output(out);
