@@ -3,16 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <ctime>
-#include <deque>
-#include <exception>
-#include <iterator>
 #include <limits>
-#include <mutex>
-#include <thread>
 #include <utility>
 
+#include "core/ordered_work.h"
 #include "core/zip_archive.h"
 
 namespace pennrix::core {
@@ -57,192 +52,74 @@ struct ZipStreamWriter::Member {
 };
 
 // Deflate and the checksum of the member being written, on a thread of their own: the producer
-// hands over chunks of the member's bytes and takes back the compressed pieces in order. Only
-// the producer passes pieces on, so the output never sees another thread.
+// hands over chunks of the member's bytes and takes back their compressed bytes in order. Only
+// the producer passes them on, so the output never sees another thread.
 struct ZipStreamWriter::Compressor {
-    enum class Wait {
-        ROOM,  // until fewer than MAX_CHUNKS_IN_FLIGHT chunks wait or are being compressed
-        ALL,   // until every chunk handed over is compressed
-    };
-
-    explicit Compressor(int level) {
-        // Raw Deflate (no zlib header), as ZIP stores it.
-        if (deflateInit2(&m_stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw ZipFailed("deflate could not start");
-        try {
-            m_thread = std::thread([this] { run(); });
-        } catch (...) {
-            deflateEnd(&m_stream);
-            throw;
-        }
-    }
-
-    ~Compressor() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_work.notify_one();
-        m_thread.join();
-        deflateEnd(&m_stream);
-    }
-
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
-
-    // Starts the next member's Deflate stream and checksum; only while nothing is in flight.
-    void start_member() {
-        std::lock_guard lock(m_mutex);
-        deflateReset(&m_stream);
-        m_crc = 0;
-        m_compressed = 0;
-        m_piece.clear();
-        m_piece_used = 0;
-        m_dropping = false;
-    }
-
-    // A chunk of the member's bytes; `last` ends the member's Deflate stream after it.
-    void hand_over(std::string chunk, bool last) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back({std::move(chunk), last});
-        }
-        m_work.notify_one();
-    }
-
-    // The compressed pieces finished so far, in order, after waiting as `wait` says. Rethrows what
-    // failed on the compressing thread.
-    std::deque<std::string> finished(Wait wait) {
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [&] {
-            const std::size_t in_flight = m_jobs.size() + (m_busy ? 1 : 0);
-            return m_failure ||
-                   (wait == Wait::ALL ? in_flight == 0 : in_flight < MAX_CHUNKS_IN_FLIGHT);
-        });
-        if (m_failure)
-            std::rethrow_exception(std::exchange(m_failure, nullptr));
-        return std::exchange(m_pieces, {});
-    }
-
-    // Everything handed over and not yet passed on is dropped (the output is gone).
-    void drop_all() {
-        std::lock_guard lock(m_mutex);
-        m_jobs.clear();
-        m_pieces.clear();
-        m_dropping = true;
-    }
-
-    // An empty buffer for the next chunk, one given back when there is one.
-    std::string spare_chunk() {
-        std::lock_guard lock(m_mutex);
-        if (m_spare_chunks.empty()) {
-            std::string chunk;
-            chunk.reserve(CHUNK_BYTES);
-            return chunk;
-        }
-        std::string chunk = std::move(m_spare_chunks.back());
-        m_spare_chunks.pop_back();
-        return chunk;
-    }
-
-    // The member's checksum and compressed size; read once every chunk is compressed.
-    std::uint32_t crc() {
-        std::lock_guard lock(m_mutex);
-        return m_crc;
-    }
-    std::uint64_t compressed() {
-        std::lock_guard lock(m_mutex);
-        return m_compressed;
-    }
-
     static constexpr std::size_t CHUNK_BYTES = std::size_t{128} * 1024;
 
+    explicit Compressor(int level) : m_deflater(level) {}
+
+    // Starts the next member's Deflate stream and checksum; only while no chunk is in flight.
+    void start_member() {
+        deflateReset(&m_deflater.stream);
+        m_crc = 0;
+        m_compressed = 0;
+    }
+
+    // A chunk of the member's bytes; `last` ends the member's Deflate stream after it. Waits
+    // while enough chunks are in flight.
+    void hand_over(std::string chunk, bool last) {
+        m_work.add([this, chunk = std::move(chunk), last](std::string& out) {
+            compress(chunk, last, out);
+        });
+    }
+
+    OrderedWork& work() { return m_work; }
+    // The member's checksum and compressed size, once every chunk is compressed.
+    std::uint32_t crc() const { return m_crc; }
+    std::uint64_t compressed() const { return m_compressed; }
+
   private:
+    // About a megabyte waiting: enough for the producer never to wait for Deflate when it is
+    // slower, little for memory.
     static constexpr std::size_t MAX_CHUNKS_IN_FLIGHT = 6;
 
-    struct Job {
-        std::string bytes;
-        bool last = false;
+    struct Deflater {
+        explicit Deflater(int level) {
+            // Raw Deflate (no zlib header), as ZIP stores it.
+            if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                throw ZipFailed("deflate could not start");
+        }
+        ~Deflater() { deflateEnd(&stream); }
+        Deflater(const Deflater&) = delete;
+        Deflater& operator=(const Deflater&) = delete;
+        z_stream stream{};
     };
 
-    void run() {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_work.wait(lock, [&] { return m_stopping || !m_jobs.empty(); });
-            if (m_stopping)
-                return;
-            Job job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            m_busy = true;
-            lock.unlock();
-            std::deque<std::string> pieces;
-            std::exception_ptr failure;
-            try {
-                compress(job, pieces);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            job.bytes.clear();
-            lock.lock();
-            m_busy = false;
-            if (failure)
-                m_failure = failure;
-            else if (!m_dropping)
-                std::move(pieces.begin(), pieces.end(), std::back_inserter(m_pieces));
-            if (m_spare_chunks.size() < MAX_CHUNKS_IN_FLIGHT + 1)
-                m_spare_chunks.push_back(std::move(job.bytes));
-            m_done.notify_one();
-        }
-    }
-
-    // Pieces go out whole (OUT_BUFFER bytes) while the member lasts, so that the output is
-    // called a few times per member rather than once per chunk.
-    void compress(Job& job, std::deque<std::string>& pieces) {
+    void compress(const std::string& chunk, bool last, std::string& out) {
         m_crc = static_cast<std::uint32_t>(
-            crc32_z(m_crc, reinterpret_cast<const Bytef*>(job.bytes.data()), job.bytes.size()));
-        m_stream.next_in = reinterpret_cast<Bytef*>(job.bytes.data());
-        m_stream.avail_in = static_cast<uInt>(job.bytes.size());
+            crc32_z(m_crc, reinterpret_cast<const Bytef*>(chunk.data()), chunk.size()));
+        z_stream& stream = m_deflater.stream;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        stream.avail_in = static_cast<uInt>(chunk.size());
+        std::size_t used = 0;
         int result = Z_OK;
         do {
-            if (m_piece.size() == m_piece_used)
-                m_piece.resize(OUT_BUFFER);
-            m_stream.next_out = reinterpret_cast<Bytef*>(m_piece.data() + m_piece_used);
-            m_stream.avail_out = static_cast<uInt>(m_piece.size() - m_piece_used);
-            result = deflate(&m_stream, job.last ? Z_FINISH : Z_NO_FLUSH);
-            const std::size_t used = m_piece.size() - m_stream.avail_out;
-            m_compressed += used - m_piece_used;
-            m_piece_used = used;
-            if (m_piece_used == m_piece.size())
-                pass_piece(pieces);
-        } while (m_stream.avail_out == 0 || (job.last && result != Z_STREAM_END));
-        if (job.last && m_piece_used > 0)
-            pass_piece(pieces);
+            out.resize(used + OUT_BUFFER);
+            stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+            stream.avail_out = static_cast<uInt>(OUT_BUFFER);
+            result = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            used = out.size() - stream.avail_out;
+        } while (stream.avail_out == 0 || (last && result != Z_STREAM_END));
+        out.resize(used);
+        m_compressed += used;
     }
 
-    void pass_piece(std::deque<std::string>& pieces) {
-        m_piece.resize(m_piece_used);
-        pieces.push_back(std::exchange(m_piece, {}));
-        m_piece_used = 0;
-    }
-
-    // The compressing thread's own, and the producer's only while nothing is in flight.
-    z_stream m_stream{};
+    // The compressing thread's, and the producer's only while no chunk is in flight.
+    Deflater m_deflater;
     std::uint32_t m_crc = 0;
     std::uint64_t m_compressed = 0;
-    std::string m_piece;  // compressed bytes not yet a whole piece
-    std::size_t m_piece_used = 0;
-
-    std::mutex m_mutex;
-    std::condition_variable m_work;  // a job came, or the writer is going
-    std::condition_variable m_done;  // a job was compressed, or failed
-    std::deque<Job> m_jobs;
-    std::deque<std::string> m_pieces;  // compressed, waiting to be passed on
-    std::vector<std::string> m_spare_chunks;
-    std::exception_ptr m_failure;
-    bool m_busy = false;
-    bool m_dropping = false;
-    bool m_stopping = false;
-    std::thread m_thread;  // last: starts once everything above exists
+    OrderedWork m_work{MAX_CHUNKS_IN_FLIGHT};  // last: its thread ends before the rest goes
 };
 
 ZipStreamWriter::ZipStreamWriter(Output output, int deflate_level)
@@ -265,13 +142,13 @@ void ZipStreamWriter::emit(std::string_view bytes) {
 }
 
 void ZipStreamWriter::pass_on_compressed(bool wait) {
-    std::deque<std::string> pieces =
-        m_compressor->finished(wait ? Compressor::Wait::ALL : Compressor::Wait::ROOM);
-    for (const std::string& piece : pieces) {
+    OrderedWork& work = m_compressor->work();
+    for (std::string& piece : work.finished(wait)) {
         emit(piece);
+        work.give_back(std::move(piece));
     }
     if (!m_receiving)
-        m_compressor->drop_all();
+        work.drop_all();
 }
 
 void ZipStreamWriter::begin_member(const std::string& name) {
@@ -294,7 +171,7 @@ void ZipStreamWriter::begin_member(const std::string& name) {
     header += name;
     emit(header);
     m_compressor->start_member();
-    m_chunk = m_compressor->spare_chunk();
+    m_chunk.reserve(Compressor::CHUNK_BYTES);
     m_in_member = true;
 }
 
@@ -317,7 +194,8 @@ void ZipStreamWriter::hand_over_chunk() {
     pass_on_compressed(false);
     if (!m_receiving)
         return;
-    m_compressor->hand_over(std::exchange(m_chunk, m_compressor->spare_chunk()), false);
+    m_compressor->hand_over(std::exchange(m_chunk, {}), false);
+    m_chunk.reserve(Compressor::CHUNK_BYTES);
 }
 
 void ZipStreamWriter::end_member() {
