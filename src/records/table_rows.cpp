@@ -98,15 +98,26 @@ void insert_batch(detail::PreparedStatement& statement, const TableLayout& layou
 
 void read_table_rows(db::Connection& db, const TableLayout& layout,
                      const std::function<void(TableRow&)>& visit) {
-    detail::PreparedStatement query(db, "SELECT " + column_list(layout) + " FROM " +
-                                            sql_name(layout.table) + " ORDER BY \"id\"");
     TableRow row(layout.columns.size());
-    while (query.step()) {
-        detail::RowReader reader(query);
+    read_stored_rows(db, layout, [&](const db::Statement& stored) {
+        detail::RowReader reader(stored);
         for (std::size_t i = 0; i < layout.columns.size(); ++i)
             row[i] = read_cell(reader, layout.columns[i]);
         visit(row);
-    }
+    });
+}
+
+void read_stored_rows(db::Connection& db, const TableLayout& layout,
+                      const std::function<void(const db::Statement&)>& visit) {
+    detail::PreparedStatement query(db, "SELECT " + column_list(layout) + " FROM " +
+                                            sql_name(layout.table) + " ORDER BY \"id\"");
+    while (query.step())
+        visit(query.statement());
+}
+
+CellValue read_cell(const db::Statement& row, int index, const ColumnLayout& column) {
+    detail::RowReader reader(row, index);
+    return read_cell(reader, column);
 }
 
 void insert_table_rows(db::Connection& db, const TableLayout& layout,

@@ -15,7 +15,8 @@
 
 namespace pennrix::db {
 class Connection;
-}
+class Statement;
+}  // namespace pennrix::db
 namespace pennrix::records {
 
 // How a column's stored value is read back: integers also serve for ids, references, terms and
@@ -44,6 +45,12 @@ using TableRow = std::vector<CellValue>;
 // places). A stored value that cannot be read back throws std::runtime_error.
 void read_table_rows(db::Connection& db, const TableLayout& layout,
                      const std::function<void(TableRow&)>& visit);
+// The same rows as the statement standing on each (its columns in the layout's order), for a
+// caller that writes most values straight from the stored ones; read_cell reads any column as
+// read_table_rows does.
+void read_stored_rows(db::Connection& db, const TableLayout& layout,
+                      const std::function<void(const db::Statement&)>& visit);
+CellValue read_cell(const db::Statement& row, int index, const ColumnLayout& column);
 
 // Inserts the rows exactly as they are (ids kept, no save rules), 500 rows per statement. Each
 // row holds one value per column of the layout. A refused row (a taken id, a missing required

@@ -69,7 +69,9 @@ class RowReader {
   public:
     // Reading starts at `first_column` (0 for the whole row).
     explicit RowReader(const PreparedStatement& statement, int first_column = 0)
-        : m_statement(statement.statement()), m_index(first_column) {}
+        : RowReader(statement.statement(), first_column) {}
+    explicit RowReader(const db::Statement& statement, int first_column = 0)
+        : m_statement(statement), m_index(first_column) {}
 
     bool next_is_null() const;
     std::int64_t int64();

@@ -39,6 +39,15 @@ class RecordWriter {
         }
     }
     // One more field, under the key at `key` of the keys.
+    // The same from the row being read, whose columns are the fields'.
+    void write(std::string& out, const db::Statement& row,
+               const std::vector<ExportField>& fields) const {
+        out += '{';
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            out += m_field_starts[i];
+            append_stored_json_value(out, row, static_cast<int>(i), fields[i].column);
+        }
+    }
     void write_extra(std::string& out, std::size_t key, const CellValue& value) const {
         out += m_field_starts[key];
         append_json_value(out, value);
@@ -75,13 +84,13 @@ std::size_t write_table(db::Connection& db, const ExportTable& table, const Writ
     const RecordWriter writer(2, keys);
     std::size_t count = 0;
     out += '[';
-    records::read_table_rows(db, table.layout(), [&](records::TableRow& row) {
+    records::read_stored_rows(db, table.layout(), [&](const db::Statement& row) {
         out += count++ == 0 ? "\n    " : ",\n    ";
-        writer.write(out, row);
+        writer.write(out, row, table.fields);
         if (students) {
-            auto member = photos.members_by_student.find(std::get<std::int64_t>(row[0]));
+            auto member = photos.members_by_student.find(row.int64(0));
             if (member != photos.members_by_student.end())
-                writer.write_extra(out, row.size(), member->second);
+                writer.write_extra(out, table.fields.size(), member->second);
         }
         writer.end(out);
         if (out.size() >= PIECE_BYTES) {

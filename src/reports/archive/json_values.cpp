@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "db/connection.h"
 #include "reports/time_forms.h"
 
 namespace pennrix::reports {
@@ -85,6 +86,11 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
+void append_whole_number(std::string& out, std::int64_t value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 }  // namespace
 
 void append_json_value(std::string& out, const CellValue& value) {
@@ -95,10 +101,9 @@ void append_json_value(std::string& out, const CellValue& value) {
                 out += "null";
             else if constexpr (std::is_same_v<T, bool>)
                 out += v ? "true" : "false";
-            else if constexpr (std::is_same_v<T, std::int64_t>) {
-                char digits[24];
-                out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
-            } else if constexpr (std::is_same_v<T, std::string>)
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                append_whole_number(out, v);
+            else if constexpr (std::is_same_v<T, std::string>)
                 append_json_string(out, v);
             else if constexpr (std::is_same_v<T, core::Decimal>) {
                 // Digits, a sign and a point: nothing to escape.
@@ -115,6 +120,30 @@ void append_json_value(std::string& out, const CellValue& value) {
             }
         },
         value);
+}
+
+void append_stored_json_value(std::string& out, const db::Statement& row, int index,
+                              const records::ColumnLayout& column) {
+    if (row.is_null(index)) {
+        out += "null";
+        return;
+    }
+    switch (column.kind) {
+        case ColumnKind::INTEGER:
+            append_whole_number(out, row.int64(index));
+            return;
+        case ColumnKind::BOOLEAN:
+            out += row.int64(index) != 0 ? "true" : "false";
+            return;
+        case ColumnKind::TEXT:
+            append_json_string(out, row.text(index));
+            return;
+        case ColumnKind::DECIMAL:
+        case ColumnKind::DATE:
+        case ColumnKind::TIMESTAMP:
+            break;
+    }
+    append_json_value(out, records::read_cell(row, index, column));
 }
 
 CellValue cell_value(const nlohmann::json& json, const records::ColumnLayout& column,

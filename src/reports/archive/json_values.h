@@ -8,6 +8,9 @@
 
 #include "records/table_rows.h"
 
+namespace pennrix::db {
+class Statement;
+}
 namespace pennrix::reports {
 
 // A value of an imported row that cannot be turned into its field's type; the message names the
@@ -21,6 +24,10 @@ class ConversionError : public std::runtime_error {
 // dates "2026-10-05", time stamps as json_date_time, nothing as null, texts as json_text writes
 // them.
 void append_json_value(std::string& out, const records::CellValue& value);
+// The same for the stored value at `index` of a row being read, as read_cell reads it; whole
+// numbers, yes/no and texts are written without building the value first.
+void append_stored_json_value(std::string& out, const db::Statement& row, int index,
+                              const records::ColumnLayout& column);
 
 // The value of `json` in the column's kind: whole numbers and booleans as they are, decimals from
 // decimal strings (or whole numbers), dates from ISO dates, time stamps from ISO date-times with
