@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "db/connection.h"
 #include "reports/archive/export_data.h"
 #include "reports/archive/json_values.h"
 #include "reports/import/data_import.h"
@@ -101,6 +102,27 @@ TEST_F(ExportZipTest, DataDocumentIsWrittenInTheJsonLibrarysLayout) {
     EXPECT_EQ(text, json_text(json::parse(text)));
     EXPECT_NE(text.find("Tab\\t, Backslash \\\\, \\u0001, kein UTF-8: \xEF\xBF\xBD("),
               std::string::npos);
+}
+
+// The data document writes whole numbers, yes/no values and texts straight from the stored row;
+// whatever SQLite holds in a column, that must read as the value the import and the tables see.
+TEST_F(ExportZipTest, StoredValuesAreWrittenAsTheirReadValues) {
+    if (on_postgres())
+        GTEST_SKIP() << "a column of the server holds only its own type";
+    auto row = db().prepare(
+        "SELECT 12, -3, 0, 2.5, '7', 'x', '', 'Tab\t\"\\', NULL, 'kein UTF-8: \xC3\x28', X'4142'");
+    ASSERT_TRUE(row->step());
+    for (int index = 0; index < row->column_count(); ++index) {
+        for (auto kind : {records::ColumnKind::INTEGER, records::ColumnKind::BOOLEAN,
+                          records::ColumnKind::TEXT}) {
+            const records::ColumnLayout column{"feld", kind};
+            std::string straight;
+            append_stored_json_value(straight, *row, index, column);
+            std::string read;
+            append_json_value(read, records::read_cell(*row, index, column));
+            EXPECT_EQ(straight, read) << index << " as " << static_cast<int>(kind);
+        }
+    }
 }
 
 TEST_F(ExportZipTest, SampleGradeBookArchive) {
