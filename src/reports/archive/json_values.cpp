@@ -91,6 +91,41 @@ void append_whole_number(std::string& out, std::int64_t value) {
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
+// A decimal stored as a whole number: its digits and the field's places of zeros, as reading it
+// into a decimal and printing that gives them. False beyond the range where that reading is
+// plain scaling.
+bool append_stored_whole_decimal(std::string& out, std::int64_t whole, int places) {
+    constexpr std::int64_t PLAIN_LIMIT = 1'000'000'000;
+    if (places < 0 || places > 6 || whole <= -PLAIN_LIMIT || whole >= PLAIN_LIMIT)
+        return false;
+    out += '"';
+    append_whole_number(out, whole);
+    if (places > 0) {
+        out += '.';
+        out.append(static_cast<std::size_t>(places), '0');
+    }
+    out += '"';
+    return true;
+}
+
+// A time stamp stored as "2026-01-10 08:00:00" (perhaps with "T", six digits of fraction or the
+// server's "+00") in its JSON form, copied rather than read into a time and printed again: the
+// result's text twice per result is much of the document. False for any other text.
+bool append_stored_date_time(std::string& out, std::string_view stored) {
+    if (stored.ends_with("+00"))
+        stored.remove_suffix(3);
+    if ((stored.size() != 19 && stored.size() != 26) || !core::Timestamp::parse_stored(stored))
+        return false;
+    out += '"';
+    out.append(stored.data(), 10);
+    out += 'T';
+    out.append(stored.data() + 11, 8);
+    if (stored.size() == 26 && stored.substr(20) != "000000")
+        out.append(stored.data() + 19, 4);  // milliseconds, cut
+    out += "Z\"";
+    return true;
+}
+
 }  // namespace
 
 void append_json_value(std::string& out, const CellValue& value) {
@@ -139,8 +174,15 @@ void append_stored_json_value(std::string& out, const db::Statement& row, int in
             append_json_string(out, row.text(index));
             return;
         case ColumnKind::DECIMAL:
-        case ColumnKind::DATE:
+            if (row.kind(index) == db::ValueKind::integer &&
+                append_stored_whole_decimal(out, row.int64(index), column.places))
+                return;
+            break;
         case ColumnKind::TIMESTAMP:
+            if (append_stored_date_time(out, row.text(index)))
+                return;
+            break;
+        case ColumnKind::DATE:
             break;
     }
     append_json_value(out, records::read_cell(row, index, column));

@@ -24,8 +24,9 @@ class ConversionError : public std::runtime_error {
 // dates "2026-10-05", time stamps as json_date_time, nothing as null, texts as json_text writes
 // them.
 void append_json_value(std::string& out, const records::CellValue& value);
-// The same for the stored value at `index` of a row being read, as read_cell reads it; whole
-// numbers, yes/no and texts are written without building the value first.
+// The same for the stored value at `index` of a row being read, as read_cell reads it (and throws
+// for it); whole numbers, yes/no, texts, decimals stored whole and time stamps in their stored
+// form are written without building the value first.
 void append_stored_json_value(std::string& out, const db::Statement& row, int index,
                               const records::ColumnLayout& column);
 

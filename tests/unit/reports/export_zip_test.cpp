@@ -104,23 +104,42 @@ TEST_F(ExportZipTest, DataDocumentIsWrittenInTheJsonLibrarysLayout) {
               std::string::npos);
 }
 
-// The data document writes whole numbers, yes/no values and texts straight from the stored row;
-// whatever SQLite holds in a column, that must read as the value the import and the tables see.
+// The data document writes most values straight from the stored row; whatever SQLite holds in a
+// column, that must read as the value the import and the tables see, or fail as reading it fails.
 TEST_F(ExportZipTest, StoredValuesAreWrittenAsTheirReadValues) {
     if (on_postgres())
         GTEST_SKIP() << "a column of the server holds only its own type";
     auto row = db().prepare(
-        "SELECT 12, -3, 0, 2.5, '7', 'x', '', 'Tab\t\"\\', NULL, 'kein UTF-8: \xC3\x28', X'4142'");
+        "SELECT 12, -3, 0, 999999999, -1000000000, 2.5, '7', '1.25', 'x', '', 'Tab\t\"\\', NULL, "
+        "'kein UTF-8: \xC3\x28', X'4142', '2026-01-10 08:00:00', '2026-01-10T08:00:00', "
+        "'2026-01-10 08:00:00.000500', '2026-01-10 08:00:00.000000', "
+        "'2026-01-10 08:00:00.123456+00', '2026-01-10 08:00:00.5', '2026-02-30 08:00:00', "
+        "'0000-01-01 00:00:00', '2026-01-10 08:00:00.1234567', '2026-01-10 24:00:00'");
     ASSERT_TRUE(row->step());
+    using records::ColumnKind;
+    const records::ColumnLayout columns[] = {
+        {"feld", ColumnKind::INTEGER},    {"feld", ColumnKind::BOOLEAN},
+        {"feld", ColumnKind::TEXT},       {"feld", ColumnKind::DECIMAL, 0},
+        {"feld", ColumnKind::DECIMAL, 1}, {"feld", ColumnKind::DECIMAL, 2},
+        {"feld", ColumnKind::TIMESTAMP}};
+    auto written = [](const auto& write) {
+        std::string out;
+        try {
+            write(out);
+        } catch (const std::runtime_error&) {
+            return std::string("unlesbar");
+        }
+        return out;
+    };
     for (int index = 0; index < row->column_count(); ++index) {
-        for (auto kind : {records::ColumnKind::INTEGER, records::ColumnKind::BOOLEAN,
-                          records::ColumnKind::TEXT}) {
-            const records::ColumnLayout column{"feld", kind};
-            std::string straight;
-            append_stored_json_value(straight, *row, index, column);
-            std::string read;
-            append_json_value(read, records::read_cell(*row, index, column));
-            EXPECT_EQ(straight, read) << index << " as " << static_cast<int>(kind);
+        for (const auto& column : columns) {
+            const std::string straight = written(
+                [&](std::string& out) { append_stored_json_value(out, *row, index, column); });
+            const std::string read = written([&](std::string& out) {
+                append_json_value(out, records::read_cell(*row, index, column));
+            });
+            EXPECT_EQ(straight, read) << index << " as kind " << static_cast<int>(column.kind)
+                                      << " with " << column.places << " places";
         }
     }
 }
