@@ -38,7 +38,6 @@ class RecordWriter {
             append_json_value(out, values[i]);
         }
     }
-    // One more field, under the key at `key` of the keys.
     // The same from the row being read, whose columns are the fields'.
     void write(std::string& out, const db::Statement& row,
                const std::vector<ExportField>& fields) const {
@@ -48,6 +47,7 @@ class RecordWriter {
             append_stored_json_value(out, row, static_cast<int>(i), fields[i].column);
         }
     }
+    // One more field, under the key at `key` of the keys.
     void write_extra(std::string& out, std::size_t key, const CellValue& value) const {
         out += m_field_starts[key];
         append_json_value(out, value);
