@@ -159,20 +159,28 @@ void append_json_value(std::string& out, const CellValue& value) {
 
 void append_stored_json_value(std::string& out, const db::Statement& row, int index,
                               const records::ColumnLayout& column) {
-    if (row.is_null(index)) {
-        out += "null";
-        return;
-    }
+    // Reading a column gives 0 or "" for nothing, so only those ask whether a value is there at
+    // all: one call into the database per value instead of two.
     switch (column.kind) {
         case ColumnKind::INTEGER:
-            append_whole_number(out, row.int64(index));
+        case ColumnKind::BOOLEAN: {
+            const std::int64_t number = row.int64(index);
+            if (number == 0 && row.is_null(index))
+                out += "null";
+            else if (column.kind == ColumnKind::INTEGER)
+                append_whole_number(out, number);
+            else
+                out += number != 0 ? "true" : "false";
             return;
-        case ColumnKind::BOOLEAN:
-            out += row.int64(index) != 0 ? "true" : "false";
+        }
+        case ColumnKind::TEXT: {
+            const std::string_view text = row.text(index);
+            if (text.empty() && row.is_null(index))
+                out += "null";
+            else
+                append_json_string(out, text);
             return;
-        case ColumnKind::TEXT:
-            append_json_string(out, row.text(index));
-            return;
+        }
         case ColumnKind::DECIMAL:
             if (row.kind(index) == db::ValueKind::integer &&
                 append_stored_whole_decimal(out, row.int64(index), column.places))
@@ -185,7 +193,10 @@ void append_stored_json_value(std::string& out, const db::Statement& row, int in
         case ColumnKind::DATE:
             break;
     }
-    append_json_value(out, records::read_cell(row, index, column));
+    if (row.is_null(index))
+        out += "null";
+    else
+        append_json_value(out, records::read_cell(row, index, column));
 }
 
 CellValue cell_value(const nlohmann::json& json, const records::ColumnLayout& column,
