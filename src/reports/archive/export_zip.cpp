@@ -1,6 +1,7 @@
 #include "reports/archive/export_zip.h"
 
 #include "core/zip_stream.h"
+#include "db/connection.h"
 #include "reports/archive/export_data.h"
 #include "reports/archive/export_format.h"
 #include "reports/archive/json_values.h"
@@ -18,6 +19,10 @@ const std::string GRADES_MEMBER = "csv/noten-export.csv";
 const std::string AUDIT_MEMBER = "csv/noten-audit.csv";
 // Text compresses nearly as well at a low level, in half the time of libzip's default.
 constexpr int DEFLATE_LEVEL = 3;
+// SQLite's page cache for the archive's connection, in KiB. The archive reads the results three
+// times in three orders (by id, by the book's order, through the audit entries); with the
+// default 2 MB most of their pages were read from the file again each time.
+constexpr int PAGE_CACHE_KIB = 8192;
 
 std::string report_member(const ReportDefinition& report) {
     return "csv/" + std::string(report.csv_file_name);
@@ -78,6 +83,9 @@ void write_archived_report(db::Connection& db, const ReportDefinition& report,
 void write_export_zip(db::Connection& db, const std::filesystem::path& media_root,
                       const std::function<bool(std::string_view bytes)>& output) {
     const core::Timestamp generated_at = core::Timestamp::now();
+    // The connection is the download's own and ends with it, and so does the larger cache.
+    if (db.engine() == db::Engine::sqlite)
+        db.exec("PRAGMA cache_size = -" + std::to_string(PAGE_CACHE_KIB));
     core::ZipStreamWriter archive(output, DEFLATE_LEVEL);
     WrittenPhotos photos = write_student_photos(archive, db, media_root);
     archive.add_member("manifest.json",

@@ -16,6 +16,8 @@ namespace pennrix::reports {
 // "csv/noten-export.csv", the four report CSVs in definition order and "csv/noten-audit.csv",
 // each compressed with Deflate. Stops early once `output` returns false. The grade book must not
 // change meanwhile (one read transaction), else the manifest's counts may not match the data.
+// On SQLite the connection keeps a larger page cache (8 MB) for the rest of its life: give it a
+// connection of its own.
 void write_export_zip(db::Connection& db, const std::filesystem::path& media_root,
                       const std::function<bool(std::string_view bytes)>& output);
 
