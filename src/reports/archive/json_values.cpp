@@ -1,5 +1,6 @@
 #include "reports/archive/json_values.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "db/connection.h"
@@ -98,13 +99,15 @@ bool append_stored_whole_decimal(std::string& out, std::int64_t whole, int place
     constexpr std::int64_t PLAIN_LIMIT = 1'000'000'000;
     if (places < 0 || places > 6 || whole <= -PLAIN_LIMIT || whole >= PLAIN_LIMIT)
         return false;
-    out += '"';
-    append_whole_number(out, whole);
+    // Composed here and appended once: a result's value is one of the document's most frequent.
+    char text[32] = {'"'};
+    char* end = std::to_chars(text + 1, text + 20, whole).ptr;
     if (places > 0) {
-        out += '.';
-        out.append(static_cast<std::size_t>(places), '0');
+        *end++ = '.';
+        end = std::fill_n(end, places, '0');
     }
-    out += '"';
+    *end++ = '"';
+    out.append(text, end);
     return true;
 }
 
@@ -116,13 +119,16 @@ bool append_stored_date_time(std::string& out, std::string_view stored) {
         stored.remove_suffix(3);
     if ((stored.size() != 19 && stored.size() != 26) || !core::Timestamp::parse_stored(stored))
         return false;
-    out += '"';
-    out.append(stored.data(), 10);
-    out += 'T';
-    out.append(stored.data() + 11, 8);
-    if (stored.size() == 26 && stored.substr(20) != "000000")
-        out.append(stored.data() + 19, 4);  // milliseconds, cut
-    out += "Z\"";
+    char text[] = "\"0000-00-00T00:00:00.000Z\"";
+    std::copy_n(stored.data(), 10, text + 1);
+    std::copy_n(stored.data() + 11, 8, text + 12);
+    if (stored.size() == 26 && stored.substr(20) != "000000") {
+        std::copy_n(stored.data() + 20, 3, text + 21);  // milliseconds, cut
+        out.append(text, sizeof text - 1);
+    } else {
+        out.append(text, 20);
+        out += "Z\"";
+    }
     return true;
 }
 
