@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "core/zip_archive.h"
 #include "db/data_gate.h"
 #include "grade_book_generator.h"
 #include "reports/tables/builders.h"
@@ -132,6 +133,24 @@ TEST_F(StreamedDownload, ARestoreWaitsUntilTheDownloadHasBeenRead) {
     reader.join();
     restore.join();
     EXPECT_TRUE(restored);
+}
+
+// The archive is compressed on a thread of its own while the server's request thread writes it
+// out: a client that leaves midway still stops the producer, and the next archive comes whole.
+TEST_F(StreamedDownload, ArchiveClientThatGoesAwayStopsTheWorkAndTheNextArchiveIsWhole) {
+    std::size_t received = 0;
+    auto reply = client().Get("/reports/export.zip", [&](const char*, std::size_t size) {
+        received += size;
+        return received < PIECE;
+    });
+    EXPECT_FALSE(reply) << "the client ended the download";
+    EXPECT_TRUE(no_reader_left()) << "the archive's producer still reads after its client left";
+    auto again = client().Get("/reports/export.zip");
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->status, 200);
+    core::ZipReader archive{std::string_view(again->body)};  // checks every member's checksum
+    EXPECT_TRUE(archive.read("csv/noten-export.csv") == m_expected);
+    EXPECT_TRUE(archive.read("data/pennrix.json").has_value());
 }
 
 }  // namespace
