@@ -48,6 +48,25 @@ std::string stored_width(std::size_t characters) {
     return std::string(text, end);
 }
 
+// The <cols> element with each column's width; nothing for a sheet without columns, which must
+// not have an empty one.
+std::string columns_xml(const std::vector<std::size_t>& widths) {
+    if (widths.empty())
+        return "";
+    std::string xml = "<cols>";
+    for (std::size_t column = 0; column < widths.size(); ++column) {
+        const std::string index = std::to_string(column + 1);
+        xml += "<col min=\"";
+        xml += index;
+        xml += "\" max=\"";
+        xml += index;
+        xml += "\" width=\"";
+        xml += stored_width(std::min(widths[column], MAX_WIDTH) + 1);
+        xml += "\" customWidth=\"1\"/>";
+    }
+    return xml + "</cols>";
+}
+
 }  // namespace
 
 std::string sheet_name_of(std::string_view title) {
@@ -79,13 +98,13 @@ XlsxSheet::XlsxSheet(core::ZipStreamWriter::Output output, std::string_view titl
 void XlsxSheet::begin(const std::vector<std::string>& headers) {
     xlsx::add_leading_parts(m_zip);
     m_zip.begin_member(std::string(xlsx::SHEET_PART));
-    m_widths.assign(headers.size(), MIN_WIDTH);
+    m_widths.assign(headers.size(), 0);
     for (std::size_t column = 0; column < headers.size(); ++column)
         m_columns.push_back(xlsx::column_letters(column));
     start_row();
     for (std::size_t column = 0; column < headers.size(); ++column) {
         write_text(column, headers[column], xlsx::HEADER_STYLE);
-        m_widths[column] += HEADER_EXTRA_WIDTH;
+        m_widths[column] = std::max(MIN_WIDTH, m_widths[column] + HEADER_EXTRA_WIDTH);
     }
     m_xml += "</row>";
     m_rows = 1;
@@ -205,20 +224,9 @@ int XlsxSheet::decimal_style(int places) {
 
 void XlsxSheet::release_held_rows() {
     std::string head(SHEET_START);
-    if (m_columns.empty()) {
-        head += PLAIN_VIEW;
-        head += "<sheetFormatPr defaultRowHeight=\"15\"/>";
-    } else {
-        head += FROZEN_HEADER_VIEW;
-        head += "<sheetFormatPr defaultRowHeight=\"15\"/><cols>";
-        for (std::size_t column = 0; column < m_columns.size(); ++column) {
-            const std::string index = std::to_string(column + 1);
-            head += "<col min=\"" + index + "\" max=\"" + index + "\" width=\"" +
-                    stored_width(std::min(m_widths[column], MAX_WIDTH) + 1) +
-                    "\" customWidth=\"1\"/>";
-        }
-        head += "</cols>";
-    }
+    head += m_columns.empty() ? PLAIN_VIEW : FROZEN_HEADER_VIEW;
+    head += "<sheetFormatPr defaultRowHeight=\"15\"/>";
+    head += columns_xml(m_widths);
     head += "<sheetData>";
     m_zip.write(head);
     m_zip.write(m_xml);

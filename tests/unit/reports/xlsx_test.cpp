@@ -134,7 +134,7 @@ TEST(XlsxSheet, EmptyTableStillHasItsFilteredHeader) {
 
 // The sheet goes out while its rows come: only the first rows wait for the column widths.
 TEST(XlsxSheet, RowsAreSentAsTheyComeAndWidthsFollowTheFirstRows) {
-    const std::size_t rows = 4 * XlsxSheet::HELD_ROWS;  // "kurz 1000" is the widest held text
+    const std::size_t rows = 4 * XlsxSheet::HELD_ROWS;
     std::string bytes;
     bool receiving = true;
     XlsxSheet sheet(
@@ -157,6 +157,8 @@ TEST(XlsxSheet, RowsAreSentAsTheyComeAndWidthsFollowTheFirstRows) {
     EXPECT_GT(sent_before_end, 2 * sent_while_held) << "rows after the held ones go out at once";
 
     const std::string xml = sheet_xml_of(bytes);
+    // "Nr" and four digits: the narrowest column; "kurz 1000" with a character to spare.
+    EXPECT_NE(xml.find(R"re(<col min="1" max="1" width="7.7109375")re"), std::string::npos);
     EXPECT_NE(xml.find(R"re(<col min="2" max="2" width="10.7109375")re"), std::string::npos);
     EXPECT_NE(xml.find("<c r=\"B4001\" t=\"inlineStr\"><is><t>" + std::string(40, 'y')),
               std::string::npos);
