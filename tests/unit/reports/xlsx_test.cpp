@@ -134,36 +134,36 @@ TEST(XlsxSheet, EmptyTableStillHasItsFilteredHeader) {
 
 // The sheet goes out while its rows come: only the first rows wait for the column widths.
 TEST(XlsxSheet, RowsAreSentAsTheyComeAndWidthsFollowTheFirstRows) {
-    const std::size_t rows = 4 * XlsxSheet::HELD_ROWS;
+    // Enough rows that the archive's own buffering cannot hide whether they were sent.
+    const std::size_t rows = 50 * XlsxSheet::HELD_ROWS;
     std::string bytes;
-    bool receiving = true;
     XlsxSheet sheet(
-        [&](std::string_view piece) {
+        [&bytes](std::string_view piece) {
             bytes += piece;
-            return receiving;
+            return true;
         },
         "Notenliste");
-    sheet.begin({"Nr", "Text"});
-    std::size_t sent_while_held = 0;
+    sheet.begin({"Nr", "Text", "Zahlen"});
     for (std::size_t i = 1; i <= rows; ++i) {
         // A long text after the held rows no longer widens its column.
         const std::string text = i == rows ? std::string(40, 'y') : "kurz " + std::to_string(i);
-        ASSERT_TRUE(sheet.row({std::int64_t(i), text}));
-        if (i == XlsxSheet::HELD_ROWS - 1)
-            sent_while_held = bytes.size();
+        // Digits that compress little, so that the file is mostly rows.
+        const std::string digits =
+            std::to_string(i * 2654435761u % 1000000007u) + std::to_string(i * 40503u % 999983u);
+        ASSERT_TRUE(sheet.row({std::int64_t(i), text, digits}));
     }
     const std::size_t sent_before_end = bytes.size();
     sheet.end();
-    EXPECT_GT(sent_before_end, 2 * sent_while_held) << "rows after the held ones go out at once";
+    EXPECT_GT(sent_before_end, bytes.size() / 2) << "rows after the held ones go out at once";
 
     const std::string xml = sheet_xml_of(bytes);
-    // "Nr" and four digits: the narrowest column; "kurz 1000" with a character to spare.
+    // "Nr" and its numbers: the narrowest column; "kurz 1000" with a character to spare.
     EXPECT_NE(xml.find(R"re(<col min="1" max="1" width="7.7109375")re"), std::string::npos);
     EXPECT_NE(xml.find(R"re(<col min="2" max="2" width="10.7109375")re"), std::string::npos);
-    EXPECT_NE(xml.find("<c r=\"B4001\" t=\"inlineStr\"><is><t>" + std::string(40, 'y')),
+    EXPECT_NE(xml.find("<c r=\"B50001\" t=\"inlineStr\"><is><t>" + std::string(40, 'y')),
               std::string::npos);
-    EXPECT_NE(xml.find(R"re(<autoFilter ref="A1:B4001"/>)re"), std::string::npos);
-    EXPECT_EQ(xml.find("<row r=\"4002\""), std::string::npos);
+    EXPECT_NE(xml.find(R"re(<autoFilter ref="A1:C50001"/>)re"), std::string::npos);
+    EXPECT_EQ(xml.find("<row r=\"50002\""), std::string::npos);
 
     // A receiver that is gone stops the producer.
     XlsxSheet refused([](std::string_view) { return false; }, "Notenliste");
