@@ -64,16 +64,13 @@ CsvWriter::CsvWriter(TextOutput output, std::size_t piece_bytes)
       m_pending(std::make_unique_for_overwrite<char[]>(piece_bytes + 4096)),
       m_capacity(piece_bytes + 4096) {}
 
-char* CsvWriter::room(std::size_t bytes) {
-    if (m_capacity - m_pending_size < bytes) {
-        // Only a row with very long texts gets here.
-        const std::size_t capacity = std::max(2 * m_capacity, m_pending_size + bytes);
-        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-        std::memcpy(larger.get(), m_pending.get(), m_pending_size);
-        m_pending = std::move(larger);
-        m_capacity = capacity;
-    }
-    return m_pending.get() + m_pending_size;
+void CsvWriter::grow(std::size_t bytes) {
+    // Only a row with very long texts gets here.
+    const std::size_t capacity = std::max(2 * m_capacity, m_pending_size + bytes);
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(larger.get(), m_pending.get(), m_pending_size);
+    m_pending = std::move(larger);
+    m_capacity = capacity;
 }
 
 void CsvWriter::put_bytes(std::string_view bytes) {

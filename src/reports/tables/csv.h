@@ -30,7 +30,12 @@ class CsvWriter : public TableSink {
 
   private:
     // Where the next `bytes` bytes go; the text so far moves to a larger buffer when needed.
-    char* room(std::size_t bytes);
+    char* room(std::size_t bytes) {
+        if (m_capacity - m_pending_size < bytes)
+            grow(bytes);
+        return m_pending.get() + m_pending_size;
+    }
+    void grow(std::size_t bytes);
     void put_bytes(std::string_view bytes);  // as they are
     void put_text(std::string_view text);    // as a field, quoted where needed
     void put_cell(const Cell& cell);
