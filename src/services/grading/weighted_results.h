@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "core/decimal.h"
@@ -27,7 +28,7 @@ class ExactSum {
     void add_product(const core::Decimal& a, const core::Decimal& b);
 
     core::Decimal value() const;
-    bool is_zero() const { return m_small ? m_units == 0 : m_decimal.is_zero(); }
+    bool is_zero() const { return m_small ? m_units == 0 : m_decimal->is_zero(); }
 
   private:
     // False, with nothing changed, when the sum or the term leaves the whole-number form.
@@ -37,7 +38,9 @@ class ExactSum {
     bool m_small = true;
     std::int64_t m_units = 0;  // the sum is m_units × 10^m_exponent while m_small
     int m_exponent = 0;
-    core::Decimal m_decimal;  // the sum once it is not small
+    // The sum once it is not small. Apart and shared, never changed: a standing holds many
+    // thousand sums, nearly all small, and a decimal in each made them three times the size.
+    std::shared_ptr<const core::Decimal> m_decimal;
 };
 
 inline bool ExactSum::add_units(std::int64_t units, int exponent) {
@@ -65,7 +68,7 @@ inline bool ExactSum::add_units(std::int64_t units, int exponent) {
 }
 
 inline void ExactSum::add_decimal(const core::Decimal& term) {
-    m_decimal = value() + term;
+    m_decimal = std::make_shared<const core::Decimal>(value() + term);
     m_small = false;
 }
 
@@ -91,7 +94,7 @@ inline void ExactSum::add_product(const core::Decimal& a, const core::Decimal& b
 }
 
 inline core::Decimal ExactSum::value() const {
-    return m_small ? core::Decimal::scaled(m_units, -m_exponent) : m_decimal;
+    return m_small ? core::Decimal::scaled(m_units, -m_exponent) : *m_decimal;
 }
 
 // Value × weight and weight, summed over the counting results of one bucket.
