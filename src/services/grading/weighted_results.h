@@ -13,6 +13,15 @@
 
 namespace pennrix::services::detail {
 
+// A decimal with its coefficient taken once, for a factor used for many results (an
+// assessment's weight).
+struct Factor {
+    explicit Factor(const core::Decimal& value)
+        : decimal(value), units(value.small_coefficient()) {}
+    core::Decimal decimal;
+    std::optional<std::int64_t> units;  // Decimal::small_coefficient
+};
+
 // An exact sum of decimals. While it fits, it is kept as a whole number of units of its smallest
 // place, which spares the big-integer arithmetic for the thousands of small values of a standing;
 // beyond that it is a decimal. Either way it is the sum a decimal addition gives, with the same
@@ -24,8 +33,9 @@ class ExactSum {
 
     void add(const core::Decimal& term);
     void add(const ExactSum& other);
+    void add(const Factor& term);
     // a × b added, without making the product a decimal when it fits.
-    void add_product(const core::Decimal& a, const core::Decimal& b);
+    void add_product(const core::Decimal& a, const Factor& b);
 
     core::Decimal value() const;
     bool is_zero() const { return m_small ? m_units == 0 : m_decimal->is_zero(); }
@@ -83,14 +93,18 @@ inline void ExactSum::add(const ExactSum& other) {
         add_decimal(other.value());
 }
 
-inline void ExactSum::add_product(const core::Decimal& a, const core::Decimal& b) {
+inline void ExactSum::add(const Factor& term) {
+    if (!term.units || !add_units(*term.units, term.decimal.exponent()))
+        add_decimal(term.decimal);
+}
+
+inline void ExactSum::add_product(const core::Decimal& a, const Factor& b) {
     const auto a_units = a.small_coefficient();
-    const auto b_units = b.small_coefficient();
     std::int64_t product = 0;
-    if (a_units && b_units && !__builtin_mul_overflow(*a_units, *b_units, &product) &&
-        add_units(product, a.exponent() + b.exponent()))
+    if (a_units && b.units && !__builtin_mul_overflow(*a_units, *b.units, &product) &&
+        add_units(product, a.exponent() + b.decimal.exponent()))
         return;
-    add_decimal(a * b);
+    add_decimal(a * b.decimal);
 }
 
 inline core::Decimal ExactSum::value() const {
@@ -104,9 +118,12 @@ class WeightedSum {
     WeightedSum(const core::Decimal& total, const core::Decimal& weight)
         : m_total(total), m_weight(weight) {}
 
-    void add(const core::Decimal& value, const core::Decimal& value_weight) {
+    void add(const core::Decimal& value, const Factor& value_weight) {
         m_total.add_product(value, value_weight);
         m_weight.add(value_weight);
+    }
+    void add(const core::Decimal& value, const core::Decimal& value_weight) {
+        add(value, Factor(value_weight));
     }
     // The sums of both sets of results.
     friend WeightedSum operator+(const WeightedSum& a, const WeightedSum& b) {

@@ -59,7 +59,7 @@ TEST(ExactSum, ProductsAreAddedExactlyAlsoBeyondSixtyFourBits) {
     ExactSum sum;
     for (const auto& [a, b] : products) {
         expected += d(a) * d(b);
-        sum.add_product(d(a), d(b));
+        sum.add_product(d(a), Factor(d(b)));
         EXPECT_TRUE(sum.value().same_representation(expected)) << a << " × " << b;
     }
 }
