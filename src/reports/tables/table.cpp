@@ -1,7 +1,5 @@
 #include "reports/tables/table.h"
 
-#include <cstring>
-
 namespace pennrix::reports {
 
 std::string text_value(const Cell& cell) {
@@ -27,7 +25,8 @@ bool write_iso_date(char* out, const core::Date& date) {
     // largest part of writing its cells.
     if (date.year < 0 || date.year > 9999 || date.month > 99 || date.day > 99)
         return false;
-    std::memcpy(out, "0000-00-00", 10);
+    out[4] = '-';
+    out[7] = '-';
     auto put = [out](int end, unsigned value, int width) {
         for (int i = 0; i < width; ++i, value /= 10)
             out[end - 1 - i] = static_cast<char>('0' + value % 10);
