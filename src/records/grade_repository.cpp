@@ -133,6 +133,38 @@ std::int64_t count_of(db::Connection& db, const std::vector<std::int64_t>& subje
     return count;
 }
 
+// Where a result goes among its student's results. Only these small keys are sorted: moving
+// whole results (texts and decimals) around in the sort took more time than reading them.
+struct Placed {
+    std::int64_t date;
+    std::int64_t id;
+    std::size_t index;  // of the result as read
+};
+
+// The results as read (with their students' ranks, all below rank_starts.size() - 1) into
+// `placed` by student rank, each student's by date and id. A counting pass orders the ranks,
+// which are few and dense, and only each student's few hundred results are sorted: much cheaper
+// than one sort of a whole class on three keys.
+void place_by_rank(const std::vector<Placed>& read_order, const std::vector<std::size_t>& ranks,
+                   std::vector<std::size_t>& rank_starts, std::vector<Placed>& placed) {
+    std::fill(rank_starts.begin(), rank_starts.end(), 0);
+    for (std::size_t rank : ranks)
+        ++rank_starts[rank + 1];
+    for (std::size_t rank = 1; rank < rank_starts.size(); ++rank)
+        rank_starts[rank] += rank_starts[rank - 1];
+    placed.resize(read_order.size());
+    std::vector<std::size_t> next(rank_starts.begin(), rank_starts.end() - 1);
+    for (std::size_t i = 0; i < read_order.size(); ++i)
+        placed[next[ranks[i]]++] = read_order[i];
+    for (std::size_t rank = 0; rank + 1 < rank_starts.size(); ++rank) {
+        std::sort(placed.begin() + static_cast<std::ptrdiff_t>(rank_starts[rank]),
+                  placed.begin() + static_cast<std::ptrdiff_t>(rank_starts[rank + 1]),
+                  [](const Placed& a, const Placed& b) {
+                      return std::tie(a.date, a.id) < std::tie(b.date, b.id);
+                  });
+    }
+}
+
 }  // namespace
 
 void GradeRepository::for_each_in_book_order(const std::function<bool(const Grade&)>& visit) {
@@ -145,13 +177,6 @@ void GradeRepository::for_each_in_book_order(const std::function<bool(const Grad
                     std::string_view(", g.created_at, g.updated_at").size(), ", a.date");
         return sql + "WHERE a.class_group_id = ?";
     }();
-    // Where a result goes among its student's results. Only these small keys are sorted: moving
-    // whole results (texts and decimals) around in the sort took more time than reading them.
-    struct Placed {
-        std::int64_t date;
-        std::int64_t id;
-        std::size_t index;  // in `grades`
-    };
     // One bucket at a time in memory: the results of one class's subjects. The room of the
     // largest bucket so far is kept for the next one: given back and taken anew, it cost a page
     // fault for every 4 KB of every class.
@@ -159,7 +184,7 @@ void GradeRepository::for_each_in_book_order(const std::function<bool(const Grad
     std::vector<Placed> read_order;
     std::vector<std::size_t> ranks;  // each result's student rank, as read
     std::vector<Placed> placed;
-    std::vector<std::size_t> rank_starts(order.rank_count + 1);
+    std::vector<std::size_t> rank_starts(order.rank_count + 1);  // room for place_by_rank
     for (const auto& subjects : order.buckets) {
         grades.clear();
         read_order.clear();
@@ -189,25 +214,7 @@ void GradeRepository::for_each_in_book_order(const std::function<bool(const Grad
                 },
                 subject);
         }
-        // By student rank with a counting pass (the ranks are few and dense), then each
-        // student's results by date and id: sorting small runs is much cheaper than one sort of
-        // the whole class on three keys.
-        std::fill(rank_starts.begin(), rank_starts.end(), 0);
-        for (std::size_t rank : ranks)
-            ++rank_starts[rank + 1];
-        for (std::size_t rank = 1; rank < rank_starts.size(); ++rank)
-            rank_starts[rank] += rank_starts[rank - 1];
-        placed.resize(read_order.size());
-        std::vector<std::size_t> next(rank_starts.begin(), rank_starts.end() - 1);
-        for (std::size_t i = 0; i < read_order.size(); ++i)
-            placed[next[ranks[i]]++] = read_order[i];
-        for (std::size_t rank = 0; rank + 1 < rank_starts.size(); ++rank) {
-            std::sort(placed.begin() + static_cast<std::ptrdiff_t>(rank_starts[rank]),
-                      placed.begin() + static_cast<std::ptrdiff_t>(rank_starts[rank + 1]),
-                      [](const Placed& a, const Placed& b) {
-                          return std::tie(a.date, a.id) < std::tie(b.date, b.id);
-                      });
-        }
+        place_by_rank(read_order, ranks, rank_starts, placed);
         for (const Placed& place : placed) {
             if (!visit(grades[place.index]))
                 return;
