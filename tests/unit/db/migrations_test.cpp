@@ -251,6 +251,12 @@ TEST_F(MigratedDatabase, TablesHaveExactlyTheDeclaredColumnsAndConstraints) {
             query_int(*m_database, "SELECT count(*) FROM pragma_table_info('" + table.name + "')"),
             static_cast<long long>(table.columns.size()));
     }
+    // The two full-text indexes of the history logs, each with FTS5's own tables beside it.
+    for (const std::string text_table : {"history_changelog_text", "history_gradeauditlog_text"}) {
+        expected_names.insert(text_table);
+        for (const std::string part : {"_config", "_data", "_docsize", "_idx"})
+            expected_names.insert(text_table + part);
+    }
     EXPECT_EQ(names_of(*m_database, "table"), expected_names);
 }
 
@@ -294,11 +300,14 @@ TEST_F(MigratedDatabase, LedgerListsEachCarriedMigrationOnceAcrossRuns) {
         EXPECT_TRUE(core::Timestamp::parse_stored(std::string(query->text(2))));
     }
     EXPECT_THAT(rows, ElementsAre("grades/0001_initial", "grades/0002_change_log",
-                                  "grades/0003_history_time_indexes", "sessions/0001_initial"));
+                                  "grades/0003_history_time_indexes",
+                                  "grades/0004_history_text_index", "sessions/0001_initial"));
     EXPECT_THAT(applied_migrations(*m_database, "grades"),
-                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes",
+                            "0004_history_text_index"));
     EXPECT_THAT(carried_migration_names("grades"),
-                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes",
+                            "0004_history_text_index"));
 }
 
 TEST_F(MigratedDatabase, ValuesAreStoredInTheirDocumentedForms) {
@@ -453,7 +462,8 @@ TEST(Migrate, BringsAPartlyMigratedDatabaseUpToDate) {
     migrate(*database);
     EXPECT_TRUE(database->table_exists("grades_changelog"));
     EXPECT_THAT(applied_migrations(*database, "grades"),
-                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes",
+                            "0004_history_text_index"));
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ TEST_P(StartupCheck, PlantedLedger) {
             break;
     }
     EXPECT_THAT(grades_ledger(m_settings.database_path),
-                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes",
+                            "0004_history_text_index"));
     EXPECT_EQ(read_file(m_dir.path() / "app_version"), "0.3.2");
     if (c.planted == Planted::DatabaseWithoutLedger) {
         auto database_file = db::open_sqlite(m_settings.database_path, SQLITE_OPEN_READONLY, 0);
@@ -281,7 +282,8 @@ TEST(StartupCheckVersion, SnapshotIsTakenBeforeMigrationsAndVersionWrittenAfter)
     EXPECT_EQ(out.str(), "Sicherung vor Update angelegt: " + snapshots[0].string() + "\n");
     EXPECT_THAT(grades_ledger(snapshots[0]), ElementsAre("0001_initial"));
     EXPECT_THAT(grades_ledger(settings.database_path),
-                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes",
+                            "0004_history_text_index"));
     EXPECT_EQ(read_file(dir.path() / "app_version"), "0.3.2");
 }
 
