@@ -257,7 +257,7 @@ TEST_F(MigratedDatabase, TablesHaveExactlyTheDeclaredColumnsAndConstraints) {
     // The two full-text indexes of the history logs, each with FTS5's own tables beside it.
     for (const std::string text_table : {"history_changelog_text", "history_gradeauditlog_text"}) {
         expected_names.insert(text_table);
-        for (const std::string part : {"_config", "_data", "_docsize", "_idx"})
+        for (const std::string part : {"_config", "_data", "_idx"})
             expected_names.insert(text_table + part);
     }
     EXPECT_EQ(names_of(*m_database, "table"), expected_names);
