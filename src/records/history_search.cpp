@@ -88,9 +88,12 @@ constexpr std::size_t SHORTEST_INDEXED_TEXT = 3;
 // Whether the trigram index can name the entries that may hold the text. It folds case by
 // Unicode (Ü to ü) where LIKE folds only A-Z, so it names a superset of LIKE's matches: the
 // exact conditions still decide, and the rows stay those of the plain search.
+// LIKE reads its pattern only up to a NUL character and the index would not, so such a text
+// keeps the plain comparison.
 bool index_can_help(const db::Connection& db, const std::string& text, TextLookup lookup) {
     return lookup == TextLookup::INDEXED && db.engine() == db::Engine::sqlite &&
-           detail::utf8_length(text) >= SHORTEST_INDEXED_TEXT;
+           detail::utf8_length(text) >= SHORTEST_INDEXED_TEXT &&
+           text.find('\0') == std::string::npos;
 }
 
 // The text as one FTS5 phrase: inside the quotes every character stands for itself, a quote is

@@ -149,6 +149,12 @@ TEST_F(HistoryTextSearch, IndexedSearchFindsExactlyThePlainSearchsRows) {
         EXPECT_EQ(plain_changes.size(), c.change_entries);
         EXPECT_EQ(change_ids(c.text, TextLookup::INDEXED), plain_changes);
     }
+    // A NUL character ends LIKE's pattern early ("%tig": texts ending in "tig"); the indexed
+    // search must give those rows too.
+    const std::string with_nul("tig\0xyz", 7);
+    EXPECT_EQ(audit_ids(with_nul, TextLookup::PLAIN).size(), 2u);
+    EXPECT_EQ(audit_ids(with_nul, TextLookup::INDEXED), audit_ids(with_nul, TextLookup::PLAIN));
+    EXPECT_EQ(change_ids(with_nul, TextLookup::INDEXED), change_ids(with_nul, TextLookup::PLAIN));
 }
 
 TEST_F(HistoryTextSearch, IndexFollowsInsertsUpdatesAndDeletes) {
