@@ -87,9 +87,8 @@ constexpr std::size_t SHORTEST_INDEXED_TEXT = 3;
 
 // Whether the trigram index can name the entries that may hold the text. It folds case by
 // Unicode (Ü to ü) where LIKE folds only A-Z, so it names a superset of LIKE's matches: the
-// exact conditions still decide, and the rows stay those of the plain search.
-// LIKE reads its pattern only up to a NUL character and the index would not, so such a text
-// keeps the plain comparison.
+// exact conditions still decide, and the rows stay those of the plain search. LIKE reads its
+// pattern only up to a NUL character and the index would not, so such a text stays plain.
 bool index_can_help(const db::Connection& db, const std::string& text, TextLookup lookup) {
     return lookup == TextLookup::INDEXED && db.engine() == db::Engine::sqlite &&
            detail::utf8_length(text) >= SHORTEST_INDEXED_TEXT &&
