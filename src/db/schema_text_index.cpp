@@ -1,5 +1,7 @@
 #include "db/schema_text_index.h"
 
+#include <cctype>
+
 namespace pennrix::db {
 
 namespace {
@@ -42,26 +44,30 @@ std::string unindex_row(const IndexedLog& log) {
            ") VALUES ('delete', old.id, " + joined(log.columns, "old.") + "); ";
 }
 
+// "<text table>_insert" and so on: one trigger per kind of write on the log.
+std::string trigger(const IndexedLog& log, std::string_view event, const std::string& body) {
+    std::string name(log.text_table);
+    name += '_';
+    for (char c : event)
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string statement = "CREATE TRIGGER \"" + name + "\" AFTER ";
+    statement.append(event).append(" ON \"").append(log.log_table).append("\" BEGIN ");
+    return statement.append(body).append("END");
+}
+
 // The index holds only the trigrams and their places (the texts stay in the log, read by rowid);
 // without column sizes, which serve only ranking, it is about a quarter smaller.
-std::vector<std::string> file_statements() {
-    std::vector<std::string> statements;
-    for (const auto& log : indexed_logs()) {
-        const std::string table(log.text_table);
-        const std::string on = " ON \"" + std::string(log.log_table) + "\" BEGIN ";
-        statements.push_back("CREATE VIRTUAL TABLE \"" + table + "\" USING fts5(" +
-                             joined(log.columns, "") + ", content='" + std::string(log.log_table) +
-                             "', content_rowid='id', columnsize=0, tokenize='trigram')");
-        statements.push_back("CREATE TRIGGER \"" + table + "_insert\" AFTER INSERT" + on +
-                             index_row(log, "new") + "END");
-        statements.push_back("CREATE TRIGGER \"" + table + "_delete\" AFTER DELETE" + on +
-                             unindex_row(log) + "END");
-        statements.push_back("CREATE TRIGGER \"" + table + "_update\" AFTER UPDATE" + on +
-                             unindex_row(log) + index_row(log, "new") + "END");
-        statements.push_back("INSERT INTO \"" + table + "\" (\"" + table +
-                             "\") VALUES ('rebuild')");
-    }
-    return statements;
+std::vector<std::string> file_statements(const IndexedLog& log) {
+    const std::string table(log.text_table);
+    return {
+        "CREATE VIRTUAL TABLE \"" + table + "\" USING fts5(" + joined(log.columns, "") +
+            ", content='" + std::string(log.log_table) +
+            "', content_rowid='id', columnsize=0, tokenize='trigram')",
+        trigger(log, "INSERT", index_row(log, "new")),
+        trigger(log, "DELETE", unindex_row(log)),
+        trigger(log, "UPDATE", unindex_row(log) + index_row(log, "new")),
+        "INSERT INTO \"" + table + "\" (\"" + table + "\") VALUES ('rebuild')",
+    };
 }
 
 // pg_trgm is a trusted extension: the owner of the database (or anyone with CREATE on it) may
@@ -92,7 +98,14 @@ std::vector<std::string> server_statements() {
 }  // namespace
 
 std::vector<std::string> grades_history_text_index_statements(Engine engine) {
-    return engine == Engine::postgres ? server_statements() : file_statements();
+    if (engine == Engine::postgres)
+        return server_statements();
+    std::vector<std::string> statements;
+    for (const auto& log : indexed_logs()) {
+        auto of_log = file_statements(log);
+        statements.insert(statements.end(), of_log.begin(), of_log.end());
+    }
+    return statements;
 }
 
 }  // namespace pennrix::db

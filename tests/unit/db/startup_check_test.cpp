@@ -213,6 +213,11 @@ TEST(StartupCheckForeignObjects, AreRefusedBeforeAnythingIsWritten) {
         {"changed table", true,
          "DROP TABLE grades_changelog; CREATE TABLE grades_changelog (id integer)",
          "grades_changelog"},
+        {"changed trigger of ours", true,
+         "DROP TRIGGER history_changelog_text_insert; CREATE TRIGGER "
+         "history_changelog_text_insert AFTER INSERT ON grades_changelog BEGIN DELETE FROM "
+         "grades_changelog; END",
+         "history_changelog_text_insert"},
         {"view without ledger", false, "CREATE VIEW v AS SELECT 1", "v"},
     };
     for (const Case& c : cases) {
