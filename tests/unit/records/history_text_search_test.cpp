@@ -65,20 +65,21 @@ class HistoryTextSearch : public testing::RecordsTest {
 
     std::vector<std::int64_t> audit_ids(const std::string& text, TextLookup lookup,
                                         std::size_t limit = 500) {
-        HistorySearch search;
-        search.text = text;
-        std::vector<std::int64_t> ids;
-        for (const auto& entry : search_grade_audit(db(), search, limit, lookup))
-            ids.push_back(entry.log.id);
-        return ids;
+        return ids_found(search_grade_audit, text, lookup, limit);
     }
 
     std::vector<std::int64_t> change_ids(const std::string& text, TextLookup lookup,
                                          std::size_t limit = 500) {
+        return ids_found(search_change_log, text, lookup, limit);
+    }
+
+    template <class Search>
+    std::vector<std::int64_t> ids_found(Search search_log, const std::string& text,
+                                        TextLookup lookup, std::size_t limit) {
         HistorySearch search;
         search.text = text;
         std::vector<std::int64_t> ids;
-        for (const auto& entry : search_change_log(db(), search, limit, lookup))
+        for (const auto& entry : search_log(db(), search, limit, lookup))
             ids.push_back(entry.log.id);
         return ids;
     }
