@@ -2,9 +2,8 @@
 
 #include <variant>
 
-#include "db/schema_text_index.h"
-
 #include "core/decimal.h"
+#include "db/schema_text_index.h"
 #include "records/detail/history_columns.h"
 #include "records/detail/prepared_statement.h"
 #include "records/detail/stored_values.h"
@@ -23,6 +22,12 @@ class Conditions {
     template <class... Values>
     void add(std::string sql, const Values&... values) {
         m_sql.push_back(std::move(sql));
+        (m_values.push_back(bound(values)), ...);
+    }
+
+    // Values for a statement written elsewhere (a query of candidates), bound in order.
+    template <class... Values>
+    void add_values(const Values&... values) {
         (m_values.push_back(bound(values)), ...);
     }
 
@@ -231,7 +236,7 @@ void add_change_log_text(db::Connection& db, Conditions& conditions, const std::
         return;
     const std::string table(db::CHANGE_LOG_TEXT_TABLE);
     Conditions phrase;
-    phrase.add("", index_phrase(text));
+    phrase.add_values(index_phrase(text));
     if (auto candidates = read_candidates(
             db, "SELECT rowid, 0 FROM " + table + " WHERE " + table + " MATCH ?", phrase))
         add_candidates(conditions, *candidates);
@@ -265,10 +270,10 @@ std::optional<Candidates> audit_candidates(db::Connection& db, const std::string
     const std::string table(db::AUDIT_LOG_TEXT_TABLE);
     std::string sql = "SELECT rowid, 0 FROM " + table + " WHERE " + table + " MATCH ?";
     Conditions values;
-    values.add("", index_phrase(text));
+    values.add_values(index_phrase(text));
     if (number) {
         sql += " UNION ALL SELECT l.id, 1 FROM grades_gradeauditlog l WHERE " + NUMBER_MATCH;
-        values.add("", *number, *number, *number, *number);
+        values.add_values(*number, *number, *number, *number);
     }
     // One part each, so that the results' index alone leads from a name to the entries.
     const std::string of_results =
@@ -276,7 +281,7 @@ std::optional<Candidates> audit_candidates(db::Connection& db, const std::string
         "l.grade_id = g.id WHERE ";
     sql += of_results + "g.student_id IN (" + named_students(db) + ")" + of_results +
            "g.assessment_id IN (" + named_assessments(db) + ")";
-    values.add("", pattern, pattern, pattern, pattern);
+    values.add_values(pattern, pattern, pattern, pattern);
     return read_candidates(db, sql, values);
 }
 
