@@ -326,9 +326,15 @@ std::vector<ChangeLogEntry> search_change_log(db::Connection& db, const HistoryS
     if (search.kind == HistoryKind::RESULTS || search.grade_id)
         return {};
     Conditions conditions;
-    // Walking the time index and stopping at `limit` matches beats narrowing by kind first.
-    if (search.student_id)
-        conditions.add("st.id = ?", *search.student_id);
+    // Walking the time index and stopping at `limit` matches beats narrowing by kind first. Only
+    // these kinds of record lead to a student: checked on the entry itself (as an expression, so
+    // along the walk and not through the kind index), an entry of another kind is passed over
+    // before its records are looked up.
+    if (search.student_id) {
+        conditions.add(
+            "l.object_type || '' IN ('student', 'observation', 'final_grade') AND st.id = ?",
+            *search.student_id);
+    }
     if (search.class_group_id)
         conditions.add("cg.id = ?", *search.class_group_id);
     if (search.school_class_id) {
