@@ -11,12 +11,12 @@
 
 #include "core/allocator.h"
 #include "grade_book_generator.h"
-#include "pages/reports/xlsx_download.h"
 #include "records/class_group_repository.h"
 #include "reports/pdf/chosen_report_pdf.h"
 #include "reports/tables/builders.h"
 #include "reports/tables/chosen_reports.h"
 #include "reports/tables/csv.h"
+#include "reports/xlsx/xlsx_sheet.h"
 
 namespace {
 
@@ -70,16 +70,17 @@ int main() {
     // First, while the process is still small: the spreadsheet of every result.
     reset_peak_memory();
     const double before = status_mb("VmRSS");
+    // As the download writes it: produced, packed and handed over piece by piece.
     measure("XLSX noten-export (all results)", 1.5, [&] {
-        web::Response response = pages::xlsx_download(
-            [&](reports::TableSink& sink) { reports::write_grades(*db, sink); }, "Notenliste",
-            "noten-export.xlsx");
-        std::printf("  status %d, %.1f MB file\n", response.status,
-                    response.body_opened_file
-                        ? static_cast<double>(std::filesystem::file_size(
-                              "/proc/self/fd/" + std::to_string(response.body_opened_file->fd()))) /
-                              1e6
-                        : 0.0);
+        std::size_t bytes = 0;
+        reports::XlsxSheet sheet(
+            [&bytes](std::string_view piece) {
+                bytes += piece.size();
+                return true;
+            },
+            "Notenliste");
+        reports::write_grades(*db, sheet);
+        std::printf("  %.1f MB file\n", static_cast<double>(bytes) / 1e6);
     });
     std::printf("  memory grew by %.1f MB (budget 48 MB)\n", status_mb("VmHWM") - before);
 

@@ -28,8 +28,6 @@ pkg_check_modules(WEBKIT QUIET IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 
 # Export archives; Debian's CMake config for libzip is broken, its pkg-config file is not.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-# Spreadsheet downloads (.xlsx), written row by row in the library's constant-memory mode.
-pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 # PDF documents; libharu ships neither a CMake config nor a pkg-config file.
 find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
 find_library(HPDF_LIBRARY hpdf REQUIRED)

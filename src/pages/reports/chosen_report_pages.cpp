@@ -125,8 +125,12 @@ web::Response chosen_xlsx(RequestContext& context) {
     auto report = chosen(context);
     if (!report)
         return unknown_report();
-    return xlsx_download(report->producer(context), report->report->label,
-                         chosen_file_name(*report->report, report->choice, "xlsx"));
+    // The rows are read after the handler has returned, on the download's own connection.
+    return xlsx_download(
+        context,
+        [write = report->report->write, filter = report->choice.filter](
+            db::Connection& db, reports::TableSink& sink) { write(db, filter, sink); },
+        report->report->label, chosen_file_name(*report->report, report->choice, "xlsx"));
 }
 
 web::Response chosen_pdf(RequestContext& context) {
@@ -152,8 +156,7 @@ web::Response whole_book_xlsx(RequestContext& context) {
     const std::string& key = context.text_param("table_key");
     for (const auto& table : WHOLE_BOOK_TABLES) {
         if (table.key == key)
-            return xlsx_download([&](reports::TableSink& sink) { table.write(context.db(), sink); },
-                                 table.title, table.file_name);
+            return xlsx_download(context, table.write, table.title, table.file_name);
     }
     return web::Response::text("Unbekannte Tabelle.", 404);
 }

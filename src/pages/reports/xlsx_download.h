@@ -7,14 +7,23 @@
 #include "reports/tables/table.h"
 #include "web/response.h"
 
+namespace pennrix::db {
+class Connection;
+}
+namespace pennrix::web {
+class RequestContext;
+}
+
 namespace pennrix::pages {
 
-// The table that `produce` writes row by row, as a one-sheet .xlsx named `sheet_title`, sent as
-// an attachment `file_name`. The rows go into the file as they come; the file is written into a
-// fresh temporary folder, opened, and the folder removed at once, so nothing is left behind
-// whatever becomes of the response. A file that cannot be written answers 503 with the German
-// message.
-web::Response xlsx_download(const std::function<void(reports::TableSink& sink)>& produce,
+// Writes a table row by row from the database it is given into the sink.
+using SheetProducer = std::function<void(db::Connection& db, reports::TableSink& sink)>;
+
+// The table that `produce` writes, as a one-sheet .xlsx named after `sheet_title`, sent as an
+// attachment `file_name` while it is written (as `streamed_download`): nothing is held whole and
+// nothing goes to disk. A table with more rows than a sheet holds breaks off the download (the
+// producer's failure is logged), so a cut file never passes for the whole table.
+web::Response xlsx_download(const web::RequestContext& context, SheetProducer produce,
                             std::string_view sheet_title, std::string_view file_name);
 
 }  // namespace pennrix::pages

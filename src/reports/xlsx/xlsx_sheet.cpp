@@ -1,10 +1,10 @@
 #include "reports/xlsx/xlsx_sheet.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <charconv>
-#include <map>
+
+#include "reports/xlsx/sheet_xml.h"
+#include "reports/xlsx/workbook_parts.h"
 
 namespace pennrix::reports {
 
@@ -14,97 +14,60 @@ namespace {
 // other column off the screen.
 constexpr std::size_t MIN_WIDTH = 6;
 constexpr std::size_t MAX_WIDTH = 60;
-constexpr std::size_t MAX_TEXT = 32767;  // characters a spreadsheet cell holds
+constexpr std::size_t DATE_WIDTH = 10;
+// Bold letters and the filter button need a little more room than the header's characters.
+constexpr std::size_t HEADER_EXTRA_WIDTH = 3;
+constexpr std::size_t MAX_ROWS = 1048576;  // a sheet's rows, the header included
+// Level 1 of Deflate: the sheet XML repeats itself so much that higher levels make the file
+// hardly smaller but cost several times the time.
+constexpr int DEFLATE_LEVEL = 1;
+// The archive compresses in pieces of this size rather than cell by cell.
+constexpr std::size_t SEND_BYTES = std::size_t{64} * 1024;
 
-std::size_t character_count(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+constexpr std::string_view SHEET_START =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+constexpr std::string_view FROZEN_HEADER_VIEW =
+    "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+    "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+    "<selection pane=\"bottomLeft\"/></sheetView></sheetViews>";
+constexpr std::string_view PLAIN_VIEW =
+    "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>";
+constexpr std::string_view SHEET_END =
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+    "footer=\"0.3\"/></worksheet>";
+
+// A width in characters as the spreadsheet stores it: whole pixels of its default font (7 per
+// digit and 5 of padding) in 1/256 of a character, as Excel itself writes them.
+std::string stored_width(std::size_t characters) {
+    const double pixels = static_cast<double>(characters * 7 + 5);
+    const double width = static_cast<double>(static_cast<long>(pixels / 7.0 * 256.0)) / 256.0;
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, width).ptr;
+    return std::string(text, end);
 }
 
-// At most MAX_TEXT characters, cut at a character boundary.
-std::string_view cell_text(std::string_view utf8) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((utf8[i] & 0xC0) != 0x80 && ++characters > MAX_TEXT)
-            return utf8.substr(0, i);
+// The <cols> element with each column's width; nothing for a sheet without columns, which must
+// not have an empty one.
+std::string columns_xml(const std::vector<std::size_t>& widths) {
+    if (widths.empty())
+        return "";
+    std::string xml = "<cols>";
+    for (std::size_t column = 0; column < widths.size(); ++column) {
+        const std::string index = std::to_string(column + 1);
+        xml += "<col min=\"";
+        xml += index;
+        xml += "\" max=\"";
+        xml += index;
+        xml += "\" width=\"";
+        xml += stored_width(std::min(widths[column], MAX_WIDTH) + 1);
+        xml += "\" customWidth=\"1\"/>";
     }
-    return utf8;
-}
-
-double number_of(const core::Decimal& value) {
-    const std::string text = value.str();
-    double number = 0;
-    std::from_chars(text.data(), text.data() + text.size(), number);
-    return number;
-}
-
-std::string decimal_format(int places) {
-    return places <= 0 ? "0" : "0." + std::string(static_cast<std::size_t>(places), '0');
-}
-
-void check(lxw_error error) {
-    if (error != LXW_NO_ERROR)
-        throw XlsxFailed(std::string("Die Tabellendatei konnte nicht geschrieben werden (") +
-                         lxw_strerror(error) + ").");
+    return xml + "</cols>";
 }
 
 }  // namespace
-
-struct XlsxSheet::Impl {
-    lxw_workbook* workbook = nullptr;
-    lxw_worksheet* sheet = nullptr;
-    lxw_format* header = nullptr;
-    lxw_format* date = nullptr;
-    std::map<int, lxw_format*> decimals;  // by places
-    std::vector<std::size_t> widths;      // characters, by column
-    lxw_row_t next_row = 0;
-
-    lxw_format* decimal(int places) {
-        auto found = decimals.find(places);
-        if (found != decimals.end())
-            return found->second;
-        lxw_format* format = workbook_add_format(workbook);
-        format_set_num_format(format, decimal_format(places).c_str());
-        return decimals.emplace(places, format).first->second;
-    }
-
-    void widen(std::size_t column, std::size_t characters) {
-        widths[column] = std::max(widths[column], characters);
-    }
-
-    void write(lxw_col_t column, const Cell& cell) {
-        const lxw_row_t row = next_row;
-        std::visit(
-            [&](const auto& value) {
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, std::string>) {
-                    if (value.empty())
-                        return;
-                    std::string text(cell_text(value));
-                    check(worksheet_write_string(sheet, row, column, text.c_str(), nullptr));
-                    widen(column, character_count(text));
-                } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                    check(worksheet_write_number(sheet, row, column, static_cast<double>(value),
-                                                 nullptr));
-                    widen(column, std::to_string(value).size());
-                } else if constexpr (std::is_same_v<T, core::Decimal>) {
-                    check(worksheet_write_number(sheet, row, column, number_of(value),
-                                                 decimal(value.places())));
-                    widen(column, value.str().size());
-                } else if constexpr (std::is_same_v<T, core::Date>) {
-                    lxw_datetime when{value.year,
-                                      static_cast<int>(value.month),
-                                      static_cast<int>(value.day),
-                                      0,
-                                      0,
-                                      0};
-                    check(worksheet_write_datetime(sheet, row, column, &when, date));
-                    widen(column, 10);
-                }
-            },
-            cell);
-    }
-};
 
 std::string sheet_name_of(std::string_view title) {
     std::string name;
@@ -118,75 +81,168 @@ std::string sheet_name_of(std::string_view title) {
             ++characters;
         name += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : '_';
     }
-    return name.empty() ? "Tabelle" : name;
+    if (name.empty())
+        return "Tabelle";
+    if (name.front() == '\'')
+        name.front() = '_';
+    if (name.back() == '\'')
+        name.back() = '_';
+    return name;
 }
 
-XlsxSheet::XlsxSheet(const std::filesystem::path& file, std::string_view title,
-                     const std::filesystem::path& temp_folder)
-    : m(std::make_unique<Impl>()) {
-    std::string temp = temp_folder.string();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = temp.data();
-    m->workbook = workbook_new_opt(file.string().c_str(), &options);
-    if (m->workbook == nullptr)
-        throw XlsxFailed("Die Tabellendatei konnte nicht angelegt werden.");
-    m->sheet = workbook_add_worksheet(m->workbook, sheet_name_of(title).c_str());
-    m->header = workbook_add_format(m->workbook);
-    format_set_bold(m->header);
-    m->date = workbook_add_format(m->workbook);
-    format_set_num_format(m->date, "dd.mm.yyyy");
-}
-
-XlsxSheet::~XlsxSheet() {
-    // Not finished (a failure on the way): the library still has to free the workbook.
-    if (m->workbook != nullptr)
-        workbook_close(m->workbook);
+XlsxSheet::XlsxSheet(core::ZipStreamWriter::Output output, std::string_view title)
+    : m_zip(std::move(output), DEFLATE_LEVEL), m_sheet_name(sheet_name_of(title)) {
+    m_xml.reserve(SEND_BYTES + SEND_BYTES / 4);
 }
 
 void XlsxSheet::begin(const std::vector<std::string>& headers) {
-    m->widths.assign(headers.size(), MIN_WIDTH);
+    xlsx::add_leading_parts(m_zip);
+    m_zip.begin_member(std::string(xlsx::SHEET_PART));
+    m_widths.assign(headers.size(), 0);
+    for (std::size_t column = 0; column < headers.size(); ++column)
+        m_columns.push_back(xlsx::column_letters(column));
+    start_row();
     for (std::size_t column = 0; column < headers.size(); ++column) {
-        check(worksheet_write_string(m->sheet, 0, static_cast<lxw_col_t>(column),
-                                     headers[column].c_str(), m->header));
-        // Bold letters and the filter button need a little more room.
-        m->widen(column, character_count(headers[column]) + 3);
+        write_text(column, headers[column], xlsx::HEADER_STYLE);
+        m_widths[column] = std::max(MIN_WIDTH, m_widths[column] + HEADER_EXTRA_WIDTH);
     }
-    m->next_row = 1;
+    m_xml += "</row>";
+    m_rows = 1;
 }
 
 bool XlsxSheet::row(const TableRow& row) {
-    if (m->next_row >= LXW_ROW_MAX)
+    if (m_rows >= MAX_ROWS)
         throw XlsxFailed("Die Tabelle hat mehr Zeilen, als eine Tabellendatei fassen kann.");
-    for (std::size_t column = 0; column < row.size() && column < m->widths.size(); ++column) {
-        m->write(static_cast<lxw_col_t>(column), row[column]);
-    }
-    ++m->next_row;
-    return true;
+    start_row();
+    for (std::size_t column = 0; column < row.size() && column < m_columns.size(); ++column)
+        write_cell(column, row[column]);
+    m_xml += "</row>";
+    ++m_rows;
+    if (m_holding && m_rows > HELD_ROWS)
+        release_held_rows();
+    send_when_full();
+    return m_zip.receiving();
 }
 
 void XlsxSheet::end() {
-    const std::size_t columns = m->widths.size();
-    if (columns > 0) {
-        // Column widths and the filter belong to parts of the sheet that the library writes when
-        // the file is closed, so they may follow the rows.
-        for (std::size_t column = 0; column < columns; ++column) {
-            const double width = static_cast<double>(std::min(m->widths[column], MAX_WIDTH) + 1);
-            const auto index = static_cast<lxw_col_t>(column);
-            check(worksheet_set_column(m->sheet, index, index, width, nullptr));
-        }
-        check(worksheet_autofilter(m->sheet, 0, 0, m->next_row - 1,
-                                   static_cast<lxw_col_t>(columns - 1)));
-        worksheet_freeze_panes(m->sheet, 1, 0);
+    if (m_holding)
+        release_held_rows();
+    m_xml += "</sheetData>";
+    xlsx::WorkbookLayout layout{m_sheet_name, "", m_decimal_places};
+    if (!m_columns.empty()) {
+        const std::string last = m_columns.back() + std::to_string(m_rows);
+        m_xml += "<autoFilter ref=\"A1:" + last + "\"/>";
+        layout.filter_range = "$A$1:$" + m_columns.back() + "$" + std::to_string(m_rows);
     }
-    lxw_workbook* workbook = m->workbook;
-    m->workbook = nullptr;
-    check(workbook_close(workbook));
+    m_xml += SHEET_END;
+    m_zip.write(m_xml);
+    m_xml.clear();
+    xlsx::add_trailing_parts(m_zip, layout);
+    m_zip.finish();
 }
 
-void write_xlsx(const Table& table, std::string_view title, const std::filesystem::path& file,
-                const std::filesystem::path& temp_folder) {
-    XlsxSheet sheet(file, title, temp_folder);
+void XlsxSheet::start_row() {
+    m_row_number.clear();
+    xlsx::append_number(m_row_number, static_cast<std::int64_t>(m_rows + 1));
+    m_xml += "<row r=\"";
+    m_xml += m_row_number;
+    m_xml += "\">";
+}
+
+void XlsxSheet::open_cell(std::size_t column, int style, std::string_view type) {
+    m_xml += "<c r=\"";
+    m_xml += m_columns[column];
+    m_xml += m_row_number;
+    m_xml += '"';
+    if (style != 0) {
+        m_xml += " s=\"";
+        xlsx::append_number(m_xml, std::int64_t{style});
+        m_xml += '"';
+    }
+    if (!type.empty()) {
+        m_xml += " t=\"";
+        m_xml += type;
+        m_xml += '"';
+    }
+    m_xml += '>';
+}
+
+void XlsxSheet::write_text(std::size_t column, std::string_view text, int style) {
+    open_cell(column, style, "inlineStr");
+    m_xml += "<is><t>";
+    const std::size_t start = m_xml.size();
+    widen(column, xlsx::append_xml_text(m_xml, text));
+    // Leading and trailing blanks are part of the text only when marked.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    if (m_xml.size() > start && (blank(m_xml[start]) || blank(m_xml.back())))
+        m_xml.insert(start - 1, " xml:space=\"preserve\"");
+    m_xml += "</t></is></c>";
+}
+
+void XlsxSheet::write_cell(std::size_t column, const Cell& cell) {
+    if (const auto* text = std::get_if<std::string>(&cell)) {
+        if (!text->empty())
+            write_text(column, *text, 0);
+    } else if (const auto* whole = std::get_if<std::int64_t>(&cell)) {
+        open_cell(column, 0, "");
+        m_xml += "<v>";
+        const std::size_t start = m_xml.size();
+        xlsx::append_number(m_xml, *whole);
+        widen(column, m_xml.size() - start);
+        m_xml += "</v></c>";
+    } else if (const auto* decimal = std::get_if<core::Decimal>(&cell)) {
+        open_cell(column, decimal_style(decimal->places()), "");
+        m_xml += "<v>";
+        widen(column, xlsx::append_number(m_xml, *decimal));
+        m_xml += "</v></c>";
+    } else if (const auto* date = std::get_if<core::Date>(&cell)) {
+        const auto serial = xlsx::date_serial(*date);
+        if (!serial) {
+            write_text(column, date->german(), 0);
+            return;
+        }
+        open_cell(column, xlsx::DATE_STYLE, "");
+        m_xml += "<v>";
+        xlsx::append_number(m_xml, *serial);
+        m_xml += "</v></c>";
+        widen(column, DATE_WIDTH);
+    }
+}
+
+void XlsxSheet::widen(std::size_t column, std::size_t characters) {
+    m_widths[column] = std::max(m_widths[column], characters);
+}
+
+int XlsxSheet::decimal_style(int places) {
+    const auto found = std::find(m_decimal_places.begin(), m_decimal_places.end(), places);
+    if (found == m_decimal_places.end()) {
+        m_decimal_places.push_back(places);
+        return xlsx::FIRST_DECIMAL_STYLE + static_cast<int>(m_decimal_places.size()) - 1;
+    }
+    return xlsx::FIRST_DECIMAL_STYLE + static_cast<int>(found - m_decimal_places.begin());
+}
+
+void XlsxSheet::release_held_rows() {
+    std::string head(SHEET_START);
+    head += m_columns.empty() ? PLAIN_VIEW : FROZEN_HEADER_VIEW;
+    head += "<sheetFormatPr defaultRowHeight=\"15\"/>";
+    head += columns_xml(m_widths);
+    head += "<sheetData>";
+    m_zip.write(head);
+    m_zip.write(m_xml);
+    m_xml.clear();
+    m_holding = false;
+}
+
+void XlsxSheet::send_when_full() {
+    if (!m_holding && m_xml.size() >= SEND_BYTES) {
+        m_zip.write(m_xml);
+        m_xml.clear();
+    }
+}
+
+void write_xlsx(const Table& table, std::string_view title, core::ZipStreamWriter::Output output) {
+    XlsxSheet sheet(std::move(output), title);
     sheet.begin(table.headers);
     for (const auto& row : table.rows) {
         sheet.row(row);
