@@ -554,6 +554,14 @@ int Decimal::digit_count() const {
     return static_cast<int>(count_digits(DecimalAccess::coefficient(*this)));
 }
 
+std::optional<std::int64_t> Decimal::small_coefficient() const {
+    const auto wide = to_wide(DecimalAccess::coefficient(*this));
+    if (!wide || *wide > static_cast<Wide>(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
+    const auto magnitude = static_cast<std::int64_t>(*wide);
+    return m_negative ? -magnitude : magnitude;
+}
+
 Decimal Decimal::quantize(int places, Rounding rounding) const {
     const std::int64_t target = -static_cast<std::int64_t>(places);
     if (target == m_exponent)

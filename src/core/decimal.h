@@ -65,6 +65,9 @@ class Decimal {
     int exponent() const;
     // Digits of the coefficient: 4 for "18.00", 1 for "0.5", 1 for "1e2", 1 for zero.
     int digit_count() const;
+    // The coefficient with its sign (the value is coefficient × 10^exponent()) when it fits 64
+    // bits, for exact sums of many small values without big-integer arithmetic.
+    std::optional<std::int64_t> small_coefficient() const;
 
     // The value with exactly `places` digits after the point, rounded as asked (negative places
     // round to tens, hundreds, ...).

@@ -71,7 +71,8 @@ const std::string BOOK_ORDER =
 struct BookOrder {
     // Subjects by (year start, class name); the subjects of one bucket share that pair.
     std::vector<std::vector<std::int64_t>> buckets;
-    std::unordered_map<std::int64_t, std::int64_t> student_rank;  // by (last name, first name)
+    std::unordered_map<std::int64_t, std::size_t> student_rank;  // by (last name, first name)
+    std::size_t rank_count = 0;                                  // ranks are 0 .. rank_count - 1
 };
 
 BookOrder book_order(db::Connection& db) {
@@ -109,13 +110,14 @@ BookOrder book_order(db::Connection& db) {
     std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
         return std::tie(a.last, a.first) < std::tie(b.last, b.first);
     });
-    std::int64_t rank = 0;
+    std::size_t rank = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0 && std::tie(names[i].last, names[i].first) !=
                          std::tie(names[i - 1].last, names[i - 1].first))
             ++rank;
         order.student_rank[names[i].id] = rank;
     }
+    order.rank_count = rank + 1;
     return order;
 }
 
@@ -131,6 +133,38 @@ std::int64_t count_of(db::Connection& db, const std::vector<std::int64_t>& subje
     return count;
 }
 
+// Where a result goes among its student's results. Only these small keys are sorted: moving
+// whole results (texts and decimals) around in the sort took more time than reading them.
+struct Placed {
+    std::int64_t date;
+    std::int64_t id;
+    std::size_t index;  // of the result as read
+};
+
+// The results as read (with their students' ranks, all below rank_starts.size() - 1) into
+// `placed` by student rank, each student's by date and id. A counting pass orders the ranks,
+// which are few and dense, and only each student's few hundred results are sorted: much cheaper
+// than one sort of a whole class on three keys.
+void place_by_rank(const std::vector<Placed>& read_order, const std::vector<std::size_t>& ranks,
+                   std::vector<std::size_t>& rank_starts, std::vector<Placed>& placed) {
+    std::fill(rank_starts.begin(), rank_starts.end(), 0);
+    for (std::size_t rank : ranks)
+        ++rank_starts[rank + 1];
+    for (std::size_t rank = 1; rank < rank_starts.size(); ++rank)
+        rank_starts[rank] += rank_starts[rank - 1];
+    placed.resize(read_order.size());
+    std::vector<std::size_t> next(rank_starts.begin(), rank_starts.end() - 1);
+    for (std::size_t i = 0; i < read_order.size(); ++i)
+        placed[next[ranks[i]]++] = read_order[i];
+    for (std::size_t rank = 0; rank + 1 < rank_starts.size(); ++rank) {
+        std::sort(placed.begin() + static_cast<std::ptrdiff_t>(rank_starts[rank]),
+                  placed.begin() + static_cast<std::ptrdiff_t>(rank_starts[rank + 1]),
+                  [](const Placed& a, const Placed& b) {
+                      return std::tie(a.date, a.id) < std::tie(b.date, b.id);
+                  });
+    }
+}
+
 }  // namespace
 
 void GradeRepository::for_each_in_book_order(const std::function<bool(const Grade&)>& visit) {
@@ -143,24 +177,22 @@ void GradeRepository::for_each_in_book_order(const std::function<bool(const Grad
                     std::string_view(", g.created_at, g.updated_at").size(), ", a.date");
         return sql + "WHERE a.class_group_id = ?";
     }();
-    // Where a result goes in its bucket. Only these small keys are sorted: moving whole results
-    // (texts and decimals) around in the sort took more time than reading them.
-    struct Placed {
-        std::int64_t student_rank;
-        std::int64_t date;
-        std::int64_t id;
-        std::size_t index;  // in `grades`
-    };
-    // One bucket at a time in memory: the results of one class's subjects.
+    // One bucket at a time in memory: the results of one class's subjects. The room of the
+    // largest bucket so far is kept for the next one: given back and taken anew, it cost a page
+    // fault for every 4 KB of every class.
     std::vector<Grade> grades;
+    std::vector<Placed> read_order;
+    std::vector<std::size_t> ranks;  // each result's student rank, as read
     std::vector<Placed> placed;
+    std::vector<std::size_t> rank_starts(order.rank_count + 1);  // room for place_by_rank
     for (const auto& subjects : order.buckets) {
-        // Cleared and shrunk: the largest class need not stay held while the next ones are read.
-        std::vector<Grade>().swap(grades);
-        std::vector<Placed>().swap(placed);
+        grades.clear();
+        read_order.clear();
+        ranks.clear();
         const auto count = static_cast<std::size_t>(count_of(m_db, subjects));
         grades.reserve(count);
-        placed.reserve(count);
+        read_order.reserve(count);
+        ranks.reserve(count);
         for (std::int64_t subject : subjects) {
             detail::for_each_row(
                 m_db, OF_SUBJECT,
@@ -172,18 +204,17 @@ void GradeRepository::for_each_in_book_order(const std::function<bool(const Grad
                 [&](std::pair<Grade, core::Date>&& read) {
                     auto rank = order.student_rank.find(read.first.student_id);
                     const core::Date& date = read.second;
-                    placed.push_back(
-                        {rank == order.student_rank.end() ? order.student_rank.at(0) : rank->second,
-                         (std::int64_t{date.year} * 13 + date.month) * 32 + date.day, read.first.id,
+                    ranks.push_back(rank == order.student_rank.end() ? order.student_rank.at(0)
+                                                                     : rank->second);
+                    read_order.push_back(
+                        {(std::int64_t{date.year} * 13 + date.month) * 32 + date.day, read.first.id,
                          grades.size()});
                     grades.push_back(std::move(read.first));
                     return true;
                 },
                 subject);
         }
-        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-            return std::tie(a.student_rank, a.date, a.id) < std::tie(b.student_rank, b.date, b.id);
-        });
+        place_by_rank(read_order, ranks, rank_starts, placed);
         for (const Placed& place : placed) {
             if (!visit(grades[place.index]))
                 return;

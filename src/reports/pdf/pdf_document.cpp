@@ -214,44 +214,52 @@ float PdfDocument::text_width(const std::string& winansi, bool bold, float size)
 std::vector<std::string> PdfDocument::wrap(const std::string& utf8, bool bold, float size,
                                            float width) const {
     std::vector<std::string> lines;
-    for (const std::string& paragraph : split_lines(shown_part(utf8))) {
-        std::string text = to_winansi(paragraph);
-        // Most cells fit their column: the whole text is then the one line that word by word
-        // would give (widths only grow with the text), unless it begins with a space, which the
-        // word-by-word way drops.
-        if ((text.empty() || text.front() != ' ') && text_width(text, bold, size) <= width) {
-            lines.push_back(std::move(text));
+    // One short line, as nearly every table cell is, goes as it is: cutting it to length and
+    // splitting it into lines would only copy it twice.
+    if (utf8.size() <= MAX_SHOWN_CHARACTERS && utf8.find('\n') == std::string::npos &&
+        (utf8.empty() || utf8.back() != '\r')) {
+        wrap_paragraph(to_winansi(utf8), bold, size, width, lines);
+        return lines;
+    }
+    for (const std::string& paragraph : split_lines(shown_part(utf8)))
+        wrap_paragraph(to_winansi(paragraph), bold, size, width, lines);
+    return lines;
+}
+
+void PdfDocument::wrap_paragraph(std::string text, bool bold, float size, float width,
+                                 std::vector<std::string>& lines) const {
+    // Most cells fit their column: the whole text is then the one line that word by word
+    // would give (widths only grow with the text), unless it begins with a space, which the
+    // word-by-word way drops.
+    if ((text.empty() || text.front() != ' ') && text_width(text, bold, size) <= width) {
+        lines.push_back(std::move(text));
+        return;
+    }
+    std::string current;
+    std::size_t position = 0;
+    while (position <= text.size()) {
+        std::size_t end = text.find(' ', position);
+        std::string word = text.substr(position, end == std::string::npos ? end : end - position);
+        position = end == std::string::npos ? text.size() + 1 : end + 1;
+        std::string candidate = current.empty() ? word : current + " " + word;
+        if (text_width(candidate, bold, size) <= width) {
+            current = std::move(candidate);
             continue;
         }
-        std::string current;
-        std::size_t position = 0;
-        while (position <= text.size()) {
-            std::size_t end = text.find(' ', position);
-            std::string word =
-                text.substr(position, end == std::string::npos ? end : end - position);
-            position = end == std::string::npos ? text.size() + 1 : end + 1;
-            std::string candidate = current.empty() ? word : current + " " + word;
-            if (text_width(candidate, bold, size) <= width) {
-                current = std::move(candidate);
-                continue;
-            }
-            if (!current.empty())
-                lines.push_back(std::move(current));
-            current.clear();
-            // A word wider than the column is broken wherever the width ends.
-            while (text_width(word, bold, size) > width && word.size() > 1) {
-                std::size_t fits = 1;
-                while (fits < word.size() &&
-                       text_width(word.substr(0, fits + 1), bold, size) <= width)
-                    ++fits;
-                lines.push_back(word.substr(0, fits));
-                word.erase(0, fits);
-            }
-            current = std::move(word);
+        if (!current.empty())
+            lines.push_back(std::move(current));
+        current.clear();
+        // A word wider than the column is broken wherever the width ends.
+        while (text_width(word, bold, size) > width && word.size() > 1) {
+            std::size_t fits = 1;
+            while (fits < word.size() && text_width(word.substr(0, fits + 1), bold, size) <= width)
+                ++fits;
+            lines.push_back(word.substr(0, fits));
+            word.erase(0, fits);
         }
-        lines.push_back(std::move(current));
+        current = std::move(word);
     }
-    return lines;
+    lines.push_back(std::move(current));
 }
 
 float PdfDocument::widest_word(const std::string& utf8, bool bold, float size) const {

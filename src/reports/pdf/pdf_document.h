@@ -94,6 +94,9 @@ class PdfDocument {
     float widest_word(const std::string& utf8, bool bold, float size) const;
 
   private:
+    // The lines of one paragraph of WinAnsi text, appended to `lines`.
+    void wrap_paragraph(std::string text, bool bold, float size, float width,
+                        std::vector<std::string>& lines) const;
     struct Impl;
     std::unique_ptr<Impl> m;
 };

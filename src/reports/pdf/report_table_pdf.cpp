@@ -7,7 +7,6 @@ namespace {
 const TextStyle CELL{false, 7, 8, {}, Align::LEFT};
 const TextStyle HEADER{true, 7, 8, Color::hex("#ffffff"), Align::LEFT};
 const Color HEADER_BACKGROUND = Color::hex("#334155");
-const Color WHITE = Color::hex("#ffffff");
 const Color STRIPE = Color::hex("#f8fafc");
 
 // A header breaks only between words: when its longest word is wider than the column, the header
@@ -23,8 +22,11 @@ PdfCell header_cell(const PdfDocument& document, const std::string& header, floa
     return {header, style, HEADER_BACKGROUND};
 }
 
+// Every other row striped. The rows between stay without a background: a white one on the white
+// page showed nothing and cost a rectangle and two colour changes per row.
 PdfCell data_cell(const Cell& cell, std::size_t row_index) {
-    return {text_value(cell), CELL, row_index % 2 == 0 ? WHITE : STRIPE};
+    return {text_value(cell), CELL,
+            row_index % 2 == 0 ? std::nullopt : std::optional<Color>(STRIPE)};
 }
 
 }  // namespace

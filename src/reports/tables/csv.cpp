@@ -1,6 +1,9 @@
 #include "reports/tables/csv.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 
 namespace pennrix::reports {
 
@@ -10,45 +13,43 @@ namespace {
 // them as a formula worth guarding against, so they stay as they are.
 constexpr std::array<std::string_view, 5> PARTICIPATION_SYMBOLS = {"+", "+~", "~", "~-", "-"};
 
-bool needs_quotes(std::string_view field) {
-    // A plain loop: find_first_of searches the four characters once per byte of the field.
-    for (char c : field) {
-        if (c == ';' || c == '"' || c == '\r' || c == '\n')
-            return true;
-    }
-    return false;
+// The bytes that make a field quoted.
+constexpr std::array<bool, 256> QUOTED_FOR = [] {
+    std::array<bool, 256> quoted{};
+    for (unsigned char c : std::string_view(";\"\r\n"))
+        quoted[c] = true;
+    return quoted;
+}();
+
+// The first character of a text a spreadsheet could take for a formula.
+constexpr bool may_start_formula(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
-void append_field(std::string& out, std::string_view field) {
-    if (!needs_quotes(field)) {
-        out += field;
-        return;
+// Writes the field at `out`, which has room for twice its size and two quotes; gives the end.
+char* write_field(char* out, std::string_view field) {
+    // Copied as it is scanned: most fields need no quotes, and one pass serves both.
+    std::size_t plain = 0;
+    while (plain < field.size() && !QUOTED_FOR[static_cast<unsigned char>(field[plain])]) {
+        out[plain] = field[plain];
+        ++plain;
     }
-    out += '"';
+    if (plain == field.size())
+        return out + plain;
+    *out++ = '"';
     for (char c : field) {
-        out += c;
+        *out++ = c;
         if (c == '"')
-            out += '"';
+            *out++ = '"';
     }
-    out += '"';
-}
-
-template <class Fields, class Text>
-void append_row(std::string& out, const Fields& fields, Text text) {
-    bool first = true;
-    for (const auto& field : fields) {
-        if (!first)
-            out += ';';
-        first = false;
-        append_field(out, text(field));
-    }
-    out += "\r\n";
+    *out++ = '"';
+    return out;
 }
 
 }  // namespace
 
 bool reads_as_formula(std::string_view text) {
-    if (text.size() < 2 || std::string_view("=+-@\t\r").find(text.front()) == std::string::npos)
+    if (text.size() < 2 || !may_start_formula(text.front()))
         return false;
     for (std::string_view symbol : PARTICIPATION_SYMBOLS) {
         if (text == symbol)
@@ -58,45 +59,87 @@ bool reads_as_formula(std::string_view text) {
 }
 
 CsvWriter::CsvWriter(TextOutput output, std::size_t piece_bytes)
-    : m_output(std::move(output)), m_piece_bytes(piece_bytes) {
-    m_pending.reserve(m_piece_bytes + 4096);
+    : m_output(std::move(output)),
+      m_piece_bytes(piece_bytes),
+      m_pending(std::make_unique_for_overwrite<char[]>(piece_bytes + 4096)),
+      m_capacity(piece_bytes + 4096) {}
+
+void CsvWriter::grow(std::size_t bytes) {
+    // Only a row with very long texts gets here.
+    const std::size_t capacity = std::max(2 * m_capacity, m_pending_size + bytes);
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(larger.get(), m_pending.get(), m_pending_size);
+    m_pending = std::move(larger);
+    m_capacity = capacity;
+}
+
+void CsvWriter::put_bytes(std::string_view bytes) {
+    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    m_pending_size += bytes.size();
+}
+
+void CsvWriter::put_text(std::string_view text) {
+    char* out = room(2 * text.size() + 2);
+    m_pending_size = static_cast<std::size_t>(write_field(out, text) - m_pending.get());
+}
+
+void CsvWriter::put_cell(const Cell& cell) {
+    // Texts go in as they are stored; one that a spreadsheet would run as a formula gets an
+    // apostrophe in front. Numbers, dates and empty cells never do, and never need quotes.
+    if (const auto* text = std::get_if<std::string>(&cell)) {
+        if (!text->empty() && may_start_formula(text->front()) && reads_as_formula(*text))
+            put_text("'" + *text);
+        else
+            put_text(*text);
+    } else if (const auto* number = std::get_if<std::int64_t>(&cell)) {
+        char* out = room(24);
+        m_pending_size =
+            static_cast<std::size_t>(std::to_chars(out, out + 24, *number).ptr - m_pending.get());
+    } else if (const auto* date = std::get_if<core::Date>(&cell)) {
+        if (write_iso_date(room(10), *date))
+            m_pending_size += 10;
+        else
+            put_text(date->iso());
+    } else if (const auto* decimal = std::get_if<core::Decimal>(&cell)) {
+        put_text(decimal->str());
+    }
 }
 
 void CsvWriter::begin(const std::vector<std::string>& headers) {
-    m_pending = "\xEF\xBB\xBF";
-    append_row(m_pending, headers, [](const std::string& header) { return header; });
+    m_pending_size = 0;
+    put_bytes("\xEF\xBB\xBF");
+    bool first = true;
+    for (const std::string& header : headers) {
+        if (!first)
+            put_bytes(";");
+        first = false;
+        put_text(header);
+    }
+    put_bytes("\r\n");
 }
 
 bool CsvWriter::row(const TableRow& row) {
     if (!m_receiving)
         return false;
-    // Texts go in as they are stored, without a copy of their own; one that a spreadsheet would
-    // run as a formula gets an apostrophe in front. Numbers, dates and empty cells never do.
     bool first = true;
     for (const Cell& cell : row) {
         if (!first)
-            m_pending += ';';
+            put_bytes(";");
         first = false;
-        const auto* text = std::get_if<std::string>(&cell);
-        if (text == nullptr)
-            append_text_value(m_pending, cell);  // digits, signs, points, dashes: never quoted
-        else if (reads_as_formula(*text))
-            append_field(m_pending, "'" + *text);
-        else
-            append_field(m_pending, *text);
+        put_cell(cell);
     }
-    m_pending += "\r\n";
-    return m_pending.size() < m_piece_bytes || pass_on();
+    put_bytes("\r\n");
+    return m_pending_size < m_piece_bytes || pass_on();
 }
 
 void CsvWriter::end() {
-    if (m_receiving && !m_pending.empty())
+    if (m_receiving && m_pending_size > 0)
         pass_on();
 }
 
 bool CsvWriter::pass_on() {
-    m_receiving = m_output(m_pending);
-    m_pending.clear();
+    m_receiving = m_output(std::string_view(m_pending.get(), m_pending_size));
+    m_pending_size = 0;
     return m_receiving;
 }
 

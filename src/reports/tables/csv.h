@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,11 +29,26 @@ class CsvWriter : public TableSink {
     void end() override;
 
   private:
+    // Where the next `bytes` bytes go; the text so far moves to a larger buffer when needed.
+    char* room(std::size_t bytes) {
+        if (m_capacity - m_pending_size < bytes)
+            grow(bytes);
+        return m_pending.get() + m_pending_size;
+    }
+    void grow(std::size_t bytes);
+    void put_bytes(std::string_view bytes);  // as they are
+    void put_text(std::string_view text);    // as a field, quoted where needed
+    void put_cell(const Cell& cell);
     bool pass_on();
 
     TextOutput m_output;
     std::size_t m_piece_bytes;
-    std::string m_pending;
+    // The text not yet passed on. A plain buffer rather than a string: a grade list writes
+    // millions of short fields, and a string's checks and terminator per appended byte were most
+    // of the writer's time.
+    std::unique_ptr<char[]> m_pending;
+    std::size_t m_pending_size = 0;
+    std::size_t m_capacity = 0;
     bool m_receiving = true;
 };
 

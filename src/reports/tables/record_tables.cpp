@@ -93,22 +93,37 @@ void write_grades_for(db::Connection& db, const ReportFilter& filter, TableSink&
     std::unordered_map<std::int64_t, std::array<records::GradeThreshold, 4>> thresholds;
     bool receiving = true;
     TableRow row(15, std::string());
+    // The records whose texts the row holds: a row takes over its predecessor's cells and sets
+    // again only those whose record changed. In book order a student's results come one after
+    // the other, and a class's subjects share their year.
+    const records::ClassGroup* row_group = nullptr;
+    const records::Student* row_student = nullptr;
+    const records::GradeCategory* row_category = nullptr;
     auto write = [&](const records::Grade& grade) {
         const records::Assessment& assessment = index.assessment(grade.assessment_id);
         const records::GradeCategory& category = index.category(assessment.category_id);
-        Place place = place_of(index, assessment.class_group_id);
+        const records::ClassGroup& group = index.class_group(assessment.class_group_id);
         const records::Student& student = index.student(grade.student_id);
-        // One row's cells reused for the next: a text cell takes the next text into the room it
-        // already has, so 200,000 rows cost no allocations for their names.
-        assign_text(row[0], place.year.name);
-        assign_text(row[1], place.group.name);
-        assign_text(row[2], place.group.subject);
+        // A text cell takes the next text into the room it already has, so 200,000 rows cost no
+        // allocations for their names.
+        if (&group != row_group) {
+            assign_text(row[0], index.year_of(group).name);
+            assign_text(row[1], group.name);
+            assign_text(row[2], group.subject);
+            row_group = &group;
+        }
         assign_text(row[3], records::term_label(assessment.term));
-        assign_text(row[4], student.last_name);
-        assign_text(row[5], student.first_name);
+        if (&student != row_student) {
+            assign_text(row[4], student.last_name);
+            assign_text(row[5], student.first_name);
+            row_student = &student;
+        }
         assign_text(row[6], assessment.title);
-        assign_text(row[7], category.name);
-        assign_text(row[8], records::entry_type_label(category.entry_type));
+        if (&category != row_category) {
+            assign_text(row[7], category.name);
+            assign_text(row[8], records::entry_type_label(category.entry_type));
+            row_category = &category;
+        }
         row[9] = assessment.date;
         row[10] = assessment.weight;
         row[11] = optional_cell(records::effective_value(grade, assessment, category.entry_type,

@@ -20,19 +20,27 @@ std::string text_value(const Cell& cell) {
         cell);
 }
 
+bool write_iso_date(char* out, const core::Date& date) {
+    // Digit by digit: a grade list writes a date in every row, and the general formatter was the
+    // largest part of writing its cells.
+    if (date.year < 0 || date.year > 9999 || date.month > 99 || date.day > 99)
+        return false;
+    out[4] = '-';
+    out[7] = '-';
+    auto put = [out](int end, unsigned value, int width) {
+        for (int i = 0; i < width; ++i, value /= 10)
+            out[end - 1 - i] = static_cast<char>('0' + value % 10);
+    };
+    put(4, static_cast<unsigned>(date.year), 4);
+    put(7, date.month, 2);
+    put(10, date.day, 2);
+    return true;
+}
+
 void append_text_value(std::string& out, const Cell& cell) {
     if (const auto* date = std::get_if<core::Date>(&cell)) {
-        // Digit by digit: a grade list writes a date in every row, and the general formatter
-        // was the largest part of writing its cells.
-        if (date->year >= 0 && date->year <= 9999 && date->month <= 99 && date->day <= 99) {
-            char text[] = "0000-00-00";
-            auto put = [&text](int end, unsigned value, int width) {
-                for (int i = 0; i < width; ++i, value /= 10)
-                    text[end - 1 - i] = static_cast<char>('0' + value % 10);
-            };
-            put(4, static_cast<unsigned>(date->year), 4);
-            put(7, date->month, 2);
-            put(10, date->day, 2);
+        char text[10];
+        if (write_iso_date(text, *date)) {
             out.append(text, 10);
             return;
         }

@@ -51,6 +51,9 @@ class TableCollector : public TableSink {
 std::string text_value(const Cell& cell);
 // The same text appended to `out`.
 void append_text_value(std::string& out, const Cell& cell);
+// A date's text ("2026-10-05") into the ten bytes at `out`; false, with nothing written, for a
+// year without four digits, whose text only `text_value` writes.
+bool write_iso_date(char* out, const core::Date& date);
 
 // Cells of the fixed choices: "ja"/"nein" and a missing decimal as an empty cell.
 Cell yes_no(bool value);

@@ -104,8 +104,9 @@ struct SubjectSums {
     Buckets& of(std::size_t student_position, std::size_t category_position) {
         return buckets[student_position * category_index.ids.size() + category_position];
     }
+    template <class Weight>
     void add(std::size_t student_position, std::size_t category_position, Term term,
-             const Decimal& value, const Decimal& weight) {
+             const Decimal& value, const Weight& weight) {
         of(student_position, category_position)[period_of(term)].add(value, weight);
     }
 
@@ -183,6 +184,7 @@ std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_ro
         SubjectSums* sums = nullptr;
         std::size_t category_position = 0;
         std::optional<std::array<records::GradeThreshold, 4>> thresholds;
+        std::optional<detail::Factor> weight;
     };
     std::vector<Target> targets;
     std::vector<std::size_t> unreadable(subjects.size(), 0);
@@ -201,9 +203,6 @@ std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_ro
                     target.category_position = category->second;
                 }
             }
-            if (target.sums && result.assessment &&
-                result.assessment->entry_type == records::EntryType::POINTS)
-                target.thresholds = records::threshold_map(result.assessment->assessment);
         }
         if (target.sums == nullptr)
             return;
@@ -215,6 +214,13 @@ std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_ro
             return;
         }
         const records::StandingAssessment& read = *result.assessment;
+        // Taken from the assessment at its first readable result (an earlier one may have been
+        // unreadable and come without its assessment).
+        if (!target.weight) {
+            target.weight.emplace(read.assessment.weight);
+            if (read.entry_type == records::EntryType::POINTS)
+                target.thresholds = records::threshold_map(read.assessment);
+        }
         std::optional<Decimal> value =
             read.entry_type == records::EntryType::POINTS
                 ? records::effective_value(*result.grade, read.assessment, read.entry_type,
@@ -222,7 +228,7 @@ std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_ro
                 : records::effective_value(*result.grade, read.assessment, read.entry_type);
         if (value)
             target.sums->add(student->second, target.category_position, read.assessment.term,
-                             *value, read.assessment.weight);
+                             *value, *target.weight);
     });
     std::vector<std::map<std::int64_t, StudentStandingRow>> rows;
     rows.reserve(sums.size());

@@ -115,8 +115,8 @@ StandingExplanation explain_standing(db::Connection& db, const records::Student&
         if (result.value) {
             detail::WeightedSum sum{explained.value_sum, explained.weight_sum};
             sum.add(*result.value, assessment.weight);
-            explained.value_sum = sum.total;
-            explained.weight_sum = sum.weight;
+            explained.value_sum = sum.total();
+            explained.weight_sum = sum.weight();
         } else {
             result.reason = why_not_counting(result.grade, type);
         }

@@ -2,11 +2,23 @@
 // standings and their written-out explanation so both always give the same number.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "services/grading/standing.h"
 
 namespace pennrix::services::detail {
+
+// Whether `value` is exactly one, at any places ("1", "1.00").
+inline bool is_one(const core::Decimal& value) {
+    const auto units = value.small_coefficient();
+    if (!units || value.exponent() > 0 || value.exponent() < -18)
+        return false;
+    std::int64_t one = 1;
+    for (int place = value.exponent(); place < 0; ++place)
+        one *= 10;
+    return *units == one;
+}
 
 // `average_of(i)` gives the unrounded average of category i; the standing is computed from the
 // unrounded averages and rounded once at the end.
@@ -20,7 +32,12 @@ Standing standing_over(std::span<const records::GradeCategory> categories, Avera
         const records::GradeCategory& category = categories[i];
         std::optional<core::Decimal> average = average_of(i);
         if (average) {
-            total += *average * category.weight;
+            // A weight of one leaves the average as it is: multiplying its 28 digits by it was
+            // the larger part of a standing. The sum has other places then, the same value.
+            if (is_one(category.weight))
+                total += *average;
+            else
+                total += *average * category.weight;
             weight_total += category.weight;
         }
         result.breakdown.push_back({category, quantize_grade(average)});

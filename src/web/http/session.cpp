@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <future>
 #include <iostream>
 #include <limits>
+#include <optional>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -420,36 +422,54 @@ void Session::send_file_piece() {
                });
 }
 
-// The producer runs on a thread of its own. Its pieces are gathered into blocks, and each block
-// waits until it is written: a slow client slows the producer down instead of filling the memory,
-// and a client that is gone stops it at the next block.
+// The producer runs on a thread of its own. Its pieces are gathered into blocks; one block is
+// written while the producer fills the next, and a full block waits until the one before it is
+// written: a slow client slows the producer down instead of filling the memory, a client that is
+// gone stops it within two blocks, and a fast one never waits for production and sending in
+// turn (that took a sixth of a large download's time).
 void Session::send_stream() {
     m_phase_end = Clock::time_point::max();  // each block has the read timeout instead
     asio::post(m_engine.streams, [self = shared_from_this()] {
-        std::string block;
+        std::array<std::string, 2> blocks;
+        std::size_t filling = 0;
+        std::optional<std::future<bool>> in_flight;
         bool writable = true;
-        const auto flush = [&self, &block, &writable] {
-            if (!writable || block.empty())
-                return writable;
-            std::promise<bool> written;
-            asio::post(self->m_socket.get_executor(), [&self, &block, &written] {
-                self->write_body(
-                    block.data(), block.size(), true,
-                    [&written](const error_code& error) { written.set_value(!error); });
-            });
-            writable = written.get_future().get();
-            self->m_sent += block.size();
-            block.clear();
+        // Until the block being written is out; false once a write failed.
+        const auto wait_for_write = [&in_flight, &writable] {
+            if (in_flight) {
+                std::future<bool> pending = std::move(*in_flight);
+                in_flight.reset();
+                writable = pending.get() && writable;
+            }
             return writable;
         };
-        const BodyWriter write = [&self, &block, &writable, &flush](std::string_view piece) {
+        const auto flush = [&] {
+            std::string& block = blocks[filling];
+            if (!writable || block.empty())
+                return writable;
+            if (!wait_for_write())
+                return false;
+            auto written = std::make_shared<std::promise<bool>>();
+            in_flight = written->get_future();
+            self->m_sent += block.size();
+            asio::post(self->m_socket.get_executor(), [&self, &block, written] {
+                self->write_body(
+                    block.data(), block.size(), true,
+                    [written](const error_code& error) { written->set_value(!error); });
+            });
+            filling = 1 - filling;
+            blocks[filling].clear();
+            return writable;
+        };
+        const BodyWriter write = [&](std::string_view piece) {
             const auto& length = self->m_out.length;
-            if (writable && length && self->m_sent + block.size() + piece.size() > *length)
+            if (writable && length &&
+                self->m_sent + blocks[filling].size() + piece.size() > *length)
                 writable = false;  // more than announced: the connection cannot go on
             if (!writable)
                 return false;
-            block.append(piece);
-            return block.size() < STREAM_BLOCK_BYTES || flush();
+            blocks[filling].append(piece);
+            return blocks[filling].size() < STREAM_BLOCK_BYTES || flush();
         };
         try {
             self->m_out.stream(write);
@@ -459,8 +479,10 @@ void Session::send_stream() {
                       << "\n";
             writable = false;
         }
+        // The block in flight lives here: it is written before the producer lets go of it.
+        const bool complete = wait_for_write() && writable;
         asio::post(self->m_socket.get_executor(),
-                   [self, writable] { self->finish_stream(writable); });
+                   [self, complete] { self->finish_stream(complete); });
     });
 }
 

@@ -35,6 +35,26 @@ TEST(CsvText, QuotesOnlyWhatNeedsItAndEndsEveryRowWithCrLf) {
               "0.00;2026-10-05\r\n");
 }
 
+// A row far larger than the writer's pieces, quoted and with doubled quotes, comes out whole and
+// in order with the rows around it.
+TEST(CsvText, RowsLargerThanAPieceAreWrittenWhole) {
+    std::string long_text;
+    for (int i = 0; i < 40000; ++i)
+        long_text += "a\"b;";
+    std::string expected_field = "\"";
+    for (int i = 0; i < 40000; ++i)
+        expected_field += "a\"\"b;";
+    expected_field += "\"";
+    const Table table{{"A", "B"},
+                      {{std::string("vor"), std::int64_t{1}},
+                       {long_text, std::string("=" + long_text)},
+                       {std::string("nach"), core::Date{2026, 1, 2}}}};
+    EXPECT_EQ(csv_text(table),
+              "\xEF\xBB\xBF"
+              "A;B\r\nvor;1\r\n" +
+                  expected_field + ";\"'=" + expected_field.substr(1) + "\r\nnach;2026-01-02\r\n");
+}
+
 // Texts a spreadsheet would run as a formula get an apostrophe in front; everything else,
 // numbers, dates and the participation symbols included, is written as before.
 TEST(CsvText, TextsThatReadAsFormulasGetALeadingApostrophe) {
