@@ -196,8 +196,26 @@ struct Run {
     double idle_after_mb = 0;      // VmRSS after every target and 2 s idle
 };
 
+// The program writes its first automatic backup 20 s after the start (a new book has none yet),
+// which takes seconds of processor time: the timed requests begin once that has passed, here as
+// when a teacher works, so that no figure carries it. A build without automatic backups only
+// waits.
+void wait_for_first_backup(const Server& server, Clock::time_point started) {
+    std::this_thread::sleep_until(started + 21s);
+    double before = cpu_ms(server.pid());
+    for (int second = 0; second < 60; ++second) {
+        std::this_thread::sleep_for(1s);
+        const double now = cpu_ms(server.pid());
+        if (now - before < 20)  // idle: less than 2 % of a processor
+            return;
+        before = now;
+    }
+}
+
 Run run_all(const std::string& binary, const fs::path& data_dir, const std::vector<Target>& list) {
+    const auto started = Clock::now();
     Server server(binary, data_dir, free_port());
+    wait_for_first_backup(server, started);
     Run run;
     run.start_mb = status_mb(server.pid(), "VmRSS");
     for (const auto& target : list) {
