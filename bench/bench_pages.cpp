@@ -143,23 +143,53 @@ int main() {
         {"Notenseite", "/leistungen/" + std::to_string(book.assessment_id) + "/noten/", results},
         {"Schülerseite", "/schueler/" + std::to_string(book.student_id) + "/", grades},
     };
-    for (const auto& block : blocks) {
+    auto median_of = [](int rounds, const auto& run) {
         std::vector<double> times;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < rounds; ++i) {
             auto start = Clock::now();
-            pennrix::services::history_page(*db, block.search,
-                                            pennrix::pages::history::HISTORY_BLOCK_LIMIT);
+            run();
             std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
             times.push_back(elapsed.count());
         }
         std::sort(times.begin(), times.end());
-        double block_ms = times[times.size() / 2];
+        return times[times.size() / 2];
+    };
+    for (const auto& block : blocks) {
+        double block_ms = median_of(200, [&] {
+            pennrix::services::history_page(*db, block.search,
+                                            pennrix::pages::history::HISTORY_BLOCK_LIMIT);
+        });
         double page_ms = measure(client, block.page, 50).median_ms;
         bool met = block_ms < 2.0;
         all_met = all_met && met;
         std::printf("%-30s %10.2f %10.2f %8s\n", block.name.c_str(), block_ms, page_ms - block_ms,
                     met ? "ok" : "VERFEHLT");
     }
+    // The text searches of both logs with the trigram index beside the plain comparison of every
+    // walked entry (the same rows), and what the index adds to the file.
+    using pennrix::records::TextLookup;
+    std::printf("\n%-30s %10s %10s %8s\n", "Verlauf-Textsuche", "Index ms", "ohne ms", "Faktor");
+    for (const std::string text : {"Leistung 12", "1,0", "gut", "Schüler 7"}) {
+        pennrix::records::HistorySearch search;
+        search.text = text;
+        auto both_logs = [&](TextLookup lookup) {
+            return median_of(100, [&] {
+                pennrix::records::search_change_log(*db, search, 500, lookup);
+                pennrix::records::search_grade_audit(*db, search, 500, lookup);
+            });
+        };
+        double indexed_ms = both_logs(TextLookup::INDEXED);
+        double plain_ms = both_logs(TextLookup::PLAIN);
+        std::printf("%-30s %10.2f %10.2f %8.1f\n", ("\"" + text + "\"").c_str(), indexed_ms,
+                    plain_ms, plain_ms / indexed_ms);
+    }
+    auto sizes = db->prepare(
+        "SELECT coalesce(sum(CASE WHEN name LIKE 'history\\_%' ESCAPE '\\' THEN pgsize END), 0), "
+        "sum(pgsize) FROM dbstat");
+    sizes->step();
+    std::printf("Textindex des Verlaufs: %.2f MB von %.2f MB der Datei\n",
+                static_cast<double>(sizes->int64(0)) / 1e6,
+                static_cast<double>(sizes->int64(1)) / 1e6);
     server.stop();
     fs::remove_all(data_dir);
     std::printf(all_met ? "Alle Ziele erreicht.\n" : "Nicht alle Ziele erreicht.\n");

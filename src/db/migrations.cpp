@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db/record_tables.h"
 #include "db/schema.h"
+#include "db/schema_text_index.h"
 
 #include <algorithm>
 
@@ -88,6 +89,11 @@ const std::vector<Migration>& carried_migrations() {
          {{"grades", "0002_change_log"}},
          grades_history_time_index_statements(Engine::sqlite),
          grades_history_time_index_statements(Engine::postgres)},
+        {"grades",
+         "0004_history_text_index",
+         {{"grades", "0003_history_time_indexes"}},
+         grades_history_text_index_statements(Engine::sqlite),
+         grades_history_text_index_statements(Engine::postgres)},
         {"sessions",
          "0001_initial",
          {},

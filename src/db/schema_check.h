@@ -11,10 +11,11 @@ class Connection;
 namespace pennrix::db {
 
 struct SchemaFindings {
-    // Triggers and views (never part of the schema), and tables and indexes that no applied
-    // migration creates or whose definition differs from the migration's.
+    // Tables, indexes, triggers and views that no applied migration creates or whose
+    // definition differs from the migration's (the only triggers are those that keep the
+    // history's text index, and there are no views).
     std::vector<std::string> foreign;
-    // Tables and indexes of the applied migrations that the file lacks.
+    // Objects of the applied migrations that the file lacks.
     std::vector<std::string> missing;
 };
 

@@ -52,12 +52,19 @@ struct ChangeLogEntry {
     std::optional<std::int64_t> assessment_id;
 };
 
+// How a text search reaches its entries; both give exactly the same rows. INDEXED first asks the
+// file's trigram index which entries may hold the text (texts of three or more characters) and
+// reads only those when they are few; PLAIN checks each entry along the time index.
+enum class TextLookup { INDEXED, PLAIN };
+
 // The newest `limit` matching entries of each log, newest first (ties: higher id first). Each
 // reads only matching rows (conditions in SQL, bound values); a search that no change log entry
 // can meet (results only, one result) reads nothing there.
 std::vector<ChangeLogEntry> search_change_log(db::Connection& db, const HistorySearch& search,
-                                              std::size_t limit);
+                                              std::size_t limit,
+                                              TextLookup lookup = TextLookup::INDEXED);
 std::vector<GradeAuditEntry> search_grade_audit(db::Connection& db, const HistorySearch& search,
-                                                std::size_t limit);
+                                                std::size_t limit,
+                                                TextLookup lookup = TextLookup::INDEXED);
 
 }  // namespace pennrix::records

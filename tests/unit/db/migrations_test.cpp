@@ -2,13 +2,16 @@
 
 #include "core/crypto.h"
 #include "core/date_time.h"
+#include "core/text.h"
 #include "db/connection.h"
 #include "db_test_support.h"
+#include "support/test_database.h"
 #include "support/test_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -251,6 +254,12 @@ TEST_F(MigratedDatabase, TablesHaveExactlyTheDeclaredColumnsAndConstraints) {
             query_int(*m_database, "SELECT count(*) FROM pragma_table_info('" + table.name + "')"),
             static_cast<long long>(table.columns.size()));
     }
+    // The two full-text indexes of the history logs, each with FTS5's own tables beside it.
+    for (const std::string text_table : {"history_changelog_text", "history_gradeauditlog_text"}) {
+        expected_names.insert(text_table);
+        for (const std::string part : {"_config", "_data", "_idx"})
+            expected_names.insert(text_table + part);
+    }
     EXPECT_EQ(names_of(*m_database, "table"), expected_names);
 }
 
@@ -294,11 +303,14 @@ TEST_F(MigratedDatabase, LedgerListsEachCarriedMigrationOnceAcrossRuns) {
         EXPECT_TRUE(core::Timestamp::parse_stored(std::string(query->text(2))));
     }
     EXPECT_THAT(rows, ElementsAre("grades/0001_initial", "grades/0002_change_log",
-                                  "grades/0003_history_time_indexes", "sessions/0001_initial"));
+                                  "grades/0003_history_time_indexes",
+                                  "grades/0004_history_text_index", "sessions/0001_initial"));
     EXPECT_THAT(applied_migrations(*m_database, "grades"),
-                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes",
+                            "0004_history_text_index"));
     EXPECT_THAT(carried_migration_names("grades"),
-                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes",
+                            "0004_history_text_index"));
 }
 
 TEST_F(MigratedDatabase, ValuesAreStoredInTheirDocumentedForms) {
@@ -453,7 +465,52 @@ TEST(Migrate, BringsAPartlyMigratedDatabaseUpToDate) {
     migrate(*database);
     EXPECT_TRUE(database->table_exists("grades_changelog"));
     EXPECT_THAT(applied_migrations(*database, "grades"),
-                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes",
+                            "0004_history_text_index"));
+}
+
+// On the server the text index needs the trigram extension. A database's owner may create it
+// (it is a trusted extension); a user who may not is told in German what to do.
+TEST(PostgresMigrations, TheTrigramExtensionIsCreatedByTheOwnerAndExplainedToOthers) {
+    TempDir dir;
+    pennrix::testing::TestDatabase server(dir.path() / "unused.sqlite3");
+    if (!server.on_postgres())
+        GTEST_SKIP() << "runs with the server engine";
+    auto database = server.open();
+    const std::string suffix =
+        std::to_string(::getpid()) + "_" + core::ascii_lower(core::random_alphanumeric(6));
+    const std::string owner = "pennrix_owner_" + suffix;
+    const std::string outsider = "pennrix_outsider_" + suffix;
+    const std::string name = query_text(*database, "SELECT current_database()");
+    const std::string superuser = query_text(*database, "SELECT current_user");
+    database->exec("CREATE ROLE " + owner + " NOSUPERUSER NOLOGIN");
+    database->exec("CREATE ROLE " + outsider + " NOSUPERUSER NOLOGIN");
+    database->exec("ALTER DATABASE \"" + name + "\" OWNER TO " + owner);
+
+    const auto& migrations = carried_migrations();
+    const auto text_index = std::find_if(migrations.begin(), migrations.end(), [](const auto& m) {
+        return m.name == "0004_history_text_index";
+    });
+    ASSERT_NE(text_index, migrations.end());
+    database->exec("SET ROLE " + outsider);
+    try {
+        database->exec(text_index->statements_for(Engine::postgres).front());
+        ADD_FAILURE() << "an outsider created the extension";
+    } catch (const DatabaseError& error) {
+        EXPECT_THAT(error.what(),
+                    ::testing::HasSubstr("Die PostgreSQL-Erweiterung „pg_trgm“ fehlt"));
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("„CREATE EXTENSION pg_trgm;“"));
+    }
+    database->exec("RESET ROLE");
+
+    database->exec("SET ROLE " + owner);
+    migrate(*database);
+    EXPECT_EQ(query_int(*database, "SELECT count(*) FROM pg_extension WHERE extname = 'pg_trgm'"),
+              1);
+    database->exec("RESET ROLE");
+    database->exec("REASSIGN OWNED BY " + owner + " TO " + superuser);
+    database->exec("DROP ROLE " + owner);
+    database->exec("DROP ROLE " + outsider);
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ TEST_P(StartupCheck, PlantedLedger) {
             break;
     }
     EXPECT_THAT(grades_ledger(m_settings.database_path),
-                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes",
+                            "0004_history_text_index"));
     EXPECT_EQ(read_file(m_dir.path() / "app_version"), "0.3.2");
     if (c.planted == Planted::DatabaseWithoutLedger) {
         auto database_file = db::open_sqlite(m_settings.database_path, SQLITE_OPEN_READONLY, 0);
@@ -212,6 +213,11 @@ TEST(StartupCheckForeignObjects, AreRefusedBeforeAnythingIsWritten) {
         {"changed table", true,
          "DROP TABLE grades_changelog; CREATE TABLE grades_changelog (id integer)",
          "grades_changelog"},
+        {"changed trigger of ours", true,
+         "DROP TRIGGER history_changelog_text_insert; CREATE TRIGGER "
+         "history_changelog_text_insert AFTER INSERT ON grades_changelog BEGIN DELETE FROM "
+         "grades_changelog; END",
+         "history_changelog_text_insert"},
         {"view without ledger", false, "CREATE VIEW v AS SELECT 1", "v"},
     };
     for (const Case& c : cases) {
@@ -281,7 +287,8 @@ TEST(StartupCheckVersion, SnapshotIsTakenBeforeMigrationsAndVersionWrittenAfter)
     EXPECT_EQ(out.str(), "Sicherung vor Update angelegt: " + snapshots[0].string() + "\n");
     EXPECT_THAT(grades_ledger(snapshots[0]), ElementsAre("0001_initial"));
     EXPECT_THAT(grades_ledger(settings.database_path),
-                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes"));
+                ElementsAre("0001_initial", "0002_change_log", "0003_history_time_indexes",
+                            "0004_history_text_index"));
     EXPECT_EQ(read_file(dir.path() / "app_version"), "0.3.2");
 }
 

@@ -10,6 +10,7 @@
 #include "records/grade_computation.h"
 #include "records/grade_scale_template_repository.h"
 #include "records/history_repository.h"
+#include "records/history_search.h"
 #include "records/school_profile_repository.h"
 #include "unit/reports/reports_test_support.h"
 
@@ -217,6 +218,17 @@ TEST_F(DataImportTest, OrganisationExportKeepsIdsTimesAndPhoto) {
     EXPECT_EQ(count_of(counts, "Fotos"), 1);
 
     EXPECT_GT(add_student(7, "Neu", "Nora").id, 40);
+}
+
+TEST_F(DataImportTest, ImportedHistoryIsFoundByTheHistorySearch) {
+    json data = organization_data();
+    data["grade_audit_logs"][0]["new_comment"] = "nachgereicht";
+    import(organization_zip(data));
+    records::HistorySearch search;
+    search.text = "Nachgereicht";
+    auto found = records::search_grade_audit(db(), search, 10, records::TextLookup::INDEXED);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].log.id, 70);
 }
 
 TEST_F(DataImportTest, OrganisationNameBecomesSchoolNameOnlyWhenItIsOne) {
