@@ -21,5 +21,8 @@ std::string first_characters(std::string_view text, std::size_t count);
 // Control characters (below 0x20, and DEL) as "\xNN", so that outside text (a request path)
 // cannot start a new log line or send terminal escapes; other bytes stay as they are.
 std::string escape_control_characters(std::string_view text);
+// The text between double quotes with every double quote inside written twice, as SQL quotes a
+// name and FTS5 a phrase.
+std::string double_quoted(std::string_view text);
 
 }  // namespace pennrix::core

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "core/decimal.h"
+#include "core/text.h"
 #include "db/schema_text_index.h"
 #include "records/detail/history_columns.h"
 #include "records/detail/prepared_statement.h"
@@ -100,16 +101,9 @@ bool index_can_help(const db::Connection& db, const std::string& text, TextLooku
            text.find('\0') == std::string::npos;
 }
 
-// The text as one FTS5 phrase: inside the quotes every character stands for itself, a quote is
-// written twice.
+// The text as one FTS5 phrase: inside the quotes every character stands for itself.
 std::string index_phrase(const std::string& text) {
-    std::string phrase = "\"";
-    for (char c : text) {
-        phrase += c;
-        if (c == '"')
-            phrase += '"';
-    }
-    return phrase + "\"";
+    return core::double_quoted(text);
 }
 
 // The entries that may meet a text search, as JSON arrays for json_each. `all` holds every one;

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "core/text.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
@@ -14,13 +15,7 @@ namespace {
 constexpr std::size_t BATCH_SIZE = 500;
 
 std::string sql_name(std::string_view name) {
-    std::string text = "\"";
-    for (char c : name) {
-        text += c;
-        if (c == '"')
-            text += '"';
-    }
-    return text + "\"";
+    return core::double_quoted(name);
 }
 
 std::string column_list(const TableLayout& layout) {
