@@ -67,13 +67,17 @@ class CsvMember {
     CsvWriter m_writer;
 };
 
-// The archive's copy of a report; the two reports over the standings share one computation.
+// The archive's copy of a report; the two reports over the standings share one computation, and
+// the tables that look records up share one index.
 void write_archived_report(db::Connection& db, const ReportDefinition& report,
-                           std::span<const SubjectStandings> standings, TableSink& sink) {
+                           const GradeBookIndex& index, std::span<const SubjectStandings> standings,
+                           TableSink& sink) {
     if (report.write == write_student_report)
         write_student_report_of(db, standings, sink);
     else if (report.write == write_averages)
         write_averages_of(standings, sink);
+    else if (report.write == write_final_grades)
+        write_final_grades_of(db, index, sink);
     else
         report.write(db, sink);
 }
@@ -94,15 +98,16 @@ void write_export_zip(db::Connection& db, const std::filesystem::path& media_roo
     write_export_data(db, photos, [&archive](std::string_view piece) { archive.write(piece); });
     if (!archive.receiving())
         return;
-    write_grades(db, CsvMember(archive, GRADES_MEMBER).sink());
+    const GradeBookIndex index = GradeBookIndex::load(db);
+    write_grades_of(db, index, CsvMember(archive, GRADES_MEMBER).sink());
     const std::vector<SubjectStandings> standings = all_subject_standings(db);
     for (const auto& report : REPORT_DEFINITIONS) {
         if (!archive.receiving())
             return;
-        write_archived_report(db, report, standings,
+        write_archived_report(db, report, index, standings,
                               CsvMember(archive, report_member(report)).sink());
     }
-    write_grade_audit(db, CsvMember(archive, AUDIT_MEMBER).sink());
+    write_grade_audit_of(db, index, CsvMember(archive, AUDIT_MEMBER).sink());
     archive.finish();
 }
 

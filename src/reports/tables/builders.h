@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "reports/tables/grade_book_index.h"
 #include "reports/tables/report_filter.h"
 #include "reports/tables/subject_standings.h"
 #include "reports/tables/table.h"
@@ -50,6 +51,12 @@ void write_subject_download(db::Connection& db, TableSink& sink);
 void write_student_report_of(db::Connection& db, std::span<const SubjectStandings> standings,
                              TableSink& sink);
 void write_averages_of(std::span<const SubjectStandings> standings, TableSink& sink);
+
+// The whole-book grade list, report-card grades and audit from a grade book index loaded once,
+// for a caller that writes all three (the export archive): loading it reads every assessment.
+void write_grades_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink);
+void write_final_grades_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink);
+void write_grade_audit_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink);
 
 // The whole table of a producer, for small tables and tests.
 Table collect_table(db::Connection& db, TableProducer produce);

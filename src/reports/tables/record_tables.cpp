@@ -44,18 +44,8 @@ void assign_text(Cell& cell, std::string_view text) {
         cell = std::string(text);
 }
 
-}  // namespace
-
-void write_final_grades(db::Connection& db, TableSink& sink) {
-    write_final_grades_for(db, ReportFilter{}, sink);
-}
-
-void write_grades(db::Connection& db, TableSink& sink) {
-    write_grades_for(db, ReportFilter{}, sink);
-}
-
-void write_final_grades_for(db::Connection& db, const ReportFilter& filter, TableSink& sink) {
-    GradeBookIndex index = GradeBookIndex::load(db, filter);
+void write_final_grades_with(db::Connection& db, const GradeBookIndex& index,
+                             const ReportFilter& filter, TableSink& sink) {
     std::vector<records::FinalGrade> grades = records::FinalGradeRepository(db).list();
     std::erase_if(grades, [&](const records::FinalGrade& grade) {
         return !filter.includes(index.class_group(grade.class_group_id));
@@ -84,8 +74,8 @@ void write_final_grades_for(db::Connection& db, const ReportFilter& filter, Tabl
     sink.end();
 }
 
-void write_grades_for(db::Connection& db, const ReportFilter& filter, TableSink& sink) {
-    GradeBookIndex index = GradeBookIndex::load(db, filter);
+void write_grades_with(db::Connection& db, const GradeBookIndex& index, const ReportFilter& filter,
+                       TableSink& sink) {
     sink.begin({"Schuljahr", "Klasse", "Fach", "Halbjahr", "Nachname", "Vorname", "Leistung",
                 "Kategorie", "Eingabeart", "Datum", "Gewichtung", "Note", "Punkte", "Entschuldigt",
                 "Kommentar"});
@@ -143,8 +133,37 @@ void write_grades_for(db::Connection& db, const ReportFilter& filter, TableSink&
         sink.end();
 }
 
+}  // namespace
+
+void write_final_grades(db::Connection& db, TableSink& sink) {
+    write_final_grades_for(db, ReportFilter{}, sink);
+}
+
+void write_grades(db::Connection& db, TableSink& sink) {
+    write_grades_for(db, ReportFilter{}, sink);
+}
+
+void write_final_grades_for(db::Connection& db, const ReportFilter& filter, TableSink& sink) {
+    write_final_grades_with(db, GradeBookIndex::load(db, filter), filter, sink);
+}
+
+void write_grades_for(db::Connection& db, const ReportFilter& filter, TableSink& sink) {
+    write_grades_with(db, GradeBookIndex::load(db, filter), filter, sink);
+}
+
+void write_final_grades_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink) {
+    write_final_grades_with(db, index, ReportFilter{}, sink);
+}
+
+void write_grades_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink) {
+    write_grades_with(db, index, ReportFilter{}, sink);
+}
+
 void write_grade_audit(db::Connection& db, TableSink& sink) {
-    GradeBookIndex index = GradeBookIndex::load(db);
+    write_grade_audit_of(db, GradeBookIndex::load(db), sink);
+}
+
+void write_grade_audit_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink) {
     sink.begin({"Zeitpunkt", "Schuljahr", "Klasse", "Fach", "Nachname", "Vorname", "Leistung",
                 "Alte Note", "Neue Note", "Alte Punkte", "Neue Punkte", "Alte Mitarbeit",
                 "Neue Mitarbeit", "Alt entschuldigt", "Neu entschuldigt", "Alter Kommentar",
