@@ -439,7 +439,11 @@ void Session::send_stream() {
             if (in_flight) {
                 std::future<bool> pending = std::move(*in_flight);
                 in_flight.reset();
-                writable = pending.get() && writable;
+                try {
+                    writable = pending.get() && writable;
+                } catch (const std::future_error&) {
+                    writable = false;  // the write was dropped unrun: the server is stopping
+                }
             }
             return writable;
         };
