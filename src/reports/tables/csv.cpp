@@ -87,7 +87,7 @@ void CsvWriter::put_cell(const Cell& cell) {
     // Texts go in as they are stored; one that a spreadsheet would run as a formula gets an
     // apostrophe in front. Numbers, dates and empty cells never do, and never need quotes.
     if (const auto* text = std::get_if<std::string>(&cell)) {
-        if (!text->empty() && may_start_formula(text->front()) && reads_as_formula(*text))
+        if (reads_as_formula(*text))
             put_text("'" + *text);
         else
             put_text(*text);

@@ -184,29 +184,33 @@ void XlsxSheet::write_cell(std::size_t column, const Cell& cell) {
         if (!text->empty())
             write_text(column, *text, 0);
     } else if (const auto* whole = std::get_if<std::int64_t>(&cell)) {
-        open_cell(column, 0, "");
-        m_xml += "<v>";
-        const std::size_t start = m_xml.size();
-        xlsx::append_number(m_xml, *whole);
-        widen(column, m_xml.size() - start);
-        m_xml += "</v></c>";
+        write_number(column, 0, [&] {
+            const std::size_t start = m_xml.size();
+            xlsx::append_number(m_xml, *whole);
+            return m_xml.size() - start;
+        });
     } else if (const auto* decimal = std::get_if<core::Decimal>(&cell)) {
-        open_cell(column, decimal_style(decimal->places()), "");
-        m_xml += "<v>";
-        widen(column, xlsx::append_number(m_xml, *decimal));
-        m_xml += "</v></c>";
+        write_number(column, decimal_style(decimal->places()),
+                     [&] { return xlsx::append_number(m_xml, *decimal); });
     } else if (const auto* date = std::get_if<core::Date>(&cell)) {
         const auto serial = xlsx::date_serial(*date);
         if (!serial) {
             write_text(column, date->german(), 0);
             return;
         }
-        open_cell(column, xlsx::DATE_STYLE, "");
-        m_xml += "<v>";
-        xlsx::append_number(m_xml, *serial);
-        m_xml += "</v></c>";
-        widen(column, DATE_WIDTH);
+        write_number(column, xlsx::DATE_STYLE, [&] {
+            xlsx::append_number(m_xml, *serial);
+            return DATE_WIDTH;
+        });
     }
+}
+
+template <class AppendValue>
+void XlsxSheet::write_number(std::size_t column, int style, AppendValue append_value) {
+    open_cell(column, style, "");
+    m_xml += "<v>";
+    widen(column, append_value());
+    m_xml += "</v></c>";
 }
 
 void XlsxSheet::widen(std::size_t column, std::size_t characters) {

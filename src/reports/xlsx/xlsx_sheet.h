@@ -42,6 +42,9 @@ class XlsxSheet : public TableSink {
     void start_row();
     void write_cell(std::size_t column, const Cell& cell);
     void write_text(std::size_t column, std::string_view text, int style);
+    // A number cell; `append_value` appends the value's digits and gives the room it needs.
+    template <class AppendValue>
+    void write_number(std::size_t column, int style, AppendValue append_value);
     void open_cell(std::size_t column, int style, std::string_view type);
     void widen(std::size_t column, std::size_t characters);
     int decimal_style(int places);
