@@ -20,14 +20,23 @@ inline constexpr int POINTS_PLACES = 2;
 inline constexpr int POINT_STEP_PLACES = 2;
 inline constexpr int GRADE_VALUE_PLACES = 1;
 
+// `whole` written with `places` zero places ("1.00") for the defaults below, without the
+// big-integer work of quantize in every record made.
+inline core::Decimal whole_with_places(std::int64_t whole, int places) {
+    std::int64_t coefficient = whole;
+    for (int i = 0; i < places; ++i)
+        coefficient *= 10;
+    return core::Decimal::scaled(coefficient, places);
+}
+
 struct GradeScaleTemplate {
     std::int64_t id = 0;
     std::string name;
-    core::Decimal threshold_1_percent = core::Decimal(90).quantize(PERCENT_PLACES);
-    core::Decimal threshold_2_percent = core::Decimal(80).quantize(PERCENT_PLACES);
-    core::Decimal threshold_3_percent = core::Decimal(65).quantize(PERCENT_PLACES);
-    core::Decimal threshold_4_percent = core::Decimal(50).quantize(PERCENT_PLACES);
-    core::Decimal point_step = core::Decimal(1).quantize(POINT_STEP_PLACES);
+    core::Decimal threshold_1_percent = whole_with_places(90, PERCENT_PLACES);
+    core::Decimal threshold_2_percent = whole_with_places(80, PERCENT_PLACES);
+    core::Decimal threshold_3_percent = whole_with_places(65, PERCENT_PLACES);
+    core::Decimal threshold_4_percent = whole_with_places(50, PERCENT_PLACES);
+    core::Decimal point_step = whole_with_places(1, POINT_STEP_PLACES);
     std::optional<core::Decimal> default_max_points;
     bool is_default = false;
     core::Timestamp created_at;
@@ -41,7 +50,7 @@ struct GradeCategory {
     std::int64_t id = 0;
     std::int64_t class_group_id = 0;
     std::string name;
-    core::Decimal weight = core::Decimal(1).quantize(WEIGHT_PLACES);
+    core::Decimal weight = whole_with_places(1, WEIGHT_PLACES);
     EntryType entry_type = EntryType::NOTE;  // chosen at creation; the field has no default
     std::optional<std::int64_t> grade_scale_template_id;
     bool is_active = true;
@@ -58,13 +67,13 @@ struct Assessment {
     std::int64_t category_id = 0;
     core::Date date;
     Term term = Term::FIRST;
-    core::Decimal weight = core::Decimal(1).quantize(WEIGHT_PLACES);
+    core::Decimal weight = whole_with_places(1, WEIGHT_PLACES);
     std::optional<core::Decimal> max_points;
-    core::Decimal point_step = core::Decimal(1).quantize(POINT_STEP_PLACES);
-    core::Decimal threshold_1_percent = core::Decimal(90).quantize(PERCENT_PLACES);
-    core::Decimal threshold_2_percent = core::Decimal(80).quantize(PERCENT_PLACES);
-    core::Decimal threshold_3_percent = core::Decimal(65).quantize(PERCENT_PLACES);
-    core::Decimal threshold_4_percent = core::Decimal(50).quantize(PERCENT_PLACES);
+    core::Decimal point_step = whole_with_places(1, POINT_STEP_PLACES);
+    core::Decimal threshold_1_percent = whole_with_places(90, PERCENT_PLACES);
+    core::Decimal threshold_2_percent = whole_with_places(80, PERCENT_PLACES);
+    core::Decimal threshold_3_percent = whole_with_places(65, PERCENT_PLACES);
+    core::Decimal threshold_4_percent = whole_with_places(50, PERCENT_PLACES);
     std::string notes;
 
     static const RecordInfo& info();

@@ -4,16 +4,20 @@
 
 #include "db/connection.h"
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/log.h"
+#include "core/parted_work.h"
 #include "records/detail/stored_values.h"
 
 namespace pennrix::records {
 
+using detail::ReadDecimal;
 using detail::RowReader;
 
 namespace {
@@ -55,8 +59,8 @@ constexpr std::size_t FEW_STUDENTS = 3;
 constexpr int FIRST_ASSESSMENT_COLUMN = 5;
 constexpr int ASSESSMENT_ID_COLUMN = 15;
 
-StandingAssessment read_assessment(RowReader& row) {
-    StandingAssessment read;
+// Into `read` in place: the record is a few hundred bytes.
+void read_assessment(RowReader& row, StandingAssessment& read) {
     Assessment& assessment = read.assessment;
     assessment.weight = row.decimal(WEIGHT_PLACES);
     assessment.term = row.term();
@@ -68,16 +72,32 @@ StandingAssessment read_assessment(RowReader& row) {
     assessment.threshold_2_percent = row.decimal(PERCENT_PLACES);
     assessment.threshold_3_percent = row.decimal(PERCENT_PLACES);
     assessment.threshold_4_percent = row.decimal(PERCENT_PLACES);
-    return read;
+}
+
+// One result's values as read, its decimals not yet made: what the reading thread hands on.
+struct ReadGrade {
+    std::int64_t student_id = 0;
+    ReadDecimal value;
+    ReadDecimal points;
+    std::string participation_symbol;
+    bool is_excused = false;
+};
+
+void read_grade(RowReader& row, ReadGrade& read) {
+    read.student_id = row.int64();
+    read.value = row.optional_read_decimal(GRADE_VALUE_PLACES);
+    read.points = row.optional_read_decimal(POINTS_PLACES);
+    row.text_into(read.participation_symbol);
+    read.is_excused = row.boolean();
 }
 
 // Into one reused grade: the rows of a large class are read without a record per row.
-void read_grade(RowReader& row, Grade& grade) {
-    grade.student_id = row.int64();
-    grade.value = row.optional_decimal(GRADE_VALUE_PLACES);
-    grade.points = row.optional_decimal(POINTS_PLACES);
-    grade.participation_symbol = row.text();
-    grade.is_excused = row.boolean();
+void make_grade(ReadGrade& read, Grade& grade) {
+    grade.student_id = read.student_id;
+    grade.value = read.value.decimal();
+    grade.points = read.points.decimal();
+    grade.participation_symbol.swap(read.participation_symbol);
+    grade.is_excused = read.is_excused;
 }
 
 }  // namespace
@@ -98,6 +118,7 @@ std::size_t visit_standing_grades(db::Connection& db, const StandingGradeFilter&
     std::size_t assessment_count = 0;
     StandingAssessment assessment;
     bool assessment_readable = false;
+    ReadGrade read;
     Grade grade;
     std::int64_t last_assessment_id = 0;
     while (statement.step()) {
@@ -108,17 +129,18 @@ std::size_t visit_standing_grades(db::Connection& db, const StandingGradeFilter&
                 ++assessment_count;
                 assessment_readable = false;
                 RowReader assessment_row(statement, FIRST_ASSESSMENT_COLUMN);
-                assessment = read_assessment(assessment_row);
+                read_assessment(assessment_row, assessment);
                 assessment_readable = true;
             } else if (!assessment_readable) {
                 throw detail::UnreadableValue("unlesbare Leistung");
             }
             RowReader grade_row(statement);
-            read_grade(grade_row, grade);
+            read_grade(grade_row, read);
         } catch (const detail::UnreadableValue&) {
             ++skipped;
             continue;
         }
+        make_grade(read, grade);
         visit(grade, assessment, assessment_count - 1);
     }
     if (skipped > 0)
@@ -133,62 +155,186 @@ void warn_unreadable_standing_grades(std::size_t count, std::int64_t class_group
                     count, class_group_id));
 }
 
-void visit_book_standing_grades(db::Connection& db, const BookStandingVisitor& visit) {
-    struct Read {
-        std::int64_t class_group_id;
-        std::int64_t category_id;
-        std::optional<StandingAssessment> assessment;  // none when unreadable
-    };
-    std::vector<Read> assessments;
-    std::unordered_map<std::int64_t, std::size_t> position;
+namespace {
+
+// An assessment of the book as the results need it, and the part its results go to.
+struct BookAssessment {
+    std::int64_t id;
+    std::int64_t class_group_id;
+    std::int64_t category_id;
+    std::optional<StandingAssessment> assessment;  // none when unreadable
+    std::size_t part = 0;
+};
+
+// A result as the reading thread hands it to its part's thread.
+struct ReadBookGrade {
+    std::size_t assessment = 0;  // position among the assessments read
+    bool readable = false;
+    ReadGrade grade;
+};
+using Batch = std::vector<ReadBookGrade>;
+constexpr std::size_t BATCH_ROWS = 2048;
+// Batches that may wait for each part's thread: enough to ride out an uneven part, few enough
+// that a slow one holds the reading back early.
+constexpr std::size_t WAITING_BATCHES = 4;
+
+std::vector<BookAssessment> read_book_assessments(db::Connection& db) {
+    std::vector<BookAssessment> assessments;
     {
-        detail::PreparedStatement statement(
-            db,
-            "SELECT a.id, a.class_group_id, a.category_id, a.weight, a.term, a.category_id, "
-            "c.entry_type, a.max_points, a.point_step, a.threshold_1_percent, "
-            "a.threshold_2_percent, a.threshold_3_percent, a.threshold_4_percent "
-            "FROM grades_assessment a JOIN grades_gradecategory c ON c.id = a.category_id");
-        while (statement.step()) {
-            const db::Statement& row = statement.statement();
-            Read read{row.int64(1), row.int64(2), std::nullopt};
-            try {
-                RowReader assessment_row(statement, 3);
-                read.assessment = read_assessment(assessment_row);
-                read.assessment->assessment.id = row.int64(0);
-                read.assessment->assessment.class_group_id = read.class_group_id;
-            } catch (const detail::UnreadableValue&) {
-                read.assessment.reset();
-            }
-            position.emplace(row.int64(0), assessments.size());
-            assessments.push_back(std::move(read));
+        // Each is a few hundred bytes: growing the list would copy all of them several times.
+        detail::PreparedStatement count(db, "SELECT count(*) FROM grades_assessment");
+        if (count.step())
+            assessments.reserve(static_cast<std::size_t>(count.statement().int64(0)));
+    }
+    detail::PreparedStatement statement(
+        db,
+        "SELECT a.id, a.class_group_id, a.category_id, a.weight, a.term, a.category_id, "
+        "c.entry_type, a.max_points, a.point_step, a.threshold_1_percent, "
+        "a.threshold_2_percent, a.threshold_3_percent, a.threshold_4_percent "
+        "FROM grades_assessment a JOIN grades_gradecategory c ON c.id = a.category_id");
+    while (statement.step()) {
+        const db::Statement& row = statement.statement();
+        BookAssessment& read = assessments.emplace_back(
+            BookAssessment{row.int64(0), row.int64(1), row.int64(2), std::nullopt});
+        try {
+            RowReader assessment_row(statement, 3);
+            read_assessment(assessment_row, read.assessment.emplace());
+            read.assessment->assessment.id = read.id;
+            read.assessment->assessment.class_group_id = read.class_group_id;
+        } catch (const detail::UnreadableValue&) {
+            read.assessment.reset();
         }
     }
+    return assessments;
+}
+
+// Every class group wholly into one part, the parts of about equal numbers of assessments: the
+// largest group first, each into the part with the fewest so far.
+void assign_parts(std::vector<BookAssessment>& assessments, std::size_t parts) {
+    std::unordered_map<std::int64_t, std::size_t> count_of_group;
+    for (const BookAssessment& assessment : assessments)
+        ++count_of_group[assessment.class_group_id];
+    std::vector<std::pair<std::size_t, std::int64_t>> groups;
+    for (const auto& [group, count] : count_of_group)
+        groups.emplace_back(count, group);
+    std::sort(groups.begin(), groups.end(), std::greater<>());
+    std::vector<std::size_t> load(parts, 0);
+    std::unordered_map<std::int64_t, std::size_t> part_of_group;
+    for (const auto& [count, group] : groups) {
+        const auto lightest = std::min_element(load.begin(), load.end());
+        *lightest += count;
+        part_of_group[group] = static_cast<std::size_t>(lightest - load.begin());
+    }
+    for (BookAssessment& assessment : assessments)
+        assessment.part = part_of_group[assessment.class_group_id];
+}
+
+// Where each assessment id stands among the assessments read. Ids are handed out one after
+// another, so a table from the smallest to the largest is small and spares a hash per result;
+// ids spread far apart (a hand-edited file) take the hash.
+class AssessmentPositions {
+  public:
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+    explicit AssessmentPositions(const std::vector<BookAssessment>& assessments) {
+        if (assessments.empty())
+            return;
+        const auto [low, high] = std::minmax_element(
+            assessments.begin(), assessments.end(),
+            [](const BookAssessment& a, const BookAssessment& b) { return a.id < b.id; });
+        m_first = low->id;
+        const std::uint64_t span =
+            static_cast<std::uint64_t>(high->id) - static_cast<std::uint64_t>(low->id);
+        m_dense = span < 4 * assessments.size() + 1024;
+        if (m_dense)
+            m_table.assign(span + 1, NONE);
+        for (std::size_t i = 0; i < assessments.size(); ++i) {
+            if (m_dense)
+                m_table[static_cast<std::size_t>(assessments[i].id - m_first)] = i;
+            else
+                m_hashed.emplace(assessments[i].id, i);
+        }
+    }
+
+    std::size_t of(std::int64_t id) const {
+        if (m_dense) {
+            const std::uint64_t offset =
+                static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(m_first);
+            return offset < m_table.size() ? m_table[offset] : NONE;
+        }
+        auto found = m_hashed.find(id);
+        return found == m_hashed.end() ? NONE : found->second;
+    }
+
+  private:
+    std::int64_t m_first = 0;
+    bool m_dense = false;
+    std::vector<std::size_t> m_table;
+    std::unordered_map<std::int64_t, std::size_t> m_hashed;
+};
+
+}  // namespace
+
+void visit_book_standing_grades(db::Connection& db, std::size_t parts,
+                                const BookStandingVisitor& visit) {
+    parts = std::max<std::size_t>(parts, 1);
+    std::vector<BookAssessment> assessments = read_book_assessments(db);
+    assign_parts(assessments, parts);
+    const AssessmentPositions position(assessments);
+    // Reading the rows is about as much work as everything done with them, so the rows are read
+    // here and handed on in batches; each part's thread makes the values and visits them.
+    core::PartedWork<Batch> work(parts, WAITING_BATCHES, [&](std::size_t part, Batch& batch) {
+        Grade grade;
+        for (ReadBookGrade& read : batch) {
+            const BookAssessment& assessment = assessments[read.assessment];
+            BookStandingGrade result{assessment.class_group_id, assessment.category_id,
+                                     read.grade.student_id, nullptr, nullptr, read.assessment};
+            if (read.readable) {
+                make_grade(read.grade, grade);
+                result.grade = &grade;
+                result.assessment = &*assessment.assessment;
+            }
+            visit(part, result);
+        }
+    });
+    std::vector<Batch> filling(parts);
     // In the table's own order: no index to walk, no sorting.
     detail::PreparedStatement statement(
         db,
         "SELECT g.student_id, g.value, g.points, g.participation_symbol, g.is_excused, "
         "g.assessment_id FROM grades_grade g");
-    Grade grade;
     while (statement.step()) {
         const db::Statement& row = statement.statement();
-        auto found = position.find(row.int64(5));
-        if (found == position.end())
+        const std::size_t at = position.of(row.int64(5));
+        if (at == AssessmentPositions::NONE)
             continue;
-        const Read& read = assessments[found->second];
-        BookStandingGrade result{
-            read.class_group_id, read.category_id, row.int64(0), nullptr, nullptr, found->second};
-        if (read.assessment) {
+        const BookAssessment& assessment = assessments[at];
+        Batch& batch = filling[assessment.part];
+        if (batch.capacity() == 0) {
+            batch = work.spare();
+            batch.reserve(BATCH_ROWS);
+        }
+        ReadBookGrade& read = batch.emplace_back();
+        read.assessment = at;
+        if (!assessment.assessment) {
+            read.grade.student_id = row.int64(0);
+        } else {
             try {
                 RowReader grade_row(statement);
-                read_grade(grade_row, grade);
-                result.grade = &grade;
-                result.assessment = &*read.assessment;
+                read_grade(grade_row, read.grade);
+                read.readable = true;
             } catch (const detail::UnreadableValue&) {
-                result.grade = nullptr;
+                read.readable = false;
             }
         }
-        visit(result);
+        if (batch.size() == BATCH_ROWS)
+            work.add(assessment.part, std::exchange(batch, {}));
     }
+    for (std::size_t part = 0; part < parts; ++part) {
+        if (!filling[part].empty())
+            work.add(part, std::move(filling[part]));
+    }
+    work.finish();
 }
 
 }  // namespace pennrix::records

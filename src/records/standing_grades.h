@@ -58,13 +58,21 @@ struct BookStandingGrade {
     // come in no particular order.
     std::size_t assessment_index = 0;
 };
-using BookStandingVisitor = std::function<void(const BookStandingGrade& result)>;
+// Called with the part a result belongs to.
+using BookStandingVisitor = std::function<void(std::size_t part, const BookStandingGrade& result)>;
 
 // Every result of the book whose assessment and category exist, in one pass over the results
 // table (the assessments are read once beforehand), for computing the standings of all subjects
 // at once. Of the grade only student_id, value, points, participation_symbol and is_excused are
 // read; of the assessment also its id and class_group_id.
-void visit_book_standing_grades(db::Connection& db, const BookStandingVisitor& visit);
+//
+// The results are handed out in `parts` parts, each visited on a thread of its own while this one
+// reads: every result of one class group belongs to the same part, and the results of a part are
+// visited one after another. So whatever `visit` keeps per class group needs no lock. What
+// `visit` throws is rethrown here once every thread has ended. Warnings about unreadable values
+// are logged on the calling thread.
+void visit_book_standing_grades(db::Connection& db, std::size_t parts,
+                                const BookStandingVisitor& visit);
 
 // The warning that `count` results of the subject were left out for unreadable stored values.
 void warn_unreadable_standing_grades(std::size_t count, std::int64_t class_group_id);

@@ -78,6 +78,10 @@ std::string RowReader::text() {
     return std::string(m_statement.text(m_index++));
 }
 
+void RowReader::text_into(std::string& into) {
+    into.assign(m_statement.text(m_index++));
+}
+
 namespace {
 
 // Scale factors for the places of the stored fields, as whole numbers and as reals.
@@ -87,70 +91,92 @@ constexpr int MAX_SCALED_PLACES = static_cast<int>(std::size(SCALES)) - 1;
 constexpr std::int64_t SCALED_LIMIT = 1'000'000'000'000;
 
 // A whole number with `places` zero digits appended, without going through rounding.
-std::optional<core::Decimal> decimal_from_integer(std::int64_t whole, int places) {
+ReadDecimal decimal_from_integer(std::int64_t whole, int places) {
     if (places < 0 || places > MAX_SCALED_PLACES || whole <= -SCALED_LIMIT || whole >= SCALED_LIMIT)
-        return std::nullopt;
-    return core::Decimal::scaled(whole * SCALES[places], places);
+        return {};
+    return ReadDecimal::scaled(whole * SCALES[places], places);
 }
 
 // A real stored for decimal text ("12.50" is kept as 12.5 by the column's numeric affinity) lies
 // next to a value with `places` digits; that value is taken directly when it is close enough for
 // SQLite's 15-digit text of the real to round to the same digits (within a millionth of the last
 // place, below 10^12 units of it). Anything else goes the way of the text.
-std::optional<core::Decimal> decimal_from_real(double real, int places) {
+ReadDecimal decimal_from_real(double real, int places) {
     if (places < 0 || places > MAX_SCALED_PLACES)
-        return std::nullopt;
+        return {};
     const double scaled = real * static_cast<double>(SCALES[places]);
     if (!(std::fabs(scaled) < static_cast<double>(SCALED_LIMIT)))
-        return std::nullopt;
+        return {};
     const double whole = std::nearbyint(scaled);
     if (std::fabs(scaled - whole) > 1e-6)
-        return std::nullopt;
-    return core::Decimal::scaled(static_cast<std::int64_t>(whole), places);
+        return {};
+    return ReadDecimal::scaled(static_cast<std::int64_t>(whole), places);
 }
 
 // The stored value with exactly `places` digits, rounded half up. A whole number is taken as it
 // is (most stored grades, weights and percentages are whole); anything else reaches Decimal as
 // SQLite's text of it, read in place.
-std::optional<core::Decimal> stored_decimal(const db::Statement& statement, int index, int places) {
-    const db::ValueKind kind = statement.kind(index);
+ReadDecimal stored_decimal(const db::Statement& statement, int index, db::ValueKind kind,
+                           int places) {
     if (kind == db::ValueKind::integer) {
         const std::int64_t whole = statement.int64(index);
-        if (auto value = decimal_from_integer(whole, places))
+        if (ReadDecimal value = decimal_from_integer(whole, places); value.has_value())
             return value;
-        return core::Decimal(whole).quantize(places, core::Rounding::HalfUp);
+        return ReadDecimal(core::Decimal(whole).quantize(places, core::Rounding::HalfUp));
     }
     if (kind == db::ValueKind::null)
-        return std::nullopt;
+        return {};
     if (kind == db::ValueKind::real) {
-        if (auto value = decimal_from_real(statement.real(index), places))
+        if (ReadDecimal value = decimal_from_real(statement.real(index), places); value.has_value())
             return value;
     }
     auto value = core::Decimal::parse(statement.text(index));
     if (!value)
-        return std::nullopt;
-    return value->quantize(places, core::Rounding::HalfUp);
+        return {};
+    return ReadDecimal(value->quantize(places, core::Rounding::HalfUp));
 }
 
 }  // namespace
 
+ReadDecimal ReadDecimal::scaled(std::int64_t coefficient, int places) {
+    ReadDecimal read;
+    read.m_coefficient = coefficient;
+    read.m_places = places;
+    return read;
+}
+
+ReadDecimal::ReadDecimal(core::Decimal value)
+    : m_places(OTHER), m_other(std::make_unique<core::Decimal>(std::move(value))) {}
+
+std::optional<core::Decimal> ReadDecimal::decimal() const {
+    if (m_places == NONE)
+        return std::nullopt;
+    if (m_places == OTHER)
+        return *m_other;
+    return core::Decimal::scaled(m_coefficient, m_places);
+}
+
 core::Decimal RowReader::decimal(int places) {
     const int index = m_index++;
-    auto value = stored_decimal(m_statement, index, places);
+    auto value = stored_decimal(m_statement, index, m_statement.kind(index), places).decimal();
     if (!value)
         unreadable(m_statement, index, "Dezimalzahl");
-    return *value;
+    return *std::move(value);
 }
 
 std::optional<core::Decimal> RowReader::optional_decimal(int places) {
+    return optional_read_decimal(places).decimal();
+}
+
+ReadDecimal RowReader::optional_read_decimal(int places) {
     const int index = m_index++;
-    if (m_statement.is_null(index))
-        return std::nullopt;
-    auto value = stored_decimal(m_statement, index, places);
-    if (!value) {
+    const db::ValueKind kind = m_statement.kind(index);
+    if (kind == db::ValueKind::null)
+        return {};
+    ReadDecimal value = stored_decimal(m_statement, index, kind, places);
+    if (!value.has_value()) {
         core::logger().warning(describe(m_statement, index, "Dezimalzahl") +
                                " wird als leer gelesen");
-        return std::nullopt;
     }
     return value;
 }

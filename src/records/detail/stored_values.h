@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -61,6 +62,27 @@ class UnreadableValue : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A decimal column's value as read, before it is made a Decimal: nearly every stored value (a
+// whole number, a short fraction) is a coefficient and its places, which cost nothing to keep and
+// to hand to another thread; anything else is made a Decimal at once. Empty: no value.
+class ReadDecimal {
+  public:
+    ReadDecimal() = default;
+    static ReadDecimal scaled(std::int64_t coefficient, int places);
+    explicit ReadDecimal(core::Decimal value);
+
+    bool has_value() const { return m_places != NONE; }
+    std::optional<core::Decimal> decimal() const;
+
+  private:
+    static constexpr int NONE = -1;
+    static constexpr int OTHER = -2;  // m_other holds it
+
+    std::int64_t m_coefficient = 0;
+    int m_places = NONE;
+    std::unique_ptr<core::Decimal> m_other;
+};
+
 // Reads the columns of the current row one after another, in the order of the SELECT.
 // The rule for odd stored values: a decimal field that may be empty reads an unreadable value as
 // no value (so it counts as not entered) and logs a warning; any other unreadable value throws
@@ -78,8 +100,12 @@ class RowReader {
     std::optional<std::int64_t> optional_int64();
     bool boolean();
     std::string text();
+    // The text into `into`, reusing its room.
+    void text_into(std::string& into);
     core::Decimal decimal(int places);
     std::optional<core::Decimal> optional_decimal(int places);
+    // As optional_decimal (with its warning), the Decimal left to whoever takes the value.
+    ReadDecimal optional_read_decimal(int places);
     core::Date date();
     core::Timestamp timestamp();
     Term term();

@@ -3,6 +3,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "core/parallel_for.h"
 #include "records/grade_category_repository.h"
 #include "records/standing_grades.h"
 #include "services/grading/standing_over.h"
@@ -15,6 +16,10 @@ using records::GradeCategory;
 using records::Term;
 
 namespace {
+
+// Threads for the standings of the whole book beside the caller's: the results are read on one,
+// and past three the reading is the slower side.
+constexpr std::size_t MOST_THREADS = 3;
 
 // Buckets of one student and category: all terms, term 1, term 2.
 enum Period { ALL_TERMS = 0, FIRST_TERM = 1, SECOND_TERM = 2 };
@@ -186,9 +191,14 @@ std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_ro
         std::optional<std::array<records::GradeThreshold, 4>> thresholds;
         std::optional<detail::Factor> weight;
     };
-    std::vector<Target> targets;
+    // The results come in parts on threads of their own, each subject's in one part: every
+    // subject's sums and count of unreadable results are touched by one thread only, and each
+    // part keeps the targets of its own assessments.
+    const std::size_t parts = core::helper_threads(MOST_THREADS);
+    std::vector<std::vector<Target>> targets_of_part(parts);
     std::vector<std::size_t> unreadable(subjects.size(), 0);
-    records::visit_book_standing_grades(db, [&](const records::BookStandingGrade& result) {
+    auto visit = [&](std::size_t part, const records::BookStandingGrade& result) {
+        std::vector<Target>& targets = targets_of_part[part];
         if (targets.size() <= result.assessment_index)
             targets.resize(result.assessment_index + 1);
         Target& target = targets[result.assessment_index];
@@ -229,14 +239,15 @@ std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_ro
         if (value)
             target.sums->add(student->second, target.category_position, read.assessment.term,
                              *value, *target.weight);
-    });
-    std::vector<std::map<std::int64_t, StudentStandingRow>> rows;
-    rows.reserve(sums.size());
+    };
+    records::visit_book_standing_grades(db, parts, visit);
     for (std::size_t i = 0; i < sums.size(); ++i) {
         if (unreadable[i] > 0)
             records::warn_unreadable_standing_grades(unreadable[i], subjects[i].class_group.id);
-        rows.push_back(sums[i].rows(term_filter));
     }
+    std::vector<std::map<std::int64_t, StudentStandingRow>> rows(sums.size());
+    core::for_each_in_parallel(sums.size(), parts + 1,
+                               [&](std::size_t i) { rows[i] = sums[i].rows(term_filter); });
     return rows;
 }
 
