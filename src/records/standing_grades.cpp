@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/parallel_for.h"
 #include "core/parted_work.h"
 #include "records/detail/stored_values.h"
 
@@ -208,15 +209,28 @@ std::vector<BookAssessment> read_book_assessments(db::Connection& db) {
     return assessments;
 }
 
-// Every class group wholly into one part, the parts of about equal numbers of assessments: the
-// largest group first, each into the part with the fewest so far.
-void assign_parts(std::vector<BookAssessment>& assessments, std::size_t parts) {
+// Every class group wholly into one part, the parts of about equal numbers of results: the
+// largest group first, each into the part with the fewest so far. A group's results are counted
+// as its assessments times its class's students, which costs no pass over the results.
+void assign_parts(db::Connection& db, std::vector<BookAssessment>& assessments,
+                  std::size_t parts) {
     std::unordered_map<std::int64_t, std::size_t> count_of_group;
     for (const BookAssessment& assessment : assessments)
         ++count_of_group[assessment.class_group_id];
+    std::unordered_map<std::int64_t, std::size_t> students_of_group;
+    detail::PreparedStatement students(
+        db,
+        "SELECT cg.id, count(*) FROM grades_classgroup cg "
+        "JOIN grades_student s ON s.school_class_id = cg.school_class_id GROUP BY cg.id");
+    while (students.step()) {
+        students_of_group[students.statement().int64(0)] =
+            static_cast<std::size_t>(std::max<std::int64_t>(1, students.statement().int64(1)));
+    }
     std::vector<std::pair<std::size_t, std::int64_t>> groups;
-    for (const auto& [group, count] : count_of_group)
-        groups.emplace_back(count, group);
+    for (const auto& [group, count] : count_of_group) {
+        const auto found = students_of_group.find(group);
+        groups.emplace_back(count * (found == students_of_group.end() ? 1 : found->second), group);
+    }
     std::sort(groups.begin(), groups.end(), std::greater<>());
     std::vector<std::size_t> load(parts, 0);
     std::unordered_map<std::int64_t, std::size_t> part_of_group;
@@ -273,16 +287,45 @@ class AssessmentPositions {
     std::unordered_map<std::int64_t, std::size_t> m_hashed;
 };
 
+// Result ids from `first` to `last`, both included.
+struct IdRange {
+    std::int64_t first = 0;
+    std::int64_t last = -1;
+};
+
+// The stored results' ids in `count` ranges (or fewer) of about equal length.
+std::vector<IdRange> split_result_ids(db::Connection& db, std::size_t count) {
+    // Apart, each is one step down the table's tree; together they would read the whole table.
+    detail::PreparedStatement statement(
+        db, "SELECT (SELECT min(id) FROM grades_grade), (SELECT max(id) FROM grades_grade)");
+    std::vector<IdRange> ranges;
+    if (!statement.step() || statement.statement().is_null(0))
+        return ranges;
+    const std::int64_t first = statement.statement().int64(0);
+    const std::int64_t last = statement.statement().int64(1);
+    const std::uint64_t span = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+    const std::uint64_t length = span / count + 1;
+    for (std::uint64_t start = 0; start <= span; start += length) {
+        const std::uint64_t end = std::min(span, start + length - 1);
+        ranges.push_back({static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + start),
+                          static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + end)});
+        if (end == span)
+            break;
+    }
+    return ranges;
+}
+
 }  // namespace
 
-void visit_book_standing_grades(db::Connection& db, std::size_t parts,
-                                const BookStandingVisitor& visit) {
+void visit_book_standing_grades(db::Connection& db,
+                                std::span<const std::unique_ptr<db::Connection>> readers,
+                                std::size_t parts, const BookStandingVisitor& visit) {
     parts = std::max<std::size_t>(parts, 1);
     std::vector<BookAssessment> assessments = read_book_assessments(db);
-    assign_parts(assessments, parts);
+    assign_parts(db, assessments, parts);
     const AssessmentPositions position(assessments);
     // Reading the rows is about as much work as everything done with them, so the rows are read
-    // here and handed on in batches; each part's thread makes the values and visits them.
+    // in batches and handed on; each part's thread makes the values and visits them.
     core::PartedWork<Batch> work(parts, WAITING_BATCHES, [&](std::size_t part, Batch& batch) {
         Grade grade;
         for (ReadBookGrade& read : batch) {
@@ -297,43 +340,52 @@ void visit_book_standing_grades(db::Connection& db, std::size_t parts,
             visit(part, result);
         }
     });
-    std::vector<Batch> filling(parts);
-    // In the table's own order: no index to walk, no sorting.
-    detail::PreparedStatement statement(
-        db,
-        "SELECT g.student_id, g.value, g.points, g.participation_symbol, g.is_excused, "
-        "g.assessment_id FROM grades_grade g");
-    while (statement.step()) {
-        const db::Statement& row = statement.statement();
-        const std::size_t at = position.of(row.int64(5));
-        if (at == AssessmentPositions::NONE)
-            continue;
-        const BookAssessment& assessment = assessments[at];
-        Batch& batch = filling[assessment.part];
-        if (batch.capacity() == 0) {
-            batch = work.spare();
-            batch.reserve(BATCH_ROWS);
-        }
-        ReadBookGrade& read = batch.emplace_back();
-        read.assessment = at;
-        if (!assessment.assessment) {
-            read.grade.student_id = row.int64(0);
-        } else {
-            try {
-                RowReader grade_row(statement);
-                read_grade(grade_row, read.grade);
-                read.readable = true;
-            } catch (const detail::UnreadableValue&) {
-                read.readable = false;
+    // One range of ids on each connection, in the table's own order: no index to walk, no
+    // sorting, and the ranges are about equal work.
+    auto read_range = [&](db::Connection& connection, IdRange range) {
+        std::vector<Batch> filling(parts);
+        detail::PreparedStatement statement(
+            connection,
+            "SELECT g.student_id, g.value, g.points, g.participation_symbol, g.is_excused, "
+            "g.assessment_id FROM grades_grade g WHERE g.id BETWEEN ?1 AND ?2");
+        statement.bind(1, range.first);
+        statement.bind(2, range.last);
+        while (statement.step()) {
+            const db::Statement& row = statement.statement();
+            const std::size_t at = position.of(row.int64(5));
+            if (at == AssessmentPositions::NONE)
+                continue;
+            const BookAssessment& assessment = assessments[at];
+            Batch& batch = filling[assessment.part];
+            if (batch.capacity() == 0) {
+                batch = work.spare();
+                batch.reserve(BATCH_ROWS);
             }
+            ReadBookGrade& read = batch.emplace_back();
+            read.assessment = at;
+            if (!assessment.assessment) {
+                read.grade.student_id = row.int64(0);
+            } else {
+                try {
+                    RowReader grade_row(statement);
+                    read_grade(grade_row, read.grade);
+                    read.readable = true;
+                } catch (const detail::UnreadableValue&) {
+                    read.readable = false;
+                }
+            }
+            if (batch.size() == BATCH_ROWS)
+                work.add(assessment.part, std::exchange(batch, {}));
         }
-        if (batch.size() == BATCH_ROWS)
-            work.add(assessment.part, std::exchange(batch, {}));
-    }
-    for (std::size_t part = 0; part < parts; ++part) {
-        if (!filling[part].empty())
-            work.add(part, std::move(filling[part]));
-    }
+        for (std::size_t part = 0; part < parts; ++part) {
+            if (!filling[part].empty())
+                work.add(part, std::move(filling[part]));
+        }
+    };
+    const std::vector<IdRange> ranges = split_result_ids(db, readers.size() + 1);
+    core::for_each_in_parallel(ranges.size(), ranges.size(), [&](std::size_t i) {
+        read_range(i == 0 ? db : *readers[i - 1], ranges[i]);
+    });
     work.finish();
 }
 

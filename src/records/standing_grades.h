@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -66,13 +67,15 @@ using BookStandingVisitor = std::function<void(std::size_t part, const BookStand
 // at once. Of the grade only student_id, value, points, participation_symbol and is_excused are
 // read; of the assessment also its id and class_group_id.
 //
-// The results are handed out in `parts` parts, each visited on a thread of its own while this one
-// reads: every result of one class group belongs to the same part, and the results of a part are
+// The results table is read in pieces, one on `db` and one on each of `readers` (connections that
+// read the same state, db::open_readers_of_same_moment), each on a thread of its own. The results
+// are handed out in `parts` parts, each visited on a thread of its own while they are read: every
+// result of one class group belongs to the same part, and the results of a part are
 // visited one after another. So whatever `visit` keeps per class group needs no lock. What
-// `visit` throws is rethrown here once every thread has ended. Warnings about unreadable values
-// are logged on the calling thread.
-void visit_book_standing_grades(db::Connection& db, std::size_t parts,
-                                const BookStandingVisitor& visit);
+// `visit` or a reading throws is rethrown here once every thread has ended.
+void visit_book_standing_grades(db::Connection& db,
+                                std::span<const std::unique_ptr<db::Connection>> readers,
+                                std::size_t parts, const BookStandingVisitor& visit);
 
 // The warning that `count` results of the subject were left out for unreadable stored values.
 void warn_unreadable_standing_grades(std::size_t count, std::int64_t class_group_id);

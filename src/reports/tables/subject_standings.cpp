@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/parallel_for.h"
+#include "db/same_moment_readers.h"
 #include "records/class_group_repository.h"
 #include "records/grade_category_repository.h"
 #include "records/school_year_repository.h"
@@ -9,8 +11,22 @@
 
 namespace pennrix::reports {
 
+namespace {
+
+// Connections beside the request's own for reading the whole book's results: past two more the
+// summing threads are the slower side.
+constexpr std::size_t MOST_READERS = 2;
+
+}  // namespace
+
 std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
                                                     const ReportFilter& filter) {
+    const bool whole_book = !filter.school_class_id && !filter.subject;
+    // The whole book's results are read in pieces on connections of their own, which must take
+    // their state before this connection reads anything.
+    const std::vector<std::unique_ptr<db::Connection>> readers =
+        whole_book ? db::open_readers_of_same_moment(db, core::helper_threads(MOST_READERS))
+                   : std::vector<std::unique_ptr<db::Connection>>{};
     std::map<std::int64_t, std::string> year_names;
     for (const auto& year : records::SchoolYearRepository(db).list()) {
         year_names[year.id] = year.name;
@@ -46,7 +62,7 @@ std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
     // whole book's standings. A chosen class or subject reads only its own results; the whole
     // book (or a whole year) is read in one pass over the results, which beats a query per
     // subject once there are many.
-    if (filter.school_class_id || filter.subject) {
+    if (!whole_book) {
         for (auto& subject : subjects) {
             subject.rows = services::compute_student_standing_rows(
                 db, subject.students, subject.class_group, subject.categories, std::nullopt);
@@ -57,7 +73,7 @@ std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
     batches.reserve(subjects.size());
     for (const auto& subject : subjects)
         batches.push_back({subject.class_group, subject.students, subject.categories});
-    auto rows = services::compute_book_standing_rows(db, batches, std::nullopt);
+    auto rows = services::compute_book_standing_rows(db, readers, batches, std::nullopt);
     for (std::size_t i = 0; i < subjects.size(); ++i)
         subjects[i].rows = std::move(rows[i]);
     return subjects;

@@ -20,6 +20,8 @@ namespace {
 // Threads for the standings of the whole book beside the caller's: the results are read on one,
 // and past three the reading is the slower side.
 constexpr std::size_t MOST_THREADS = 3;
+// Threads beside the caller's for the rows of the subjects once every result is summed.
+constexpr std::size_t MOST_ROW_THREADS = 7;
 
 // Buckets of one student and category: all terms, term 1, term 2.
 enum Period { ALL_TERMS = 0, FIRST_TERM = 1, SECOND_TERM = 2 };
@@ -174,7 +176,8 @@ std::map<std::int64_t, StudentStandingRow> compute_student_standing_rows(
 }
 
 std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_rows(
-    db::Connection& db, std::span<const SubjectBatch> subjects, std::optional<Term> term_filter) {
+    db::Connection& db, std::span<const std::unique_ptr<db::Connection>> readers,
+    std::span<const SubjectBatch> subjects, std::optional<Term> term_filter) {
     std::vector<SubjectSums> sums;
     sums.reserve(subjects.size());
     std::unordered_map<std::int64_t, std::size_t> subject_of;  // class group id -> batch
@@ -240,13 +243,13 @@ std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_ro
             target.sums->add(student->second, target.category_position, read.assessment.term,
                              *value, *target.weight);
     };
-    records::visit_book_standing_grades(db, parts, visit);
+    records::visit_book_standing_grades(db, readers, parts, visit);
     for (std::size_t i = 0; i < sums.size(); ++i) {
         if (unreadable[i] > 0)
             records::warn_unreadable_standing_grades(unreadable[i], subjects[i].class_group.id);
     }
     std::vector<std::map<std::int64_t, StudentStandingRow>> rows(sums.size());
-    core::for_each_in_parallel(sums.size(), parts + 1,
+    core::for_each_in_parallel(sums.size(), core::helper_threads(MOST_ROW_THREADS) + 1,
                                [&](std::size_t i) { rows[i] = sums[i].rows(term_filter); });
     return rows;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -80,10 +81,11 @@ struct SubjectBatch {
 
 // The rows of every subject (each subject once), in the order given, exactly as
 // compute_student_standing_rows gives them one by one, from a single pass over the results of
-// the whole book: for the downloads, which need every subject.
+// the whole book: for the downloads, which need every subject. The results are read in pieces on
+// `db` and on `readers` (db::open_readers_of_same_moment), when there are any.
 std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_rows(
-    db::Connection& db, std::span<const SubjectBatch> subjects,
-    std::optional<records::Term> term_filter);
+    db::Connection& db, std::span<const std::unique_ptr<db::Connection>> readers,
+    std::span<const SubjectBatch> subjects, std::optional<records::Term> term_filter);
 
 // The standings of one term only, reading only that term's results in one query: the same as
 // `midyear` or `secondterm` of build_student_standing_rows, for pages that need no other view.

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/log.h"
+#include "db/same_moment_readers.h"
 #include "services_test_support.h"
 
 namespace pennrix::services {
@@ -310,17 +311,24 @@ TEST_F(StandingTest, BookFormGivesEverySubjectsRowsAsThePerSubjectForm) {
             single.push_back(compute_student_standing_rows(db(), batch.students, batch.class_group,
                                                            batch.categories, term));
         const std::vector<std::string> single_warnings = warnings;
-        warnings.clear();
-        auto book = compute_book_standing_rows(db(), batches, term);
-        ASSERT_EQ(book.size(), 3u);
-        for (std::size_t i = 0; i < 3; ++i) {
-            ASSERT_EQ(book[i].size(), single[i].size()) << i;
-            for (const auto& [id, row] : single[i])
-                EXPECT_EQ(shown_row(book[i].at(id)), shown_row(row)) << i << " " << id;
+        // On this connection alone, and in pieces on two more that read the same state.
+        for (std::size_t reader_count : {0, 2}) {
+            warnings.clear();
+            db().begin_read();
+            const auto readers = db::open_readers_of_same_moment(db(), reader_count);
+            EXPECT_EQ(readers.size(), on_postgres() ? 0u : reader_count);
+            auto book = compute_book_standing_rows(db(), readers, batches, term);
+            db().exec("ROLLBACK");
+            ASSERT_EQ(book.size(), 3u);
+            for (std::size_t i = 0; i < 3; ++i) {
+                ASSERT_EQ(book[i].size(), single[i].size()) << i;
+                for (const auto& [id, row] : single[i])
+                    EXPECT_EQ(shown_row(book[i].at(id)), shown_row(row)) << i << " " << id;
+            }
+            // The grade read as empty, and the rows of the assessment in no term left out.
+            EXPECT_EQ(single_warnings.size(), on_postgres() ? 0u : 2u);
+            EXPECT_EQ(warnings, single_warnings);
         }
-        // The grade read as empty, and the rows of the assessment in no term left out.
-        EXPECT_EQ(single_warnings.size(), on_postgres() ? 0u : 2u);
-        EXPECT_EQ(warnings, single_warnings);
     }
     core::logger().set_writer({});
 }
