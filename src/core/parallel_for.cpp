@@ -15,18 +15,23 @@ void for_each_in_parallel(std::size_t count, std::size_t threads,
     std::atomic<bool> failed{false};
     std::mutex failure_mutex;
     std::exception_ptr failure;
-    auto run = [&] {
-        for (std::size_t i = next++; i < count && !failed; i = next++) {
-            try {
-                work(i);
-            } catch (...) {
-                std::lock_guard lock(failure_mutex);
-                if (!failure)
-                    failure = std::current_exception();
-                failed = true;
-            }
+    auto run_one = [&](std::size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            std::lock_guard lock(failure_mutex);
+            if (!failure)
+                failure = std::current_exception();
+            failed = true;
         }
     };
+    auto run = [&] {
+        for (std::size_t i = next++; i < count && !failed; i = next++)
+            run_one(i);
+    };
+    if (count == 0)
+        return;
+    next = 1;  // index 0 is the caller's
     std::vector<std::thread> helpers;
     const std::size_t wanted = std::min(threads, count);
     try {
@@ -35,6 +40,7 @@ void for_each_in_parallel(std::size_t count, std::size_t threads,
     } catch (...) {
         // No thread to be had: the caller's does the rest.
     }
+    run_one(0);
     run();
     for (std::thread& helper : helpers)
         helper.join();

@@ -7,8 +7,9 @@
 namespace pennrix::core {
 
 // Runs work(i) for every i in [0, count) on up to `threads` threads, the caller's among them;
-// each thread takes the next index when it is done with one. Returns once every thread has
-// ended, rethrowing the first failure (the indices not yet taken are then left).
+// index 0 runs on the caller's thread (for what belongs to it, like its connection), and each
+// thread takes the next index when it is done with one. Returns once every thread has ended,
+// rethrowing the first failure (the indices not yet taken are then left).
 void for_each_in_parallel(std::size_t count, std::size_t threads,
                           const std::function<void(std::size_t index)>& work);
 

@@ -16,7 +16,8 @@
 
 namespace pennrix::core {
 
-// `Batch` is a container: a batch worked on is cleared and kept for spare().
+// `Batch` is a container: a batch worked on is cleared and kept for spare(), so no more batches
+// are ever made than are filled, waiting or being worked on at one time.
 template <class Batch>
 class PartedWork {
   public:
@@ -62,7 +63,14 @@ class PartedWork {
             queue.work.notify_one();
     }
 
-    // A batch already worked on, empty, for filling again; a new one when there is none.
+    // A batch made ahead for spare() to hand out (on the thread whose heap should hold it).
+    void give_spare(Batch batch) {
+        std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(batch));
+    }
+
+    // A batch already worked on or given, empty, for filling again; a new one when there is
+    // none.
     Batch spare() {
         std::lock_guard lock(m_mutex);
         if (m_spare.empty())
@@ -113,7 +121,7 @@ class PartedWork {
             lock.lock();
             if (failure && !m_failure)
                 m_failure = failure;
-            if (!failure && m_spare.size() < m_parts.size() * (m_max_waiting + 1))
+            if (!failure)
                 m_spare.push_back(std::move(batch));
             if (failure) {
                 lock.unlock();

@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <string>
 
 namespace pennrix::db {
 
 namespace {
+
+constexpr int READER_CACHE_PAGES = 64;
 
 // The read transaction takes its state at its first read: any page of the file will do.
 void pin_state(Connection& connection) {
@@ -38,6 +41,9 @@ std::vector<std::unique_ptr<Connection>> open_readers_of_same_moment(Connection&
         readers.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             std::unique_ptr<Connection> reader = open_database(path);
+            // A reader goes through its piece once: a small page cache does, and what it held
+            // stays in the heap of the thread that read (the default 2 MB would stay there).
+            reader->exec("PRAGMA cache_size = " + std::to_string(READER_CACHE_PAGES));
             reader->begin_read();
             pin_state(*reader);
             readers.push_back(std::move(reader));

@@ -174,10 +174,10 @@ struct ReadBookGrade {
     ReadGrade grade;
 };
 using Batch = std::vector<ReadBookGrade>;
-constexpr std::size_t BATCH_ROWS = 2048;
+constexpr std::size_t BATCH_ROWS = 1024;
 // Batches that may wait for each part's thread: enough to ride out an uneven part, few enough
 // that a slow one holds the reading back early.
-constexpr std::size_t WAITING_BATCHES = 4;
+constexpr std::size_t WAITING_BATCHES = 3;
 
 std::vector<BookAssessment> read_book_assessments(db::Connection& db) {
     std::vector<BookAssessment> assessments;
@@ -319,11 +319,14 @@ std::vector<IdRange> split_result_ids(db::Connection& db, std::size_t count) {
 
 void visit_book_standing_grades(db::Connection& db,
                                 std::span<const std::unique_ptr<db::Connection>> readers,
-                                std::size_t parts, const BookStandingVisitor& visit) {
+                                std::size_t parts,
+                                const std::function<void(std::size_t assessments)>& prepare,
+                                const BookStandingVisitor& visit) {
     parts = std::max<std::size_t>(parts, 1);
     std::vector<BookAssessment> assessments = read_book_assessments(db);
     assign_parts(db, assessments, parts);
     const AssessmentPositions position(assessments);
+    prepare(assessments.size());
     // Reading the rows is about as much work as everything done with them, so the rows are read
     // in batches and handed on; each part's thread makes the values and visits them.
     core::PartedWork<Batch> work(parts, WAITING_BATCHES, [&](std::size_t part, Batch& batch) {
@@ -383,6 +386,13 @@ void visit_book_standing_grades(db::Connection& db,
         }
     };
     const std::vector<IdRange> ranges = split_result_ids(db, readers.size() + 1);
+    // Every batch that can be in use at once, made here: the heap of a thread keeps some of what
+    // it held after the thread has ended.
+    for (std::size_t i = 0; i < parts * (ranges.size() + WAITING_BATCHES + 1); ++i) {
+        Batch batch;
+        batch.reserve(BATCH_ROWS);
+        work.give_spare(std::move(batch));
+    }
     core::for_each_in_parallel(ranges.size(), ranges.size(), [&](std::size_t i) {
         read_range(i == 0 ? db : *readers[i - 1], ranges[i]);
     });

@@ -71,11 +71,15 @@ using BookStandingVisitor = std::function<void(std::size_t part, const BookStand
 // read the same state, db::open_readers_of_same_moment), each on a thread of its own. The results
 // are handed out in `parts` parts, each visited on a thread of its own while they are read: every
 // result of one class group belongs to the same part, and the results of a part are
-// visited one after another. So whatever `visit` keeps per class group needs no lock. What
+// visited one after another. So whatever `visit` keeps per class group needs no lock. Before the
+// first result, `prepare` is told the number of assessments (every assessment_index lies below
+// it) on the calling thread, so that what is kept per assessment can be made there once. What
 // `visit` or a reading throws is rethrown here once every thread has ended.
 void visit_book_standing_grades(db::Connection& db,
                                 std::span<const std::unique_ptr<db::Connection>> readers,
-                                std::size_t parts, const BookStandingVisitor& visit);
+                                std::size_t parts,
+                                const std::function<void(std::size_t assessments)>& prepare,
+                                const BookStandingVisitor& visit);
 
 // The warning that `count` results of the subject were left out for unreadable stored values.
 void warn_unreadable_standing_grades(std::size_t count, std::int64_t class_group_id);

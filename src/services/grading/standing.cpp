@@ -20,8 +20,8 @@ namespace {
 // Threads for the standings of the whole book beside the caller's: the results are read on one,
 // and past three the reading is the slower side.
 constexpr std::size_t MOST_THREADS = 3;
-// Threads beside the caller's for the rows of the subjects once every result is summed.
-constexpr std::size_t MOST_ROW_THREADS = 7;
+// Threads beside the caller's for the standings of the subjects once every result is summed.
+constexpr std::size_t MOST_COMPUTING_THREADS = 7;
 
 // Buckets of one student and category: all terms, term 1, term 2.
 enum Period { ALL_TERMS = 0, FIRST_TERM = 1, SECOND_TERM = 2 };
@@ -99,6 +99,13 @@ struct SubjectSums {
     IdIndex student_index;
     IdIndex category_index;
     std::vector<Buckets> buckets;
+    // Made here, filled by compute(): where each listed category's buckets lie, each bucket's
+    // average unrounded and rounded, and each student's standing, by period.
+    std::vector<std::size_t> category_positions;
+    std::vector<std::array<std::optional<Decimal>, 3>> averages;
+    std::vector<std::array<std::optional<Decimal>, 3>> rounded_averages;
+    std::vector<std::array<std::optional<Decimal>, 3>> standings;
+    bool computed = false;
 
     SubjectSums(std::span<const records::Student> students_in,
                 std::span<const GradeCategory> categories_in)
@@ -106,7 +113,14 @@ struct SubjectSums {
           categories(categories_in),
           student_index(index_ids(students_in)),
           category_index(index_ids(categories_in)),
-          buckets(student_index.ids.size() * category_index.ids.size()) {}
+          buckets(student_index.ids.size() * category_index.ids.size()),
+          averages(buckets.size()),
+          rounded_averages(buckets.size()),
+          standings(student_index.ids.size()) {
+        category_positions.reserve(categories.size());
+        for (const GradeCategory& category : categories)
+            category_positions.push_back(category_index.at(category.id));
+    }
 
     Buckets& of(std::size_t student_position, std::size_t category_position) {
         return buckets[student_position * category_index.ids.size() + category_position];
@@ -117,33 +131,56 @@ struct SubjectSums {
         of(student_position, category_position)[period_of(term)].add(value, weight);
     }
 
-    // The rows once every result has been added.
-    std::map<std::int64_t, StudentStandingRow> rows(std::optional<Term> term_filter) {
-        const std::size_t category_count = category_index.ids.size();
+    // The averages and standings once every result has been added: all of the arithmetic, and
+    // nothing allocated, so it may run on any thread.
+    void compute() {
         // Every result lies in one of the two terms and sums are exact, so the sums over all
         // terms are those of the two terms together.
         for (Buckets& bucket : buckets)
             bucket[ALL_TERMS] = bucket[FIRST_TERM] + bucket[SECOND_TERM];
-
         // Each bucket's average once: the standings and the listed averages share them.
-        std::vector<std::array<std::optional<Decimal>, 3>> averages(buckets.size());
         for (std::size_t b = 0; b < buckets.size(); ++b) {
-            for (int period : {ALL_TERMS, FIRST_TERM, SECOND_TERM})
+            for (int period : {ALL_TERMS, FIRST_TERM, SECOND_TERM}) {
                 averages[b][period] = buckets[b][period].average();
+                rounded_averages[b][period] = quantize_grade(averages[b][period]);
+            }
         }
+        const std::size_t category_count = category_index.ids.size();
+        for (std::size_t student = 0; student < standings.size(); ++student) {
+            for (int period : {ALL_TERMS, FIRST_TERM, SECOND_TERM}) {
+                standings[student][period] = detail::standing_value(categories, [&](std::size_t i) {
+                    return averages[student * category_count + category_positions[i]][period];
+                });
+            }
+        }
+        computed = true;
+    }
 
+    // The rows once every result has been added.
+    std::map<std::int64_t, StudentStandingRow> rows(std::optional<Term> term_filter) {
+        if (!computed)
+            compute();
+        const std::size_t category_count = category_index.ids.size();
         std::map<std::int64_t, StudentStandingRow> result;
         for (const records::Student& student : students) {
-            const std::size_t base = student_index.at(student.id) * category_count;
-            auto average_in = [&](int period) {
-                return [&, period](std::size_t i) {
-                    return averages[base + category_index.at(categories[i].id)][period];
-                };
+            const std::size_t position = student_index.at(student.id);
+            // As detail::standing_over gives it, from the values computed before.
+            auto standing_in = [&](int period) {
+                Standing standing;
+                standing.standing = standings[position][period];
+                standing.breakdown.reserve(categories.size());
+                for (std::size_t i = 0; i < categories.size(); ++i) {
+                    standing.breakdown.push_back(
+                        {categories[i],
+                         rounded_averages[position * category_count + category_positions[i]]
+                                         [period]});
+                }
+                return standing;
             };
             StudentStandingRow row;
-            row.midyear = detail::standing_over(categories, average_in(FIRST_TERM));
-            row.secondterm = detail::standing_over(categories, average_in(SECOND_TERM));
-            row.overall = detail::standing_over(categories, average_in(ALL_TERMS));
+            row.midyear = standing_in(FIRST_TERM);
+            row.secondterm = standing_in(SECOND_TERM);
+            row.overall = standing_in(ALL_TERMS);
             // The listed averages are the rounded ones of the breakdown of the filtered period.
             const int filtered = period_of(term_filter);
             row.category_averages = filtered == FIRST_TERM    ? row.midyear.breakdown
@@ -195,15 +232,14 @@ std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_ro
         std::optional<detail::Factor> weight;
     };
     // The results come in parts on threads of their own, each subject's in one part: every
-    // subject's sums and count of unreadable results are touched by one thread only, and each
-    // part keeps the targets of its own assessments.
+    // subject's sums, count of unreadable results and assessment targets are touched by one
+    // thread only. What is kept for the whole call is made on this thread (a thread's heap keeps
+    // some of what it held after it ends).
     const std::size_t parts = core::helper_threads(MOST_THREADS);
-    std::vector<std::vector<Target>> targets_of_part(parts);
+    std::vector<Target> targets;
     std::vector<std::size_t> unreadable(subjects.size(), 0);
-    auto visit = [&](std::size_t part, const records::BookStandingGrade& result) {
-        std::vector<Target>& targets = targets_of_part[part];
-        if (targets.size() <= result.assessment_index)
-            targets.resize(result.assessment_index + 1);
+    auto prepare = [&](std::size_t assessments) { targets.resize(assessments); };
+    auto visit = [&](std::size_t, const records::BookStandingGrade& result) {
         Target& target = targets[result.assessment_index];
         if (!target.known) {
             target.known = true;
@@ -243,14 +279,18 @@ std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_ro
             target.sums->add(student->second, target.category_position, read.assessment.term,
                              *value, *target.weight);
     };
-    records::visit_book_standing_grades(db, readers, parts, visit);
+    records::visit_book_standing_grades(db, readers, parts, prepare, visit);
     for (std::size_t i = 0; i < sums.size(); ++i) {
         if (unreadable[i] > 0)
             records::warn_unreadable_standing_grades(unreadable[i], subjects[i].class_group.id);
     }
-    std::vector<std::map<std::int64_t, StudentStandingRow>> rows(sums.size());
-    core::for_each_in_parallel(sums.size(), core::helper_threads(MOST_ROW_THREADS) + 1,
-                               [&](std::size_t i) { rows[i] = sums[i].rows(term_filter); });
+    // The arithmetic in parallel; the rows, which are mostly memory, here.
+    core::for_each_in_parallel(sums.size(), core::helper_threads(MOST_COMPUTING_THREADS) + 1,
+                               [&](std::size_t i) { sums[i].compute(); });
+    std::vector<std::map<std::int64_t, StudentStandingRow>> rows;
+    rows.reserve(sums.size());
+    for (SubjectSums& subject_sums : sums)
+        rows.push_back(subject_sums.rows(term_filter));
     return rows;
 }
 

@@ -20,17 +20,17 @@ inline bool is_one(const core::Decimal& value) {
     return *units == one;
 }
 
-// `average_of(i)` gives the unrounded average of category i; the standing is computed from the
-// unrounded averages and rounded once at the end.
+// The standing over the categories: `average_of(i)` gives the unrounded average of category i
+// and is called once for each, in order; the standing is computed from the unrounded averages
+// and rounded once at the end. Allocates nothing.
 template <class AverageOf>
-Standing standing_over(std::span<const records::GradeCategory> categories, AverageOf average_of) {
-    Standing result;
-    result.breakdown.reserve(categories.size());
+std::optional<core::Decimal> standing_value(std::span<const records::GradeCategory> categories,
+                                            AverageOf average_of) {
     core::Decimal total;
     core::Decimal weight_total;
     for (std::size_t i = 0; i < categories.size(); ++i) {
         const records::GradeCategory& category = categories[i];
-        std::optional<core::Decimal> average = average_of(i);
+        const std::optional<core::Decimal> average = average_of(i);
         if (average) {
             // A weight of one leaves the average as it is: multiplying its 28 digits by it was
             // the larger part of a standing. The sum has other places then, the same value.
@@ -40,10 +40,22 @@ Standing standing_over(std::span<const records::GradeCategory> categories, Avera
                 total += *average * category.weight;
             weight_total += category.weight;
         }
-        result.breakdown.push_back({category, quantize_grade(average)});
     }
-    if (!weight_total.is_zero())
-        result.standing = quantize_grade(total / weight_total);
+    if (weight_total.is_zero())
+        return std::nullopt;
+    return quantize_grade(total / weight_total);
+}
+
+// The standing with its breakdown: each category with its rounded average.
+template <class AverageOf>
+Standing standing_over(std::span<const records::GradeCategory> categories, AverageOf average_of) {
+    Standing result;
+    result.breakdown.reserve(categories.size());
+    result.standing = standing_value(categories, [&](std::size_t i) {
+        std::optional<core::Decimal> average = average_of(i);
+        result.breakdown.push_back({categories[i], quantize_grade(average)});
+        return average;
+    });
     return result;
 }
 
