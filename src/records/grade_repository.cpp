@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "core/made_ahead.h"
 #include "records/detail/cascade.h"
 #include "records/detail/insert_or_find.h"
 #include "records/detail/lookup.h"
@@ -165,37 +166,40 @@ void place_by_rank(const std::vector<Placed>& read_order, const std::vector<std:
     }
 }
 
-}  // namespace
-
-void GradeRepository::for_each_in_book_order(const std::function<bool(const Grade&)>& visit) {
-    const BookOrder order = book_order(m_db);
-    // The columns of SELECT without the two time stamps, which the book order's readers do not
-    // show, and the assessment's date after them.
-    static const std::string OF_SUBJECT = [] {
-        std::string sql = SELECT;
-        sql.replace(sql.find(", g.created_at, g.updated_at FROM grades_grade g"),
-                    std::string_view(", g.created_at, g.updated_at").size(), ", a.date");
-        return sql + "WHERE a.class_group_id = ?";
-    }();
-    // One bucket at a time in memory: the results of one class's subjects. The room of the
-    // largest bucket so far is kept for the next one: given back and taken anew, it cost a page
-    // fault for every 4 KB of every class.
+// The results of one bucket (a class's subjects), read and put in book order.
+struct BookBucket {
     std::vector<Grade> grades;
     std::vector<Placed> read_order;
     std::vector<std::size_t> ranks;  // each result's student rank, as read
     std::vector<Placed> placed;
-    std::vector<std::size_t> rank_starts(order.rank_count + 1);  // room for place_by_rank
-    for (const auto& subjects : order.buckets) {
+    std::vector<std::size_t> rank_starts;  // room for place_by_rank
+
+    // Emptied, with room for `count` results.
+    void prepare(std::size_t count, std::size_t rank_count) {
         grades.clear();
         read_order.clear();
         ranks.clear();
-        const auto count = static_cast<std::size_t>(count_of(m_db, subjects));
+        placed.clear();
         grades.reserve(count);
         read_order.reserve(count);
         ranks.reserve(count);
+        placed.reserve(count);
+        rank_starts.resize(rank_count + 1);
+    }
+
+    void read(db::Connection& db, const BookOrder& order,
+              const std::vector<std::int64_t>& subjects) {
+        // The columns of SELECT without the two time stamps, which the book order's readers do
+        // not show, and the assessment's date after them.
+        static const std::string OF_SUBJECT = [] {
+            std::string sql = SELECT;
+            sql.replace(sql.find(", g.created_at, g.updated_at FROM grades_grade g"),
+                        std::string_view(", g.created_at, g.updated_at").size(), ", a.date");
+            return sql + "WHERE a.class_group_id = ?";
+        }();
         for (std::int64_t subject : subjects) {
             detail::for_each_row(
-                m_db, OF_SUBJECT,
+                db, OF_SUBJECT,
                 [](RowReader& row) {
                     Grade grade = read_grade_without_times(row);
                     const core::Date date = row.date();
@@ -215,10 +219,49 @@ void GradeRepository::for_each_in_book_order(const std::function<bool(const Grad
                 subject);
         }
         place_by_rank(read_order, ranks, rank_starts, placed);
-        for (const Placed& place : placed) {
-            if (!visit(grades[place.index]))
+    }
+};
+
+}  // namespace
+
+void GradeRepository::for_each_in_book_order(
+    const std::function<bool(const Grade&)>& visit,
+    std::span<const std::unique_ptr<db::Connection>> readers) {
+    const BookOrder order = book_order(m_db);
+    // The room each bucket needs, counted and made on this thread (with readers, while they read
+    // the buckets before): the heap of this thread gives back what it held, that of the reading
+    // thread would keep some of it.
+    auto prepare = [&](std::size_t bucket, BookBucket& piece) {
+        piece.prepare(static_cast<std::size_t>(count_of(m_db, order.buckets[bucket])),
+                      order.rank_count);
+    };
+    auto visit_bucket = [&](const BookBucket& piece) {
+        for (const Placed& place : piece.placed) {
+            if (!visit(piece.grades[place.index]))
+                return false;
+        }
+        return true;
+    };
+    if (readers.empty()) {
+        // One bucket at a time in memory. Its room is kept for the next one: given back and
+        // taken anew, it cost a page fault for every 4 KB of every class.
+        BookBucket piece;
+        for (std::size_t bucket = 0; bucket < order.buckets.size(); ++bucket) {
+            prepare(bucket, piece);
+            piece.read(m_db, order, order.buckets[bucket]);
+            if (!visit_bucket(piece))
                 return;
         }
+        return;
+    }
+    core::MadeAhead<BookBucket> pieces(
+        order.buckets.size(), readers.size(), prepare,
+        [&](std::size_t bucket, std::size_t worker, BookBucket& piece) {
+            piece.read(*readers[worker], order, order.buckets[bucket]);
+        });
+    for (std::size_t bucket = 0; bucket < order.buckets.size(); ++bucket) {
+        if (!visit_bucket(pieces.next()))
+            return;
     }
 }
 

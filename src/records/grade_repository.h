@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -41,7 +43,11 @@ class GradeRepository {
     // Every result, one at a time without holding them, ordered by its subject's school year
     // start and class name, then as `list`; stops early once `visit` returns false. The two time
     // stamps are not read (they stay empty), so an odd stored time stamp leaves no result out.
-    void for_each_in_book_order(const std::function<bool(const Grade&)>& visit);
+    // With readers (db::open_readers_of_same_moment), the classes' results are read and sorted
+    // on them, each on a thread of its own, while `visit` goes through the class before.
+    void for_each_in_book_order(
+        const std::function<bool(const Grade&)>& visit,
+        std::span<const std::unique_ptr<db::Connection>> readers = {});
     // The same for the results of one part of the book, in the same order.
     void for_each_in_book_order(const BookSlice& slice,
                                 const std::function<bool(const Grade&)>& visit);

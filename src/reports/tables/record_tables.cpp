@@ -4,6 +4,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "db/same_moment_readers.h"
 #include "records/final_grade_repository.h"
 #include "records/grade_computation.h"
 #include "records/grade_repository.h"
@@ -15,6 +16,9 @@
 namespace pennrix::reports {
 
 namespace {
+
+// Reading and sorting a class takes about twice as long as writing its rows.
+constexpr std::size_t GRADE_LIST_READERS = 2;
 
 // Where a record sits: its subject's school year, class and subject.
 struct Place {
@@ -74,8 +78,10 @@ void write_final_grades_with(db::Connection& db, const GradeBookIndex& index,
     sink.end();
 }
 
+// `readers` as GradeRepository::for_each_in_book_order takes them, for the whole book.
 void write_grades_with(db::Connection& db, const GradeBookIndex& index, const ReportFilter& filter,
-                       TableSink& sink) {
+                       TableSink& sink,
+                       std::span<const std::unique_ptr<db::Connection>> readers = {}) {
     sink.begin({"Schuljahr", "Klasse", "Fach", "Halbjahr", "Nachname", "Vorname", "Leistung",
                 "Kategorie", "Eingabeart", "Datum", "Gewichtung", "Note", "Punkte", "Entschuldigt",
                 "Kommentar"});
@@ -125,10 +131,10 @@ void write_grades_with(db::Connection& db, const GradeBookIndex& index, const Re
         return receiving;
     };
     records::GradeRepository grades(db);
-    if (filter.school_year_id || filter.school_class_id || filter.subject || filter.term)
-        grades.for_each_in_book_order(filter, write);
+    if (filter.covers_whole_book())
+        grades.for_each_in_book_order(write, readers);
     else
-        grades.for_each_in_book_order(write);
+        grades.for_each_in_book_order(filter, write);
     if (receiving)
         sink.end();
 }
@@ -148,7 +154,12 @@ void write_final_grades_for(db::Connection& db, const ReportFilter& filter, Tabl
 }
 
 void write_grades_for(db::Connection& db, const ReportFilter& filter, TableSink& sink) {
-    write_grades_with(db, GradeBookIndex::load(db, filter), filter, sink);
+    // The whole book's results are read on connections of their own while the rows are written,
+    // which must take their state before this connection reads anything.
+    const std::vector<std::unique_ptr<db::Connection>> readers =
+        filter.covers_whole_book() ? db::open_readers_of_same_moment(db, GRADE_LIST_READERS)
+                                   : std::vector<std::unique_ptr<db::Connection>>{};
+    write_grades_with(db, GradeBookIndex::load(db, filter), filter, sink, readers);
 }
 
 void write_final_grades_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink) {

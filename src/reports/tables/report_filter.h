@@ -12,6 +12,10 @@ struct ReportFilter : records::BookSlice {
     bool includes(const records::ClassGroup& group) const;
     // An assessment of this term counts.
     bool includes(records::Term assessment_term) const;
+    // Nothing is chosen.
+    bool covers_whole_book() const {
+        return !school_year_id && !school_class_id && !subject && !term;
+    }
 };
 
 }  // namespace pennrix::reports
