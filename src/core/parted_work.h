@@ -110,7 +110,7 @@ class PartedWork {
             queue.waiting.pop_front();
             lock.unlock();
             if (was_full)
-                m_room.notify_one();
+                m_room.notify_all();  // producers of other parts wait here too
             std::exception_ptr failure;
             try {
                 m_work(part, batch);

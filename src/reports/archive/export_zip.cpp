@@ -1,7 +1,11 @@
 #include "reports/archive/export_zip.h"
 
+#include <algorithm>
+#include <span>
+
 #include "core/zip_stream.h"
 #include "db/connection.h"
+#include "db/same_moment_readers.h"
 #include "reports/archive/export_data.h"
 #include "reports/archive/export_format.h"
 #include "reports/archive/json_values.h"
@@ -90,6 +94,10 @@ void write_export_zip(db::Connection& db, const std::filesystem::path& media_roo
     // The connection is the download's own and ends with it, and so does the larger cache.
     if (db.engine() == db::Engine::sqlite)
         db.exec("PRAGMA cache_size = -" + std::to_string(PAGE_CACHE_KIB));
+    // For the grade list and the standings, which read every result: opened before anything is
+    // read, so that they read what this connection reads.
+    const std::vector<std::unique_ptr<db::Connection>> readers =
+        db::open_readers_of_same_moment(db, book_reader_count());
     core::ZipStreamWriter archive(output, DEFLATE_LEVEL);
     WrittenPhotos photos = write_student_photos(archive, db, media_root);
     archive.add_member("manifest.json",
@@ -99,8 +107,11 @@ void write_export_zip(db::Connection& db, const std::filesystem::path& media_roo
     if (!archive.receiving())
         return;
     const GradeBookIndex index = GradeBookIndex::load(db);
-    write_grades_of(db, index, CsvMember(archive, GRADES_MEMBER).sink());
-    const std::vector<SubjectStandings> standings = all_subject_standings(db);
+    // One reader for the grade list: each more holds one more class's results while the archive
+    // also holds its larger cache.
+    write_grades_of(db, index, CsvMember(archive, GRADES_MEMBER).sink(),
+                    std::span(readers).first(std::min<std::size_t>(readers.size(), 1)));
+    const std::vector<SubjectStandings> standings = all_subject_standings(db, readers);
     for (const auto& report : REPORT_DEFINITIONS) {
         if (!archive.receiving())
             return;

@@ -54,7 +54,9 @@ void write_averages_of(std::span<const SubjectStandings> standings, TableSink& s
 
 // The whole-book grade list, report-card grades and audit from a grade book index loaded once,
 // for a caller that writes all three (the export archive): loading it reads every assessment.
-void write_grades_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink);
+// The grade list's results are read on `readers` (db::open_readers_of_same_moment), if any.
+void write_grades_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink,
+                     std::span<const std::unique_ptr<db::Connection>> readers = {});
 void write_final_grades_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink);
 void write_grade_audit_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink);
 

@@ -11,14 +11,12 @@
 #include "records/history_repository.h"
 #include "reports/tables/builders.h"
 #include "reports/tables/grade_book_index.h"
+#include "reports/tables/subject_standings.h"
 #include "reports/time_forms.h"
 
 namespace pennrix::reports {
 
 namespace {
-
-// Reading and sorting a class takes about twice as long as writing its rows.
-constexpr std::size_t GRADE_LIST_READERS = 2;
 
 // Where a record sits: its subject's school year, class and subject.
 struct Place {
@@ -157,7 +155,7 @@ void write_grades_for(db::Connection& db, const ReportFilter& filter, TableSink&
     // The whole book's results are read on connections of their own while the rows are written,
     // which must take their state before this connection reads anything.
     const std::vector<std::unique_ptr<db::Connection>> readers =
-        filter.covers_whole_book() ? db::open_readers_of_same_moment(db, GRADE_LIST_READERS)
+        filter.covers_whole_book() ? db::open_readers_of_same_moment(db, book_reader_count())
                                    : std::vector<std::unique_ptr<db::Connection>>{};
     write_grades_with(db, GradeBookIndex::load(db, filter), filter, sink, readers);
 }
@@ -166,8 +164,9 @@ void write_final_grades_of(db::Connection& db, const GradeBookIndex& index, Tabl
     write_final_grades_with(db, index, ReportFilter{}, sink);
 }
 
-void write_grades_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink) {
-    write_grades_with(db, index, ReportFilter{}, sink);
+void write_grades_of(db::Connection& db, const GradeBookIndex& index, TableSink& sink,
+                     std::span<const std::unique_ptr<db::Connection>> readers) {
+    write_grades_with(db, index, ReportFilter{}, sink, readers);
 }
 
 void write_grade_audit(db::Connection& db, TableSink& sink) {

@@ -14,19 +14,20 @@ namespace pennrix::reports {
 namespace {
 
 // Connections beside the request's own for reading the whole book's results: past two more the
-// summing threads are the slower side.
+// summing threads, and the writing of the grade list's rows, are the slower side.
 constexpr std::size_t MOST_READERS = 2;
 
 }  // namespace
 
-std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
-                                                    const ReportFilter& filter) {
-    const bool whole_book = !filter.school_class_id && !filter.subject;
-    // The whole book's results are read in pieces on connections of their own, which must take
-    // their state before this connection reads anything.
-    const std::vector<std::unique_ptr<db::Connection>> readers =
-        whole_book ? db::open_readers_of_same_moment(db, core::helper_threads(MOST_READERS))
-                   : std::vector<std::unique_ptr<db::Connection>>{};
+namespace {
+
+bool reads_whole_book(const ReportFilter& filter) {
+    return !filter.school_class_id && !filter.subject;
+}
+
+std::vector<SubjectStandings> standings_with(
+    db::Connection& db, const ReportFilter& filter,
+    std::span<const std::unique_ptr<db::Connection>> readers) {
     std::map<std::int64_t, std::string> year_names;
     for (const auto& year : records::SchoolYearRepository(db).list()) {
         year_names[year.id] = year.name;
@@ -62,7 +63,7 @@ std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
     // whole book's standings. A chosen class or subject reads only its own results; the whole
     // book (or a whole year) is read in one pass over the results, which beats a query per
     // subject once there are many.
-    if (!whole_book) {
+    if (!reads_whole_book(filter)) {
         for (auto& subject : subjects) {
             subject.rows = services::compute_student_standing_rows(
                 db, subject.students, subject.class_group, subject.categories, std::nullopt);
@@ -77,6 +78,27 @@ std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
     for (std::size_t i = 0; i < subjects.size(); ++i)
         subjects[i].rows = std::move(rows[i]);
     return subjects;
+}
+
+}  // namespace
+
+std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
+                                                    const ReportFilter& filter) {
+    // The whole book's results are read in pieces on connections of their own, which must take
+    // their state before this connection reads anything.
+    const std::vector<std::unique_ptr<db::Connection>> readers =
+        reads_whole_book(filter) ? db::open_readers_of_same_moment(db, book_reader_count())
+                                 : std::vector<std::unique_ptr<db::Connection>>{};
+    return standings_with(db, filter, readers);
+}
+
+std::vector<SubjectStandings> all_subject_standings(
+    db::Connection& db, std::span<const std::unique_ptr<db::Connection>> readers) {
+    return standings_with(db, ReportFilter{}, readers);
+}
+
+std::size_t book_reader_count() {
+    return core::helper_threads(MOST_READERS);
 }
 
 }  // namespace pennrix::reports

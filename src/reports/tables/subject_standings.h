@@ -3,6 +3,8 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,5 +29,12 @@ struct SubjectStandings {
 // Every subject that has a class and that the filter includes, in the subject list's order.
 std::vector<SubjectStandings> all_subject_standings(db::Connection& db,
                                                     const ReportFilter& filter = {});
+// The same for the whole book, its results read in pieces on `db` and on `readers`
+// (db::open_readers_of_same_moment), for a caller that opened them before reading anything.
+std::vector<SubjectStandings> all_subject_standings(
+    db::Connection& db, std::span<const std::unique_ptr<db::Connection>> readers);
+
+// How many readers the whole book's reports read on beside the request's own connection.
+std::size_t book_reader_count();
 
 }  // namespace pennrix::reports

@@ -47,6 +47,23 @@ TEST(PartedWork, EveryPartsBatchesReachOneThreadInTheOrderAdded) {
     }
 }
 
+TEST(PartedWork, ProducersOnSeveralThreadsAllGetRoomAgain) {
+    // Each producer fills its own part, whose queue is full at almost every add, and they end at
+    // different times: room made in one part must reach the producer waiting for it, not another
+    // one, or that producer waits forever once the others are done.
+    constexpr std::size_t PARTS = 3;
+    for (int round = 0; round < 50; ++round) {
+        std::vector<int> counts(PARTS, 0);
+        PartedWork<Batch> work(PARTS, 1, [&](std::size_t part, Batch&) { ++counts[part]; });
+        for_each_in_parallel(PARTS, PARTS, [&](std::size_t part) {
+            for (std::size_t i = 0; i < 5 + 40 * part; ++i)
+                work.add(part, Batch{0});
+        });
+        work.finish();
+        EXPECT_EQ(counts, (std::vector<int>{5, 45, 85}));
+    }
+}
+
 TEST(PartedWork, AFailureReachesTheProducerAndStopsEveryPart) {
     std::atomic<int> worked{0};
     PartedWork<Batch> work(2, 1, [&](std::size_t part, Batch& batch) {
