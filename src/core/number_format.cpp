@@ -17,14 +17,19 @@ std::string format_decimal_de(const Decimal& value, int places) {
 }
 
 std::string format_decimal_de_shortest(const Decimal& value) {
-    std::string text = value.str();
-    if (text.find('.') != std::string::npos) {
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.')
-            text.pop_back();
-    }
+    const std::string plain = value.str();
+    std::string text(without_trailing_zeros(plain));
     std::replace(text.begin(), text.end(), '.', ',');
     return text;
+}
+
+std::string_view without_trailing_zeros(std::string_view plain) {
+    if (plain.find('.') == std::string_view::npos)
+        return plain;
+    plain.remove_suffix(plain.size() - (plain.find_last_not_of('0') + 1));
+    if (plain.ends_with('.'))
+        plain.remove_suffix(1);
+    return plain;
 }
 
 std::optional<Decimal> parse_decimal_input(std::string_view text) {

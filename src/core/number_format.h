@@ -17,6 +17,9 @@ std::string format_decimal_de(const Decimal& value, int places);
 // The shortest exact form with a decimal comma, without trailing zeros: 2.00 gives "2", 92.50
 // gives "92,5", 0.25 gives "0,25", 100.00 gives "100".
 std::string format_decimal_de_shortest(const Decimal& value);
+// The plain text of a decimal (Decimal::str) without the zeros its places add: "19.50" gives
+// "19.5", "2.00" gives "2", "100" stays "100". A part of `plain`.
+std::string_view without_trailing_zeros(std::string_view plain);
 
 // A number as typed into a form: white space around it is ignored; an optional sign, digits and
 // at most one decimal separator, a comma or a point ("2,5", "2.5", ",5", "3,"). Gives no value

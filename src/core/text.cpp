@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <charconv>
+
 #include <utf8proc.h>
 
 #include <cctype>
@@ -48,14 +50,23 @@ bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string double_quoted(std::string_view text) {
-    std::string quoted = "\"";
+std::string quoted(std::string_view text, char quote) {
+    std::string result(1, quote);
     for (char c : text) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
+        result += c;
+        if (c == quote)
+            result += quote;
     }
-    return quoted + "\"";
+    return result + quote;
+}
+
+std::string double_quoted(std::string_view text) {
+    return quoted(text, '"');
+}
+
+void append_whole_number(std::string& out, std::int64_t value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 std::string first_characters(std::string_view text, std::size_t count) {

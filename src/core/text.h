@@ -1,6 +1,7 @@
 // Small text helpers: trimming, case, splitting.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,12 @@ std::string first_characters(std::string_view text, std::size_t count);
 // Control characters (below 0x20, and DEL) as "\xNN", so that outside text (a request path)
 // cannot start a new log line or send terminal escapes; other bytes stay as they are.
 std::string escape_control_characters(std::string_view text);
-// The text between double quotes with every double quote inside written twice, as SQL quotes a
-// name and FTS5 a phrase.
+// The text between two `quote` characters, every one inside written twice: as SQL quotes a
+// name ('"') and a spreadsheet a sheet name ('\'').
+std::string quoted(std::string_view text, char quote);
+// quoted(text, '"'), as SQL quotes a name and FTS5 a phrase.
 std::string double_quoted(std::string_view text);
+// Appends the whole number in decimal digits.
+void append_whole_number(std::string& out, std::int64_t value);
 
 }  // namespace pennrix::core

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "core/text.h"
+
 namespace pennrix::db {
 
 namespace {
@@ -33,14 +35,14 @@ std::string joined(const std::vector<std::string_view>& columns, std::string_vie
 // FTS5's own commands for an external-content table: a row is added under its rowid, and taken
 // out again by handing over the values it was indexed with.
 std::string index_row(const IndexedLog& log, std::string_view row) {
-    const std::string table(log.text_table);
-    return "INSERT INTO \"" + table + "\" (rowid, " + joined(log.columns, "") + ") VALUES (" +
-           std::string(row) + ".id, " + joined(log.columns, std::string(row) + ".") + "); ";
+    return "INSERT INTO " + core::double_quoted(log.text_table) + " (rowid, " +
+           joined(log.columns, "") + ") VALUES (" + std::string(row) + ".id, " +
+           joined(log.columns, std::string(row) + ".") + "); ";
 }
 
 std::string unindex_row(const IndexedLog& log) {
-    const std::string table(log.text_table);
-    return "INSERT INTO \"" + table + "\" (\"" + table + "\", rowid, " + joined(log.columns, "") +
+    const std::string table = core::double_quoted(log.text_table);
+    return "INSERT INTO " + table + " (" + table + ", rowid, " + joined(log.columns, "") +
            ") VALUES ('delete', old.id, " + joined(log.columns, "old.") + "); ";
 }
 
@@ -50,23 +52,23 @@ std::string trigger(const IndexedLog& log, std::string_view event, const std::st
     name += '_';
     for (char c : event)
         name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string statement = "CREATE TRIGGER \"" + name + "\" AFTER ";
-    statement.append(event).append(" ON \"").append(log.log_table).append("\" BEGIN ");
-    return statement.append(body).append("END");
+    std::string statement = "CREATE TRIGGER " + core::double_quoted(name) + " AFTER ";
+    statement.append(event).append(" ON ").append(core::double_quoted(log.log_table));
+    return statement.append(" BEGIN ").append(body).append("END");
 }
 
 // The index holds only the trigrams and their places (the texts stay in the log, read by rowid);
 // without column sizes, which serve only ranking, it is about a quarter smaller.
 std::vector<std::string> file_statements(const IndexedLog& log) {
-    const std::string table(log.text_table);
+    const std::string table = core::double_quoted(log.text_table);
     return {
-        "CREATE VIRTUAL TABLE \"" + table + "\" USING fts5(" + joined(log.columns, "") +
+        "CREATE VIRTUAL TABLE " + table + " USING fts5(" + joined(log.columns, "") +
             ", content='" + std::string(log.log_table) +
             "', content_rowid='id', columnsize=0, tokenize='trigram')",
         trigger(log, "INSERT", index_row(log, "new")),
         trigger(log, "DELETE", unindex_row(log)),
         trigger(log, "UPDATE", unindex_row(log) + index_row(log, "new")),
-        "INSERT INTO \"" + table + "\" (\"" + table + "\") VALUES ('rebuild')",
+        "INSERT INTO " + table + " (" + table + ") VALUES ('rebuild')",
     };
 }
 
@@ -88,9 +90,10 @@ std::vector<std::string> server_statements() {
     for (const auto& log : indexed_logs()) {
         std::string columns;
         for (const auto column : log.columns)
-            columns += (columns.empty() ? "\"" : ", \"") + std::string(column) + "\" gin_trgm_ops";
-        statements.push_back("CREATE INDEX \"" + std::string(log.text_table) + "_idx\" ON \"" +
-                             std::string(log.log_table) + "\" USING gin (" + columns + ")");
+            columns += (columns.empty() ? "" : ", ") + core::double_quoted(column) + " gin_trgm_ops";
+        statements.push_back("CREATE INDEX " +
+                             core::double_quoted(std::string(log.text_table) + "_idx") + " ON " +
+                             core::double_quoted(log.log_table) + " USING gin (" + columns + ")");
     }
     return statements;
 }

@@ -329,7 +329,7 @@ void visit_book_standing_grades(db::Connection& db,
     prepare(assessments.size());
     // Reading the rows is about as much work as everything done with them, so the rows are read
     // in batches and handed on; each part's thread makes the values and visits them.
-    core::PartedWork<Batch> work(parts, WAITING_BATCHES, [&](std::size_t part, Batch& batch) {
+    core::PartedWork<Batch> work(parts, WAITING_BATCHES, [&](std::size_t, Batch& batch) {
         Grade grade;
         for (ReadBookGrade& read : batch) {
             const BookAssessment& assessment = assessments[read.assessment];
@@ -340,7 +340,7 @@ void visit_book_standing_grades(db::Connection& db,
                 result.grade = &grade;
                 result.assessment = &*assessment.assessment;
             }
-            visit(part, result);
+            visit(result);
         }
     });
     // One range of ids on each connection, in the table's own order: no index to walk, no

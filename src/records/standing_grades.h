@@ -59,8 +59,7 @@ struct BookStandingGrade {
     // come in no particular order.
     std::size_t assessment_index = 0;
 };
-// Called with the part a result belongs to.
-using BookStandingVisitor = std::function<void(std::size_t part, const BookStandingGrade& result)>;
+using BookStandingVisitor = std::function<void(const BookStandingGrade& result)>;
 
 // Every result of the book whose assessment and category exist, in one pass over the results
 // table (the assessments are read once beforehand), for computing the standings of all subjects

@@ -14,14 +14,8 @@ using records::EntryType;
 
 // Plain numbers for data attributes and the grade choice ("17.5", "2").
 std::string plain_number(const core::Decimal& value) {
-    std::string text = value.str();
-    if (text.find('.') == std::string::npos)
-        return text;
-    while (text.back() == '0')
-        text.pop_back();
-    if (text.back() == '.')
-        text.pop_back();
-    return text;
+    const std::string plain = value.str();
+    return std::string(core::without_trailing_zeros(plain));
 }
 
 std::string errors_html(const web::Form& form, std::string_view name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/text.h"
 #include "db/connection.h"
 #include "reports/time_forms.h"
 
@@ -87,11 +88,6 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void append_whole_number(std::string& out, std::int64_t value) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 // A decimal stored as a whole number: its digits and the field's places of zeros, as reading it
 // into a decimal and printing that gives them. False beyond the range where that reading is
 // plain scaling.
@@ -143,7 +139,7 @@ void append_json_value(std::string& out, const CellValue& value) {
             else if constexpr (std::is_same_v<T, bool>)
                 out += v ? "true" : "false";
             else if constexpr (std::is_same_v<T, std::int64_t>)
-                append_whole_number(out, v);
+                core::append_whole_number(out, v);
             else if constexpr (std::is_same_v<T, std::string>)
                 append_json_string(out, v);
             else if constexpr (std::is_same_v<T, core::Decimal>) {
@@ -174,7 +170,7 @@ void append_stored_json_value(std::string& out, const db::Statement& row, int in
             if (number == 0 && row.is_null(index))
                 out += "null";
             else if (column.kind == ColumnKind::INTEGER)
-                append_whole_number(out, number);
+                core::append_whole_number(out, number);
             else
                 out += number != 0 ? "true" : "false";
             return;

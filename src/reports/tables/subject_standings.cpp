@@ -17,10 +17,6 @@ namespace {
 // summing threads, and the writing of the grade list's rows, are the slower side.
 constexpr std::size_t MOST_READERS = 2;
 
-}  // namespace
-
-namespace {
-
 bool reads_whole_book(const ReportFilter& filter) {
     return !filter.school_class_id && !filter.subject;
 }

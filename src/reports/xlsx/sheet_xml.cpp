@@ -1,7 +1,8 @@
 #include "reports/xlsx/sheet_xml.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "core/number_format.h"
 
 namespace pennrix::reports::xlsx {
 
@@ -111,23 +112,10 @@ void append_xml_attribute(std::string& out, std::string_view text) {
     append_xml(out, text, true);
 }
 
-void append_number(std::string& out, std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
 std::size_t append_number(std::string& out, const core::Decimal& value) {
-    const std::size_t start = out.size();
-    out += value.str();
-    const std::size_t shown = out.size() - start;
-    if (value.places() <= 0)
-        return shown;
-    while (out.back() == '0')
-        out.pop_back();
-    if (out.back() == '.')
-        out.pop_back();
-    return shown;
+    const std::string plain = value.str();
+    out += core::without_trailing_zeros(plain);
+    return plain.size();
 }
 
 std::optional<std::int64_t> date_serial(const core::Date& date) {

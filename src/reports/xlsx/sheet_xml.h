@@ -26,8 +26,6 @@ std::size_t append_xml_text(std::string& out, std::string_view text);
 // The same for an attribute's value between double quotes, which are escaped too.
 void append_xml_attribute(std::string& out, std::string_view text);
 
-// Appends the whole number in digits.
-void append_number(std::string& out, std::int64_t value);
 // Appends the decimal as a number without the zeros its places add ("19.50" as "19.5", "2.0" as
 // "2"): the cell's number format shows the places. Returns the characters of the value with its
 // places ("19.50": 5), the room the cell needs.

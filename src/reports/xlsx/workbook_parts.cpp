@@ -1,5 +1,6 @@
 #include "reports/xlsx/workbook_parts.h"
 
+#include "core/text.h"
 #include "reports/xlsx/sheet_xml.h"
 
 namespace pennrix::reports::xlsx {
@@ -66,14 +67,12 @@ std::string workbook(const WorkbookLayout& layout) {
     xml += "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>";
     if (!layout.filter_range.empty()) {
         // A sheet name in a reference is quoted, with its own apostrophes doubled.
-        std::string quoted = "'";
-        for (const char c : layout.sheet_name)
-            quoted += c == '\'' ? std::string("''") : std::string(1, c);
-        quoted += "'!" + layout.filter_range;
+        const std::string reference =
+            core::quoted(layout.sheet_name, '\'') + "!" + layout.filter_range;
         xml +=
             "<definedNames><definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" "
             "hidden=\"1\">";
-        append_xml_text(xml, quoted);
+        append_xml_text(xml, reference);
         xml += "</definedName></definedNames>";
     }
     xml += "</workbook>";

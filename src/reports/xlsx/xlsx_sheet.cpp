@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/text.h"
 #include "reports/xlsx/sheet_xml.h"
 #include "reports/xlsx/workbook_parts.h"
 
@@ -143,7 +144,7 @@ void XlsxSheet::end() {
 
 void XlsxSheet::start_row() {
     m_row_number.clear();
-    xlsx::append_number(m_row_number, static_cast<std::int64_t>(m_rows + 1));
+    core::append_whole_number(m_row_number, static_cast<std::int64_t>(m_rows + 1));
     m_xml += "<row r=\"";
     m_xml += m_row_number;
     m_xml += "\">";
@@ -156,7 +157,7 @@ void XlsxSheet::open_cell(std::size_t column, int style, std::string_view type) 
     m_xml += '"';
     if (style != 0) {
         m_xml += " s=\"";
-        xlsx::append_number(m_xml, std::int64_t{style});
+        core::append_whole_number(m_xml, style);
         m_xml += '"';
     }
     if (!type.empty()) {
@@ -186,7 +187,7 @@ void XlsxSheet::write_cell(std::size_t column, const Cell& cell) {
     } else if (const auto* whole = std::get_if<std::int64_t>(&cell)) {
         write_number(column, 0, [&] {
             const std::size_t start = m_xml.size();
-            xlsx::append_number(m_xml, *whole);
+            core::append_whole_number(m_xml, *whole);
             return m_xml.size() - start;
         });
     } else if (const auto* decimal = std::get_if<core::Decimal>(&cell)) {
@@ -199,7 +200,7 @@ void XlsxSheet::write_cell(std::size_t column, const Cell& cell) {
             return;
         }
         write_number(column, xlsx::DATE_STYLE, [&] {
-            xlsx::append_number(m_xml, *serial);
+            core::append_whole_number(m_xml, *serial);
             return DATE_WIDTH;
         });
     }

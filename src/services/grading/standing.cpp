@@ -17,8 +17,8 @@ using records::Term;
 
 namespace {
 
-// Threads for the standings of the whole book beside the caller's: the results are read on one,
-// and past three the reading is the slower side.
+// Threads that sum the whole book's results while they are read: past three the reading is the
+// slower side.
 constexpr std::size_t MOST_THREADS = 3;
 // Threads beside the caller's for the standings of the subjects once every result is summed.
 constexpr std::size_t MOST_COMPUTING_THREADS = 7;
@@ -239,7 +239,7 @@ std::vector<std::map<std::int64_t, StudentStandingRow>> compute_book_standing_ro
     std::vector<Target> targets;
     std::vector<std::size_t> unreadable(subjects.size(), 0);
     auto prepare = [&](std::size_t assessments) { targets.resize(assessments); };
-    auto visit = [&](std::size_t, const records::BookStandingGrade& result) {
+    auto visit = [&](const records::BookStandingGrade& result) {
         Target& target = targets[result.assessment_index];
         if (!target.known) {
             target.known = true;
