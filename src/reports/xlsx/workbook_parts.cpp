@@ -57,12 +57,8 @@ std::string relationships(
 }
 
 std::string workbook(const WorkbookLayout& layout) {
-    std::string xml(XML_DECLARATION);
-    xml += "<workbook xmlns=\"";
-    xml += MAIN_NAMESPACE;
-    xml += "\" xmlns:r=\"";
-    xml += RELATIONSHIP_NAMESPACE;
-    xml += "\"><bookViews><workbookView/></bookViews><sheets><sheet name=\"";
+    std::string xml = part_start("workbook");
+    xml += "<bookViews><workbookView/></bookViews><sheets><sheet name=\"";
     append_xml_attribute(xml, layout.sheet_name);
     xml += "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>";
     if (!layout.filter_range.empty()) {
@@ -127,6 +123,18 @@ std::string styles(const std::vector<int>& decimal_places) {
 }
 
 }  // namespace
+
+std::string part_start(std::string_view root) {
+    std::string xml(XML_DECLARATION);
+    xml += '<';
+    xml += root;
+    xml += " xmlns=\"";
+    xml += MAIN_NAMESPACE;
+    xml += "\" xmlns:r=\"";
+    xml += RELATIONSHIP_NAMESPACE;
+    xml += "\">";
+    return xml;
+}
 
 void add_leading_parts(core::ZipStreamWriter& zip) {
     zip.add_member("[Content_Types].xml", content_types());

@@ -25,6 +25,10 @@ struct WorkbookLayout {
     std::vector<int> decimal_places;
 };
 
+// The XML declaration and the opening tag of a workbook part's root element (`root`, "workbook"
+// or "worksheet") with the spreadsheet's namespaces.
+std::string part_start(std::string_view root);
+
 // The parts that go before the sheet: [Content_Types].xml first, as tools that recognise the
 // file type expect, and the package's relationships.
 void add_leading_parts(core::ZipStreamWriter& zip);

@@ -25,10 +25,6 @@ constexpr int DEFLATE_LEVEL = 1;
 // The archive compresses in pieces of this size rather than cell by cell.
 constexpr std::size_t SEND_BYTES = std::size_t{64} * 1024;
 
-constexpr std::string_view SHEET_START =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
 constexpr std::string_view FROZEN_HEADER_VIEW =
     "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
     "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
@@ -228,7 +224,7 @@ int XlsxSheet::decimal_style(int places) {
 }
 
 void XlsxSheet::release_held_rows() {
-    std::string head(SHEET_START);
+    std::string head = xlsx::part_start("worksheet");
     head += m_columns.empty() ? PLAIN_VIEW : FROZEN_HEADER_VIEW;
     head += "<sheetFormatPr defaultRowHeight=\"15\"/>";
     head += columns_xml(m_widths);
